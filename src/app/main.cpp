@@ -1,0 +1,6 @@
+#include "platform/log.h"
+
+int main() {
+    Tessary::Log::Info("[Glyphfall] starting");
+    return 0;
+}
