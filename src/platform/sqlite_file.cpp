@@ -4,6 +4,7 @@
 
 #include <fmt/chrono.h>
 
+#include <algorithm>
 #include <ctime>
 #include <system_error>
 
@@ -144,6 +145,7 @@ SqliteFile::OpenResult SqliteFile::TryOpen(const std::string& name, int flags, c
     sqlite3_finalize(check);
     if (rc != SQLITE_OK) return fail(rc, "check", false);
     if (verdict != "ok") {
+        std::replace(verdict.begin(), verdict.end(), '\n', ' ');  // one log line
         why = "check: " + verdict;
         return OpenResult::Corrupt;
     }
@@ -153,11 +155,7 @@ SqliteFile::OpenResult SqliteFile::TryOpen(const std::string& name, int flags, c
         return OpenResult::Unusable;
     }
 
-    // One writer, small rows: the write-ahead log makes each commit an append, and with
-    // synchronous=NORMAL a commit never tears; only a power cut can lose the newest commits.
-    rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return fail(rc, "journal");
-
+    // Creating is a no-op on a file that has the tables, so a foreign file is left as it was.
     rc = sqlite3_exec(db, schema.create.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc, "tables");
 
@@ -170,6 +168,12 @@ SqliteFile::OpenResult SqliteFile::TryOpen(const std::string& name, int flags, c
         }
         prepared.push_back(statement);
     }
+
+    // Only now that the file is known to be ours may it be changed. One writer, small rows:
+    // the write-ahead log makes each commit an append, and with synchronous=NORMAL a commit
+    // never tears; only a power cut can lose the newest commits (Checkpoint() guards those).
+    rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, "journal");
     return OpenResult::Ok;
 }
 
