@@ -89,7 +89,9 @@ public:
 private:
     template <class E>
     static std::string EnumType() {
-        return "enum:" + std::string(Detail::TypeName<E>());
+        std::string type = "enum:";
+        type += Detail::TypeName<E>();
+        return type;
     }
     template <class E>
     static constexpr long long EnumMin() {

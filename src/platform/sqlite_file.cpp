@@ -32,11 +32,11 @@ std::filesystem::path WithSuffix(const std::filesystem::path& path, std::string_
 // "keyvalue.db" → "keyvalue.db.corrupt-20261223-084501", numbered when that name is taken.
 std::filesystem::path AsideName(const std::filesystem::path& file) {
     const std::string stamp = fmt::format("{:%Y%m%d-%H%M%S}", fmt::localtime(std::time(nullptr)));
-    const std::filesystem::path base = WithSuffix(file, ".corrupt-" + stamp);
+    const std::filesystem::path base = WithSuffix(file, fmt::format(".corrupt-{}", stamp));
     std::error_code ec;
     std::filesystem::path candidate = base;
     for (int n = 2; std::filesystem::exists(candidate, ec) || std::filesystem::exists(WithSuffix(candidate, "-wal"), ec); ++n)
-        candidate = WithSuffix(base, "-" + std::to_string(n));
+        candidate = WithSuffix(base, fmt::format("-{}", n));
     return candidate;
 }
 
