@@ -48,7 +48,6 @@ public:
 
     bool InMemory() const { return inMemory; }   // true when the file could not be used
     const std::filesystem::path& File() const { return file; }  // the requested file
-    const std::string& Tag() const { return tag; }
     std::string LastError() const;               // SQLite's message for the last failure
     // Copies the write-ahead log into the database file and syncs it.
     bool Checkpoint();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
 #include <fstream>
@@ -191,6 +193,24 @@ TEST_F(KeyValueStoreTest, EachSaveIsCommittedAtOnce) {
     KeyValueStore reader(file);
     EXPECT_EQ(reader.Load("_numCoins", 0), 300);
     EXPECT_TRUE(reader.KeyExists("IsRated"));
+}
+
+TEST_F(KeyValueStoreTest, SavesSurviveAProcessThatDiesWithoutClosing) {
+    { KeyValueStore(file).Save("_numCoins", 10); }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        KeyValueStore store(file);
+        store.Save("_numCoins", 900);
+        store.Save("Rated", true);
+        std::_Exit(0);  // no destructors, no close: as if the game were killed
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    KeyValueStore store(file);
+    EXPECT_EQ(store.Load("_numCoins", 0), 900);
+    EXPECT_TRUE(store.KeyExists("Rated"));
 }
 
 fs::path MakeDamagedStore(const fs::path& file) {
