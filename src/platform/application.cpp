@@ -1,0 +1,143 @@
+#include "platform/application.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "platform/device_services.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+
+namespace Tessary {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct AppState {
+    fs::path dataPath;
+    fs::path assetsPath;
+    std::string deviceId;
+    bool paused = false;
+    bool focused = true;
+    bool quit = false;
+};
+
+AppState& State() {
+    static AppState state;
+    return state;
+}
+
+fs::path ExecutableFolder() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe.parent_path();
+}
+
+std::string NewDeviceId() {
+    std::random_device rd;
+    std::mt19937_64 gen((static_cast<std::uint64_t>(rd()) << 32) ^ rd());
+    static const char* hex = "0123456789abcdef";
+    std::string id;
+    for (int i = 0; i < 32; ++i) id.push_back(hex[gen() & 15]);
+    return id;
+}
+
+}  // namespace
+
+fs::path Application::DefaultDataPath() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "glyphfall";
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/glyphfall";
+    return fs::temp_directory_path() / "glyphfall";
+}
+
+const fs::path& Application::persistentDataPath() {
+    auto& s = State();
+    if (s.dataPath.empty()) SetPersistentDataPath(DefaultDataPath());
+    return s.dataPath;
+}
+
+bool Application::SetPersistentDataPath(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        Log::Error("[Application] Cannot create data folder {}: {}", folder.string(), ec.message());
+        State().dataPath = folder;
+        return false;
+    }
+    State().dataPath = fs::absolute(folder, ec);
+    State().deviceId.clear();
+    return true;
+}
+
+const fs::path& Application::assetsPath() {
+    auto& s = State();
+    if (!s.assetsPath.empty()) return s.assetsPath;
+    if (const char* env = std::getenv("GLYPHFALL_ASSETS"); env && *env) {
+        s.assetsPath = env;
+    } else if (const fs::path beside = ExecutableFolder() / "assets"; fs::exists(beside / "config")) {
+        s.assetsPath = beside;
+    } else {
+        s.assetsPath = fs::path(GLYPHFALL_SOURCE_DIR) / "assets";
+    }
+    return s.assetsPath;
+}
+
+void Application::SetAssetsPath(const fs::path& folder) { State().assetsPath = folder; }
+
+std::string Application::version() { return GLYPHFALL_VERSION; }
+
+bool Application::isDevelopmentBuild() {
+#ifdef GLYPHFALL_DEV_BUILD
+    return true;
+#else
+    return false;
+#endif
+}
+
+std::string Application::DeviceId() {
+    auto& s = State();
+    if (!s.deviceId.empty()) return s.deviceId;
+    const fs::path file = persistentDataPath() / "device_id";
+    {
+        std::ifstream in(file);
+        std::string id;
+        if (in && std::getline(in, id) && id.size() == 32 &&
+            id.find_first_not_of("0123456789abcdef") == std::string::npos) {
+            s.deviceId = id;
+            return id;
+        }
+    }
+    s.deviceId = NewDeviceId();
+    std::ofstream out(file, std::ios::trunc);
+    out << s.deviceId << '\n';
+    if (!out) Log::Warning("[Application] Could not keep the device id in {}", file.string());
+    return s.deviceId;
+}
+
+void Application::SetPaused(bool paused) {
+    if (State().paused == paused) return;
+    State().paused = paused;
+    Engine::SendApplicationPause(paused);
+}
+
+void Application::SetFocused(bool focused) {
+    if (State().focused == focused) return;
+    State().focused = focused;
+    Engine::SendApplicationFocus(focused);
+}
+
+bool Application::isPaused() { return State().paused; }
+bool Application::isFocused() { return State().focused; }
+
+void Application::Quit() { State().quit = true; }
+bool Application::IsQuitRequested() { return State().quit; }
+void Application::ClearQuit() { State().quit = false; }
+
+bool Application::OpenURL(const std::string& url) { return DeviceServices::Current().OpenUrl(url); }
+void Application::SetClipboard(const std::string& text) { DeviceServices::Current().SetClipboardText(text); }
+std::string Application::GetClipboard() { return DeviceServices::Current().GetClipboardText(); }
+
+}  // namespace Tessary

@@ -1,0 +1,105 @@
+#include "platform/engine.h"
+
+#include <vector>
+
+#include "platform/input.h"
+#include "platform/routine.h"
+#include "platform/scene.h"
+#include "platform/time.h"
+
+namespace Tessary {
+
+Event<>& Engine::OnFrameStart() {
+    static Event<> e;
+    return e;
+}
+Event<>& Engine::OnLateUpdate() {
+    static Event<> e;
+    return e;
+}
+Event<>& Engine::OnFrameEnd() {
+    static Event<> e;
+    return e;
+}
+
+void Engine::Step(float dt) {
+    if (dt < 0) dt = 0;
+    Time::unscaledDeltaTime = dt;
+    Time::deltaTime = dt * Time::timeScale;
+    Time::time += Time::deltaTime;
+    Time::unscaledTime += dt;
+    ++Time::frameCount;
+
+    Scene& scene = Scene::Current();
+    OnFrameStart().Invoke();
+    Input::Dispatch();
+
+    // Components made during this frame start next frame.
+    const size_t count = scene.components_.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = scene.components_[i];
+        if (!c || c->started_ || !c->IsActiveAndEnabled() || c->createdFrame_ == Time::frameCount) continue;
+        c->started_ = true;
+        c->Start();
+    }
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = scene.components_[i];
+        if (!c || !c->started_ || !c->IsActiveAndEnabled()) continue;
+        c->Update();
+    }
+
+    RoutineScheduler::ResumeFramePass();
+    OnLateUpdate().Invoke();
+    RoutineScheduler::ResumeEndOfFramePass();
+    OnFrameEnd().Invoke();
+    Input::EndFrame();
+    scene.FlushDestroyed();
+    SceneManager::ApplyPendingLoad();
+}
+
+void Engine::StepFrames(int frames, float dt) {
+    for (int i = 0; i < frames; ++i) Step(dt);
+}
+
+bool Engine::StepUntil(const std::function<bool()>& done, int maxFrames, float dt) {
+    for (int i = 0; i < maxFrames; ++i) {
+        if (done()) return true;
+        Step(dt);
+    }
+    return done();
+}
+
+void Engine::StepSeconds(float seconds, float dt) {
+    const double end = Time::unscaledTime + seconds - 1e-6;
+    while (Time::unscaledTime < end) Step(dt);
+}
+
+namespace {
+template <class F>
+void ForEachLive(F&& f) {
+    Scene& scene = Scene::Current();
+    std::vector<Component*> snapshot;
+    for (Component* c : scene.FindObjectsOfType<Component>(false)) snapshot.push_back(c);
+    for (Component* c : snapshot)
+        if (c->IsActiveAndEnabled()) f(*c);
+}
+}  // namespace
+
+void Engine::SendApplicationPause(bool paused) {
+    ForEachLive([&](Component& c) { c.OnApplicationPause(paused); });
+}
+void Engine::SendApplicationFocus(bool focused) {
+    ForEachLive([&](Component& c) { c.OnApplicationFocus(focused); });
+}
+void Engine::SendApplicationQuit() {
+    ForEachLive([](Component& c) { c.OnApplicationQuit(); });
+}
+
+void Engine::Shutdown() {
+    Scene::Current().DestroyAll();
+    RoutineScheduler::StopEverything();
+    Input::Reset();
+    Time::Reset();
+}
+
+}  // namespace Tessary

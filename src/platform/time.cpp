@@ -1,0 +1,21 @@
+#include "platform/time.h"
+
+namespace Tessary {
+
+float Time::deltaTime = 0;
+float Time::unscaledDeltaTime = 0;
+float Time::timeScale = 1;
+double Time::time = 0;
+double Time::unscaledTime = 0;
+long Time::frameCount = 0;
+float Time::fixedDeltaTime = 0.02f;
+
+void Time::Reset() {
+    deltaTime = unscaledDeltaTime = 0;
+    timeScale = 1;
+    time = unscaledTime = 0;
+    frameCount = 0;
+    fixedDeltaTime = 0.02f;
+}
+
+}  // namespace Tessary

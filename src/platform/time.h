@@ -1,0 +1,20 @@
+#pragma once
+// The frame clock. Engine::Step advances it; everything else only reads it.
+
+namespace Tessary {
+
+class Time {
+public:
+    static float deltaTime;          // scaled seconds of the current frame
+    static float unscaledDeltaTime;  // real seconds of the current frame
+    static float timeScale;          // 1 = normal speed, 0 = paused game time
+    static double time;              // scaled seconds since start
+    static double unscaledTime;      // real seconds since start
+    static long frameCount;          // frames stepped so far
+    static float fixedDeltaTime;     // the fixed step (seconds)
+
+    // Back to the state of a fresh start (tests, scene reloads keep it running).
+    static void Reset();
+};
+
+}  // namespace Tessary
