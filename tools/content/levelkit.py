@@ -1,0 +1,140 @@
+"""Shared helpers for the content scripts: level descriptions, layout, words.
+
+A level description is a small text file, one object per line:
+
+    1f98b پروانه
+    1f99b اسب آبی
+
+first the Twemoji file name (code points joined by '-', as in the npm
+package), then the word exactly as the player should read it on the
+picture (spaces allowed). Lines starting with '#' are comments.
+"""
+
+from __future__ import annotations
+
+import os
+import random
+from dataclasses import dataclass
+
+# Picture size: full width of the picture band, a little shorter than the
+# band so the found-words slider fits under it.
+PIC_W = 1024
+PIC_H = 700
+
+# Room an answer label may take, centred on its location. A 7-letter word in
+# Vazirmatn Bold at label size is about 300 wide; the label art is ~70 tall.
+LABEL_W = 300
+LABEL_H = 72
+
+REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+TWEMOJI_DIR = os.path.join(REPO, "assets", "art", "twemoji")
+
+# The marks the game strips from words (the eight harakat U+064B..U+0652).
+MARKS = "".join(chr(c) for c in range(0x064B, 0x0653))
+
+
+@dataclass
+class Item:
+    emoji: str      # Twemoji file stem, e.g. "1f43b-200d-2744-fe0f"
+    word: str       # written form, may contain spaces
+    a: int = 0      # label centre, from the top
+    b: int = 0      # label centre, from the left
+    size: int = 0   # emoji edge in pixels
+    ex: int = 0     # emoji top-left x
+    ey: int = 0     # emoji top-left y
+
+
+def read_description(path: str) -> list[Item]:
+    items = []
+    with open(path, encoding="utf-8") as f:
+        for raw in f:
+            line = raw.strip()
+            if not line or line.startswith("#"):
+                continue
+            emoji, word = line.split(None, 1)
+            items.append(Item(emoji=emoji.lower(), word=" ".join(word.split())))
+    return items
+
+
+def stored_form(word: str) -> str:
+    """What the game keeps of a level word: marks and spaces gone."""
+    w = word.strip().upper()
+    for m in MARKS:
+        w = w.replace(m, "")
+    w = w.replace(" ", "")
+    return w.replace("\u0627\u064b", "\u0627")
+
+
+def letter_count(word: str) -> int:
+    return len(stored_form(word))
+
+
+# Rows of objects for n words; never more than three in a row, so each label
+# gets at least a third of the width (341 px > LABEL_W).
+ROW_SPLITS = {1: [1], 2: [2], 3: [3], 4: [2, 2], 5: [2, 3], 6: [3, 3],
+              7: [2, 3, 2], 8: [3, 2, 3], 9: [3, 3, 3]}
+EMOJI_SIZE = {1: 290, 2: 200, 3: 132}
+GAP = 10  # between the emoji's bottom and the label's top
+
+
+def layout(items: list[Item], seed: int) -> None:
+    """Give every item its emoji box and its label location (A, B)."""
+    rng = random.Random(seed)
+    rows = ROW_SPLITS[len(items)]
+    band_h = PIC_H / len(rows)
+    size = EMOJI_SIZE[len(rows)]
+    block = size + GAP + LABEL_H
+    k = 0
+    for r, m in enumerate(rows):
+        cell_w = PIC_W / m
+        slack_x = max(0.0, (cell_w - max(LABEL_W, size) - 24) / 2)
+        slack_y = max(0.0, (band_h - block - 8) / 2)
+        top = r * band_h + (band_h - block) / 2
+        for i in range(m):
+            it = items[k]
+            k += 1
+            cx = (i + 0.5) * cell_w + rng.uniform(-slack_x, slack_x)
+            y0 = top + rng.uniform(-slack_y, slack_y)
+            # A little variety in size, never so much that a row looks uneven.
+            s = int(size * rng.uniform(0.92, 1.0))
+            it.size = s
+            it.ex = int(round(cx - s / 2))
+            it.ey = int(round(y0 + (size - s)))
+            it.b = int(round(cx))
+            it.a = int(round(it.ey + s + GAP + LABEL_H / 2))
+
+
+def label_rect(it: Item) -> tuple[int, int, int, int]:
+    return (it.b - LABEL_W // 2, it.a - LABEL_H // 2,
+            it.b + LABEL_W // 2, it.a + LABEL_H // 2)
+
+
+def emoji_rect(it: Item) -> tuple[int, int, int, int]:
+    return (it.ex, it.ey, it.ex + it.size, it.ey + it.size)
+
+
+def overlaps(p, q) -> bool:
+    return p[0] < q[2] and q[0] < p[2] and p[1] < q[3] and q[1] < p[3]
+
+
+def layout_problems(items: list[Item]) -> list[str]:
+    out = []
+    for i, it in enumerate(items):
+        lr = label_rect(it)
+        if lr[0] < 0 or lr[1] < 0 or lr[2] > PIC_W or lr[3] > PIC_H:
+            out.append(f"label of {it.word} leaves the picture {lr}")
+        er = emoji_rect(it)
+        if er[0] < 0 or er[1] < 0 or er[2] > PIC_W or er[3] > PIC_H:
+            out.append(f"{it.word}'s object leaves the picture {er}")
+        for j, other in enumerate(items):
+            if j == i:
+                continue
+            if j > i and overlaps(lr, label_rect(other)):
+                out.append(f"labels of {it.word} and {other.word} overlap")
+            if overlaps(lr, emoji_rect(other)):
+                out.append(f"label of {it.word} covers {other.word}'s object")
+    return out
+
+
+def level_lines(items: list[Item]) -> list[str]:
+    return [f"{it.a}-{it.b}***{it.word}" for it in items]
