@@ -1,6 +1,11 @@
-#include "platform/log.h"
+#include "app/app.h"
+#include "app/command_line.h"
 
-int main() {
-    Tessary::Log::Info("[Glyphfall] starting");
-    return 0;
+int main(int argc, char** argv) {
+    using namespace Tessary::Glyphfall;
+    CommandLine commandLine;
+    int exitCode = 0;
+    if (!ParseCommandLine(argc, argv, commandLine, exitCode)) return exitCode;
+    App app(std::move(commandLine));
+    return app.Run();
 }

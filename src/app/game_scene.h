@@ -1,0 +1,15 @@
+#pragma once
+// The one game scene, built in code: every manager, screen, popup and widget with its
+// configured values.
+
+#include "platform/scene.h"
+
+namespace Tessary::Glyphfall {
+
+inline constexpr const char* kMainSceneName = "Main";
+
+void BuildGameScene(Scene& scene);
+// Registers the game's scenes with the scene manager.
+void RegisterScenes();
+
+}  // namespace Tessary::Glyphfall
