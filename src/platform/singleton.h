@@ -26,7 +26,7 @@ public:
             instance_ = found;
             return found;
         }
-        Log::Warning("[SingletonComponent] Returning null instance for component of type {}.", TypeName<T>());
+        Log::Warning("[SingletonComponent] Returning null instance for component of type {}.", ::Tessary::TypeName<T>());
         return nullptr;
     }
     static bool Exists() { return Registered() != nullptr; }
@@ -38,7 +38,7 @@ protected:
         T* self = static_cast<T*>(this);
         T* current = Registered();
         if (current && current != self) {
-            Log::Warning("[SingletonComponent] Instance already set for type " + TypeName<T>());
+            Log::Warning("[SingletonComponent] Instance already set for type " + ::Tessary::TypeName<T>());
             return;
         }
         instance_ = self;
@@ -67,11 +67,11 @@ public:
             return all.front();
         }
         if (all.empty()) {
-            Object& holder = Object::Create("(singleton) " + TypeName<T>());
+            Object& holder = Object::Create("(singleton) " + ::Tessary::TypeName<T>());
             T& created = holder.AddComponent<T>();
             holder.DontDestroyOnLoad();
             instance_ = &created;
-            Log::Info("[Singleton] An instance of " + TypeName<T>() + " is needed in the scene, so '" + holder.name() +
+            Log::Info("[Singleton] An instance of " + ::Tessary::TypeName<T>() + " is needed in the scene, so '" + holder.name() +
                       "' was created and is kept across scene loads.");
             return &created;
         }
