@@ -741,6 +741,18 @@ void JsonWriter::AppendEscaped(std::string& to, std::string_view text) {
     std::size_t run = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            // A bad sequence would make the whole document unreadable; write U+FFFD instead.
+            const std::size_t n = Utf8SequenceLength(text, i);
+            if (n > 0) {
+                i += n - 1;
+                continue;
+            }
+            to.append(text.data() + run, i - run);
+            run = i + 1;
+            to += "\xEF\xBF\xBD";
+            continue;
+        }
         if (c >= 0x20 && c != '"' && c != '\\') continue;
         to.append(text.data() + run, i - run);
         run = i + 1;

@@ -4,7 +4,8 @@
 //   JsonValue     a node: null, bool, number, string, array or object (members keep their order)
 //   JsonReader    the tolerant reader: an unquoted token where a value belongs is a string,
 //                 so the save file's board rows [ك,ت,-] read as three texts
-//   JsonWriter    a compact writer (no white space) that can also write bare tokens
+//   JsonWriter    a compact writer (no white space) that can also write bare tokens; it
+//                 writes bad UTF-8 as U+FFFD, so its output always reads back
 //
 // Reading never throws and never crashes on bad input: it gives no document and an error
 // naming the byte offset. Missing members and indexes read as a shared null node, so chains
