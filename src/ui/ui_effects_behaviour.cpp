@@ -1,0 +1,79 @@
+#include "ui/ui_effects_behaviour.h"
+
+#include "ui/ui_animation.h"
+
+namespace Tessary {
+
+CanvasGroup* UIEffectsBehaviour::CG() {
+    // Re-looked up when the cached one was removed (an alpha animation drops a fader it added).
+    if (!canvasGroup || canvasGroup->IsDestroyed()) {
+        canvasGroup = GetComponent<CanvasGroup>();
+        if (!canvasGroup) canvasGroup = &GetObject().AddComponent<CanvasGroup>();
+    }
+    return canvasGroup.get();
+}
+
+void UIEffectsBehaviour::ShakeLeft(float origX, float animDuration, float shakeForce) {
+    UIAnimation::PositionX(*RectT(), origX - shakeForce, animDuration).Play();
+}
+
+void UIEffectsBehaviour::ShakeRight(float origX, float animDuration, float shakeForce) {
+    UIAnimation::PositionX(*RectT(), origX + shakeForce, animDuration).Play();
+}
+
+void UIEffectsBehaviour::Shake(float origX, int shakeAmount, float shakeForce, float shakeAnimDuration) {
+    shakeRoutine.Stop();
+    shakeRoutine = StartRoutine(ShakeSteps(origX, shakeAmount, shakeForce, shakeAnimDuration));
+}
+
+Routine UIEffectsBehaviour::ShakeSteps(float origX, int shakeAmount, float shakeForce, float shakeAnimDuration) {
+    for (int i = 0; i < shakeAmount; ++i) {
+        if (i % 2 == 0)
+            ShakeLeft(origX, shakeAnimDuration, shakeForce);
+        else
+            ShakeRight(origX, shakeAnimDuration, shakeForce);
+        co_await WaitSeconds(shakeAnimDuration);
+    }
+    UIAnimation::PositionX(*RectT(), origX, shakeAnimDuration).Play();
+    shakeRoutine = {};
+}
+
+void UIEffectsBehaviour::Pulse(Vec2 origScale, int pulseAmount, float pulseForce, float pulseAnimDuration) {
+    pulseRoutine.Stop();
+    pulseRoutine = StartRoutine(PulseCycles(origScale, pulseAmount, pulseForce, pulseAnimDuration));
+}
+
+Routine UIEffectsBehaviour::PulseCycles(Vec2 origScale, int pulseAmount, float pulseForce, float pulseAnimDuration) {
+    const float half = pulseAnimDuration * 0.5f;
+    for (int i = 0; i < pulseAmount; ++i) {
+        UIAnimation::ScaleX(*RectT(), origScale.x * pulseForce, half).Play();
+        UIAnimation::ScaleY(*RectT(), origScale.y * pulseForce, half).Play();
+        co_await WaitSeconds(half);
+        UIAnimation::ScaleX(*RectT(), origScale.x, half).Play();
+        UIAnimation::ScaleY(*RectT(), origScale.y, half).Play();
+        co_await WaitSeconds(half);
+    }
+    pulseRoutine = {};
+}
+
+void UIEffectsBehaviour::Twist(int twistAmount, float twistForce, float twistAnimDuration) {
+    twistRoutine.Stop();
+    twistRoutine = StartRoutine(TwistSteps(twistAmount, twistForce, twistAnimDuration));
+}
+
+Routine UIEffectsBehaviour::TwistSteps(int twistAmount, float twistForce, float twistAnimDuration) {
+    UIAnimation::RotationZ(*RectT(), 0, -twistForce, twistAnimDuration).Play();
+    co_await WaitSeconds(twistAnimDuration);
+    float last = -twistForce;
+    for (int i = 0; i < twistAmount; ++i) {
+        const float from = i % 2 == 0 ? -twistForce : twistForce;
+        UIAnimation::RotationZ(*RectT(), from, -from, twistAnimDuration).Play();
+        last = -from;
+        co_await WaitSeconds(twistAnimDuration);
+    }
+    // From where the swing really ended, so the way back never jumps.
+    UIAnimation::RotationZ(*RectT(), last, 0, twistAnimDuration).Play();
+    twistRoutine = {};
+}
+
+}  // namespace Tessary
