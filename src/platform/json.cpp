@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -181,19 +182,47 @@ public:
 private:
     enum class Expect { Value, ValueOrEnd, KeyOrEnd, Key, Colon, CommaOrEnd };
 
-    struct Frame {
-        JsonValue value;
-        std::string key;  // the member being read, in an object
-    };
+    // The slot that receives the next value: the document itself, or a new item or member of
+    // the innermost open container. Items of an open container gather in a buffer kept per
+    // depth and move into the container, sized once, when it closes; the open containers
+    // stay put because nothing is added to their parent's buffer while they are open.
+    JsonValue& NextSlot() {
+        if (open.empty()) return root;
+        const std::size_t depth = open.size() - 1;
+        if (open.back()->kind == JsonKind::Array) return items[depth].emplace_back();
+        return members[depth].emplace_back(std::move(key), JsonValue()).second;
+    }
+
+    void Open(JsonValue& container) {
+        open.push_back(&container);
+        if (items.size() < open.size()) {
+            items.resize(open.size());
+            members.resize(open.size());
+        }
+    }
+
+    void Close() {
+        const std::size_t depth = open.size() - 1;
+        JsonValue& container = *open.back();
+        if (container.kind == JsonKind::Array) {
+            auto& buffer = items[depth];
+            container.items.assign(std::make_move_iterator(buffer.begin()), std::make_move_iterator(buffer.end()));
+            buffer.clear();
+        } else {
+            auto& buffer = members[depth];
+            container.members.assign(std::make_move_iterator(buffer.begin()), std::make_move_iterator(buffer.end()));
+            buffer.clear();
+        }
+        open.pop_back();
+    }
 
     std::optional<JsonValue> ParseDocument() {
         if (s.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
         Expect expect = Expect::Value;
-        JsonValue value;
         for (;;) {
             SkipSpace();
             if (pos >= s.size()) {
-                Fail(stack.empty() && expect == Expect::Value ? "empty document" : "unexpected end of input");
+                Fail(open.empty() && expect == Expect::Value ? "empty document" : "unexpected end of input");
                 return std::nullopt;
             }
             const auto c = static_cast<unsigned char>(s[pos]);
@@ -202,27 +231,29 @@ private:
             case Expect::ValueOrEnd:
                 if (c == ']' && expect == Expect::ValueOrEnd) {
                     ++pos;
-                    value = Close();
+                    Close();
                     break;
                 }
                 if (c == '[' || c == '{') {
-                    if (stack.size() >= maxDepth) {
+                    if (open.size() >= maxDepth) {
                         Fail(fmt::format("nesting deeper than {}", maxDepth));
                         return std::nullopt;
                     }
-                    stack.push_back({c == '[' ? JsonValue::Array() : JsonValue::Object(), {}});
+                    JsonValue& slot = NextSlot();
+                    slot.kind = c == '[' ? JsonKind::Array : JsonKind::Object;
+                    Open(slot);
                     ++pos;
                     expect = c == '[' ? Expect::ValueOrEnd : Expect::KeyOrEnd;
                     continue;
                 }
                 if (c == '"') {
-                    value = JsonValue();
-                    value.kind = JsonKind::String;
-                    if (!ReadString(value.text)) return std::nullopt;
+                    JsonValue& slot = NextSlot();
+                    slot.kind = JsonKind::String;
+                    if (!ReadString(slot.text)) return std::nullopt;
                 } else if (IsStructural(c)) {
                     Fail(fmt::format("unexpected {}", Describe(c)));
                     return std::nullopt;
-                } else if (!ReadToken(value)) {
+                } else if (!ReadToken()) {
                     return std::nullopt;
                 }
                 break;
@@ -230,14 +261,14 @@ private:
             case Expect::Key:
                 if (c == '}' && expect == Expect::KeyOrEnd) {
                     ++pos;
-                    value = Close();
+                    Close();
                     break;
                 }
                 if (c != '"') {
                     Fail(fmt::format("expected a member name in quotes, found {}", Describe(c)));
                     return std::nullopt;
                 }
-                if (!ReadString(stack.back().key)) return std::nullopt;
+                if (!ReadString(key)) return std::nullopt;
                 expect = Expect::Colon;
                 continue;
             case Expect::Colon:
@@ -249,7 +280,7 @@ private:
                 expect = Expect::Value;
                 continue;
             case Expect::CommaOrEnd: {
-                const bool inArray = stack.back().value.IsArray();
+                const bool inArray = open.back()->kind == JsonKind::Array;
                 const char end = inArray ? ']' : '}';
                 if (c == ',') {
                     ++pos;
@@ -261,16 +292,12 @@ private:
                     return std::nullopt;
                 }
                 ++pos;
-                value = Close();
+                Close();
                 break;
             }
             }
-
-            // A complete value: the document itself, or the next part of the open container.
-            if (stack.empty()) break;
-            Frame& top = stack.back();
-            if (top.value.kind == JsonKind::Array) top.value.items.push_back(std::move(value));
-            else top.value.members.emplace_back(std::move(top.key), std::move(value));
+            // A value is complete: the document, or the next part of the open container.
+            if (open.empty()) break;
             expect = Expect::CommaOrEnd;
         }
         SkipSpace();
@@ -278,13 +305,7 @@ private:
             Fail(fmt::format("unexpected {} after the document", Describe(static_cast<unsigned char>(s[pos]))));
             return std::nullopt;
         }
-        return value;
-    }
-
-    JsonValue Close() {
-        JsonValue done = std::move(stack.back().value);
-        stack.pop_back();
-        return done;
+        return std::move(root);
     }
 
     void SkipSpace() {
@@ -392,7 +413,7 @@ private:
 
     // An unquoted run up to the next structural character or white space: a keyword, a
     // number, or else a text.
-    bool ReadToken(JsonValue& value) {
+    bool ReadToken() {
         const std::size_t start = pos;
         while (pos < s.size()) {
             const auto c = static_cast<unsigned char>(s[pos]);
@@ -413,7 +434,7 @@ private:
             pos += n;
         }
         const std::string_view token = s.substr(start, pos - start);
-        value = JsonValue();
+        JsonValue& value = NextSlot();
         if (token == "null") return true;
         if (token == "true" || token == "false") {
             value.kind = JsonKind::Bool;
@@ -435,7 +456,11 @@ private:
     std::size_t maxDepth;
     std::size_t pos = 0;
     std::string error;
-    std::vector<Frame> stack;
+    JsonValue root;
+    std::string key;                // the member name read last, until its value has a slot
+    std::vector<JsonValue*> open;   // the open containers, outermost first
+    std::vector<std::vector<JsonValue>> items;            // per depth, of the open array there
+    std::vector<std::vector<JsonValue::Member>> members;  // per depth, of the open object there
 };
 
 }  // namespace Detail
