@@ -1,0 +1,44 @@
+#pragma once
+// Renders the scene into a memory surface with SDL's software renderer: the headless game,
+// screenshots, tests and automation. Needs no display.
+//
+//   OffscreenRenderer target(1080, 1920, &fonts);
+//   target.Render();                 // the current scene
+//   target.PixelAt(540, 960);        // RGBA of one output pixel
+//   target.SavePng("frame.png");
+
+#include <cstdint>
+#include <filesystem>
+
+#include "platform/math.h"
+#include "platform/sdl/scene_renderer.h"
+#include "platform/sprite.h"
+
+namespace Tessary {
+
+class OffscreenRenderer {
+public:
+    struct Rgba {
+        std::uint8_t r = 0, g = 0, b = 0, a = 0;
+        bool operator==(const Rgba&) const = default;
+    };
+
+    explicit OffscreenRenderer(int width = 1080, int height = 1920, const TtfFontMetrics* fonts = nullptr);
+    bool ok() const { return renderer_ != nullptr; }
+
+    void Render();                    // the current scene
+    void Render(const Scene& scene);
+    Rgba PixelAt(int x, int y) const;  // outside the surface: all zero
+    PixelBuffer ReadPixels() const;
+    bool SavePng(const std::filesystem::path& file) const;  // false, with an error, on failure
+
+    SceneRenderer& sceneRenderer() { return *scene_; }
+    SDL_Surface* surface() const { return surface_.get(); }
+
+private:
+    SurfacePtr surface_;
+    RendererPtr renderer_;
+    std::unique_ptr<SceneRenderer> scene_;
+};
+
+}  // namespace Tessary

@@ -1,0 +1,475 @@
+#include "platform/sdl/scene_renderer.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+#include "platform/application.h"
+#include "platform/canvas.h"
+#include "platform/graphic.h"
+#include "platform/log.h"
+#include "platform/object.h"
+#include "platform/particle_system.h"
+#include "platform/scene.h"
+#include "platform/sdl/ttf_font_metrics.h"
+#include "platform/sprite.h"
+
+namespace Tessary {
+namespace {
+
+constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
+
+Uint8 ToByte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+SDL_Color ToSdl(Color c, float alpha) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a * alpha)}; }
+
+Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+// The point where a ray from the rectangle's centre at `angle` (radians) leaves it.
+Vec2 BoundaryPoint(const Rect& r, float angle) {
+    const Vec2 c = r.Center();
+    const float dx = std::cos(angle), dy = std::sin(angle);
+    const float hw = r.width / 2, hh = r.height / 2;
+    float t = std::numeric_limits<float>::max();
+    if (std::fabs(dx) > 1e-6f) t = std::min(t, hw / std::fabs(dx));
+    if (std::fabs(dy) > 1e-6f) t = std::min(t, hh / std::fabs(dy));
+    return {c.x + dx * t, c.y + dy * t};
+}
+
+// A polygon in local coordinates for the image's shape; a fan around vertex 0 unless noted.
+struct Shape {
+    std::vector<Vec2> points;
+    std::vector<int> indices;
+};
+
+void AddQuad(Shape& s, Vec2 min, Vec2 max) {
+    const int base = static_cast<int>(s.points.size());
+    s.points.insert(s.points.end(), {{min.x, min.y}, {min.x, max.y}, {max.x, max.y}, {max.x, min.y}});
+    s.indices.insert(s.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+}
+
+void AddFan(Shape& s, Vec2 centre, const std::vector<Vec2>& rim, bool closed) {
+    const int base = static_cast<int>(s.points.size());
+    s.points.push_back(centre);
+    s.points.insert(s.points.end(), rim.begin(), rim.end());
+    const int n = static_cast<int>(rim.size());
+    for (int i = 0; i + 1 < n + (closed ? 1 : 0); ++i)
+        s.indices.insert(s.indices.end(), {base, base + 1 + i, base + 1 + (i + 1) % n});
+}
+
+void AddRoundedRect(Shape& s, const Rect& r, float radius, float pixelScale) {
+    radius = std::min({radius, r.width / 2, r.height / 2});
+    const int segments = std::clamp(static_cast<int>(radius * pixelScale / 3), 3, 16);
+    const Vec2 centres[4] = {{r.x + r.width - radius, r.y + r.height - radius},
+                             {r.x + radius, r.y + r.height - radius},
+                             {r.x + radius, r.y + radius},
+                             {r.x + r.width - radius, r.y + radius}};
+    std::vector<Vec2> rim;
+    for (int corner = 0; corner < 4; ++corner)
+        for (int i = 0; i <= segments; ++i) {
+            const float a = (corner * 90.0f + 90.0f * i / segments) * kDegToRad;
+            rim.push_back({centres[corner].x + std::cos(a) * radius, centres[corner].y + std::sin(a) * radius});
+        }
+    AddFan(s, r.Center(), rim, true);
+}
+
+void AddRadial(Shape& s, const Rect& r, float amount, int origin, bool clockwise) {
+    static constexpr float kOriginAngle[4] = {-90, 0, 90, 180};  // bottom, right, top, left
+    const float start = kOriginAngle[std::clamp(origin, 0, 3)];
+    const float dir = clockwise ? -1.0f : 1.0f;
+    const float sweep = amount * 360.0f;
+    // Between corners the boundary is straight, so the start, the corners crossed and the end
+    // give an exact outline.
+    std::vector<float> steps{0};
+    const float cornerAngles[4] = {std::atan2(r.height, r.width), std::atan2(r.height, -r.width),
+                                   std::atan2(-r.height, -r.width), std::atan2(-r.height, r.width)};
+    for (float ca : cornerAngles) {
+        float d = std::fmod(dir * (ca / kDegToRad - start), 360.0f);
+        if (d < 0) d += 360.0f;
+        if (d > 0 && d < sweep) steps.push_back(d);
+    }
+    steps.push_back(sweep);
+    std::sort(steps.begin(), steps.end());
+    std::vector<Vec2> rim;
+    for (float st : steps) rim.push_back(BoundaryPoint(r, (start + dir * st) * kDegToRad));
+    AddFan(s, r.Center(), rim, false);
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const TtfFontMetrics* fonts) : renderer_(renderer), fonts_(fonts) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) == 0) viewport_ = CanvasViewport::Fit(w, h);
+}
+
+SceneRenderer::~SceneRenderer() = default;
+
+void SceneRenderer::ClearCaches() {
+    texts_.clear();
+    sprites_.clear();
+    dot_.reset();
+}
+
+SDL_FPoint SceneRenderer::ToOutput(Vec2 world) const {
+    const Vec2 p = viewport_.CanvasToOutput(Canvas::WorldToScreen(world));
+    return {p.x, p.y};
+}
+
+void SceneRenderer::ApplyClip(const Clip& clip) {
+    const SDL_Rect r{clip.x, clip.y, clip.w, clip.h};
+    SDL_RenderSetClipRect(renderer_, &r);
+}
+
+void SceneRenderer::Render(const Scene& scene) {
+    ++stats_.frames;
+    stats_.geometryCalls = 0;
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    const SDL_Color bg = ToSdl(letterboxColor, 1);
+    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+    SDL_RenderClear(renderer_);
+    Clip clip{};
+    viewport_.PixelRect(clip.x, clip.y, clip.w, clip.h);
+    for (const auto& root : scene.roots()) DrawObject(*root, 1, clip);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    Evict();
+    stats_.cachedTexts = texts_.size();
+    stats_.cachedSprites = sprites_.size();
+}
+
+void SceneRenderer::DrawObject(const Object& object, float alpha, Clip clip) {
+    if (!object.activeInHierarchy() || object.IsDestroyed()) return;
+    for (const auto& c : object.components())
+        if (auto* group = dynamic_cast<const CanvasGroup*>(c.get()); group && !group->IsDestroyed())
+            alpha *= group->alpha;
+    if (alpha <= 0.002f) return;  // nothing beneath can show
+    if (auto* mask = object.GetComponent<RectMask2D>(); mask && mask->enabled()) {
+        const Rect world = object.transform().WorldRect();
+        const SDL_FPoint a = ToOutput({world.x, world.y + world.height});
+        const SDL_FPoint b = ToOutput({world.x + world.width, world.y});
+        const int x0 = std::max(clip.x, static_cast<int>(std::floor(a.x)));
+        const int y0 = std::max(clip.y, static_cast<int>(std::floor(a.y)));
+        const int x1 = std::min(clip.x + clip.w, static_cast<int>(std::ceil(b.x)));
+        const int y1 = std::min(clip.y + clip.h, static_cast<int>(std::ceil(b.y)));
+        if (x1 <= x0 || y1 <= y0) return;
+        clip = {x0, y0, x1 - x0, y1 - y0};
+    }
+    ApplyClip(clip);
+    for (const auto& c : object.components()) {
+        if (c->IsDestroyed() || !c->enabled()) continue;
+        if (auto* image = dynamic_cast<const Image*>(c.get()))
+            DrawImage(*image, alpha);
+        else if (auto* text = dynamic_cast<const Text*>(c.get()))
+            DrawText(*text, alpha);
+        else if (auto* particles = dynamic_cast<const ParticleSystem*>(c.get()))
+            DrawParticles(*particles, alpha);
+    }
+    for (const auto& child : object.children()) DrawObject(*child, alpha, clip);
+}
+
+void SceneRenderer::Submit(SDL_Texture* texture, const std::vector<SDL_Vertex>& vertices,
+                           const std::vector<int>& indices) {
+    if (vertices.empty() || indices.empty()) return;
+    ++stats_.geometryCalls;
+    SDL_RenderGeometry(renderer_, texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                       static_cast<int>(indices.size()));
+}
+
+void SceneRenderer::DrawImage(const Image& image, float alpha) {
+    const Color color = Multiply(image.color, image.tint);
+    if (color.a * alpha <= 0.002f) return;
+    Rect r = image.transform().rect();
+    if (r.width <= 0 || r.height <= 0) return;
+
+    SDL_Texture* texture = nullptr;
+    Vec2 texSize{0, 0};
+    if (image.sprite) {
+        SpriteEntry* entry = SpriteTexture(image.sprite);
+        if (!entry || !entry->texture) return;  // a picture that did not load draws nothing
+        texture = entry->texture.get();
+        texSize = {static_cast<float>(entry->width), static_cast<float>(entry->height)};
+    }
+
+    Shape shape;
+    bool uvFromRect = true;  // most shapes map the texture over the whole rectangle
+    std::vector<Vec2> uvs;
+    if (image.type == Image::Type::Filled && image.fillAmount < 1) {
+        const float f = std::max(image.fillAmount, 0.0f);
+        if (f <= 0) return;
+        switch (image.fillMethod) {
+            case Image::FillMethod::Horizontal:
+                if (image.fillOrigin == static_cast<int>(Image::OriginHorizontal::Right))
+                    AddQuad(shape, {r.x + r.width * (1 - f), r.y}, r.Max());
+                else
+                    AddQuad(shape, r.Min(), {r.x + r.width * f, r.y + r.height});
+                break;
+            case Image::FillMethod::Vertical:
+                if (image.fillOrigin == static_cast<int>(Image::OriginVertical::Top))
+                    AddQuad(shape, {r.x, r.y + r.height * (1 - f)}, r.Max());
+                else
+                    AddQuad(shape, r.Min(), {r.x + r.width, r.y + r.height * f});
+                break;
+            case Image::FillMethod::Radial360:
+                AddRadial(shape, r, f, image.fillOrigin, image.fillClockwise);
+                break;
+        }
+    } else if (image.type == Image::Type::Sliced && texture &&
+               (image.sprite->border.left + image.sprite->border.right + image.sprite->border.top +
+                image.sprite->border.bottom) > 0) {
+        const SpriteBorder& b = image.sprite->border;
+        // Borders keep their size in canvas units, shrinking only when the rectangle is smaller.
+        const float sx = std::min(1.0f, r.width / std::max(b.left + b.right, 1e-3f));
+        const float sy = std::min(1.0f, r.height / std::max(b.bottom + b.top, 1e-3f));
+        const float xs[4] = {r.x, r.x + b.left * sx, r.x + r.width - b.right * sx, r.x + r.width};
+        const float ys[4] = {r.y, r.y + b.bottom * sy, r.y + r.height - b.top * sy, r.y + r.height};
+        const float us[4] = {0, b.left / texSize.x, 1 - b.right / texSize.x, 1};
+        const float vs[4] = {1, 1 - b.bottom / texSize.y, b.top / texSize.y, 0};
+        uvFromRect = false;
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i) {
+                shape.points.push_back({xs[i], ys[j]});
+                uvs.push_back({us[i], vs[j]});
+            }
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) {
+                const int a = j * 4 + i, bq = a + 1, c = a + 5, d = a + 4;
+                shape.indices.insert(shape.indices.end(), {a, bq, c, a, c, d});
+            }
+    } else {
+        if (texture && image.preserveAspect && texSize.x > 0 && texSize.y > 0) {
+            const float s = std::min(r.width / texSize.x, r.height / texSize.y);
+            const Vec2 size{texSize.x * s, texSize.y * s};
+            const Vec2 c = r.Center();
+            r = {c.x - size.x / 2, c.y - size.y / 2, size.x, size.y};
+        }
+        if (!texture && image.cornerRadius > 0)
+            AddRoundedRect(shape, r, image.cornerRadius, viewport_.scale * image.transform().lossyScale().x);
+        else
+            AddQuad(shape, r.Min(), r.Max());
+    }
+
+    const Affine m = image.transform().LocalToWorld();
+    const SDL_Color col = ToSdl(color, alpha);
+    vertices_.clear();
+    for (size_t i = 0; i < shape.points.size(); ++i) {
+        const Vec2 p = shape.points[i];
+        SDL_Vertex v;
+        v.position = ToOutput(m.Apply(p));
+        v.color = col;
+        if (uvFromRect)
+            v.tex_coord = {(p.x - r.x) / r.width, 1 - (p.y - r.y) / r.height};
+        else
+            v.tex_coord = {uvs[i].x, uvs[i].y};
+        vertices_.push_back(v);
+    }
+    Submit(texture, vertices_, shape.indices);
+}
+
+SceneRenderer::SpriteEntry* SceneRenderer::SpriteTexture(const SpritePtr& sprite) {
+    auto [it, inserted] = sprites_.try_emplace(sprite->id());
+    SpriteEntry& e = it->second;
+    e.lastUsed = stats_.frames;
+    if (!inserted) return &e;
+    e.sprite = sprite;
+    SurfacePtr surface;
+    if (const auto& px = sprite->pixels()) {
+        if (px->width > 0 && px->height > 0 && px->rgba.size() >= static_cast<size_t>(px->width) * px->height * 4)
+            surface.reset(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(px->rgba.data()), px->width,
+                                                             px->height, 32, px->width * 4, SDL_PIXELFORMAT_RGBA32));
+        if (!surface) Log::Error("[Renderer] Picture '{}' has no usable pixels", sprite->name());
+    } else {
+        std::filesystem::path path = sprite->path();
+        std::error_code ec;
+        if (path.is_relative() && !std::filesystem::exists(path, ec)) path = Application::assetsPath() / path;
+        surface.reset(IMG_Load(path.string().c_str()));
+        if (!surface) Log::Error("[Renderer] Cannot load picture {}: {}", path.string(), IMG_GetError());
+    }
+    if (!surface) return &e;  // remembered as failed, so it is not retried every frame
+    e.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface.get()));
+    if (!e.texture) {
+        Log::Error("[Renderer] Cannot make a texture for '{}': {}", sprite->name(), SDL_GetError());
+        return &e;
+    }
+    SDL_SetTextureBlendMode(e.texture.get(), SDL_BLENDMODE_BLEND);
+    e.width = surface->w;
+    e.height = surface->h;
+    sprite->SetKnownSize({static_cast<float>(e.width), static_cast<float>(e.height)});
+    ++stats_.spriteTexturesCreated;
+    return &e;
+}
+
+SDL_Texture* SceneRenderer::DotTexture() {
+    if (dot_) return dot_.get();
+    constexpr int kSize = 64;
+    SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_RGBA32));
+    if (!s) return nullptr;
+    auto* px = static_cast<Uint32*>(s->pixels);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const float d = std::hypot(x + 0.5f - kSize / 2.0f, y + 0.5f - kSize / 2.0f);
+            const Uint8 a = ToByte(std::clamp(kSize / 2.0f - d, 0.0f, 1.0f));  // one pixel of soft edge
+            px[y * (s->pitch / 4) + x] = SDL_MapRGBA(s->format, 255, 255, 255, a);
+        }
+    dot_.reset(SDL_CreateTextureFromSurface(renderer_, s.get()));
+    if (dot_) SDL_SetTextureBlendMode(dot_.get(), SDL_BLENDMODE_BLEND);
+    return dot_.get();
+}
+
+void SceneRenderer::DrawParticles(const ParticleSystem& system, float alpha) {
+    const auto& particles = system.particles();
+    if (particles.empty()) return;
+    SDL_Texture* texture = nullptr;
+    if (system.sprite) {
+        if (SpriteEntry* e = SpriteTexture(system.sprite)) texture = e->texture.get();
+    }
+    if (!texture) texture = DotTexture();
+    const Affine m = system.transform().LocalToWorld();
+    vertices_.clear();
+    indices_.clear();
+    for (const auto& p : particles) {
+        const float life = p.lifetime > 0 ? std::clamp(p.age / p.lifetime, 0.0f, 1.0f) : 1.0f;
+        const float half = p.size * (1 - life) / 2;
+        if (half <= 0) continue;
+        const SDL_Color col = ToSdl(p.color, alpha * (1 - life));
+        const float cs = std::cos(p.rotation * kDegToRad), sn = std::sin(p.rotation * kDegToRad);
+        const Vec2 corners[4] = {{-half, -half}, {-half, half}, {half, half}, {half, -half}};
+        const SDL_FPoint uv[4] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+        const int base = static_cast<int>(vertices_.size());
+        for (int i = 0; i < 4; ++i) {
+            const Vec2 local{p.position.x + corners[i].x * cs - corners[i].y * sn,
+                             p.position.y + corners[i].x * sn + corners[i].y * cs};
+            vertices_.push_back({ToOutput(m.Apply(local)), col, uv[i]});
+        }
+        indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+    Submit(texture, vertices_, indices_);
+}
+
+void SceneRenderer::DrawText(const Text& text, float alpha) {
+    const Color color = Multiply(text.color, text.tint);
+    if (!fonts_ || color.a * alpha <= 0.002f) return;
+    TextEntry* entry = TextTexture(text);
+    if (!entry || !entry->texture) return;
+
+    const Rect r = text.transform().rect();
+    const float w = static_cast<float>(entry->width), h = static_cast<float>(entry->height);
+    const int a = static_cast<int>(text.alignment);
+    const int column = a % 3, row = a / 3;  // left/centre/right, upper/middle/lower
+    const float x0 = column == 0 ? r.x : column == 1 ? r.x + (r.width - w) / 2 : r.x + r.width - w;
+    const float top = row == 0 ? r.y + r.height : row == 1 ? r.y + (r.height + h) / 2 : r.y + h;
+
+    const Affine m = text.transform().LocalToWorld();
+    const SDL_Color col = ToSdl(color, alpha);
+    vertices_.clear();
+    vertices_.push_back({ToOutput(m.Apply({x0, top - h})), col, {0, 1}});
+    vertices_.push_back({ToOutput(m.Apply({x0, top})), col, {0, 0}});
+    vertices_.push_back({ToOutput(m.Apply({x0 + w, top})), col, {1, 0}});
+    vertices_.push_back({ToOutput(m.Apply({x0 + w, top - h})), col, {1, 1}});
+    static const std::vector<int> kQuad{0, 1, 2, 0, 2, 3};
+    Submit(entry->texture.get(), vertices_, kQuad);
+}
+
+SceneRenderer::TextEntry* SceneRenderer::TextTexture(const Text& text) {
+    TextKey key;
+    key.text = text.DisplayText();
+    key.prewrapped = text.DisplayTextIsWrapped();
+    key.weight = static_cast<int>(text.font);
+    key.size = text.fontSize;
+    key.alignment = static_cast<int>(text.alignment) % 3;
+    const Rect r = text.transform().rect();
+    key.wrap = text.horizontalOverflow == HorizontalWrapMode::Wrap && !key.prewrapped;
+    key.boxWidth = key.wrap ? static_cast<int>(std::lround(r.width)) : 0;
+    key.truncate = text.verticalOverflow == VerticalWrapMode::Truncate;
+    key.boxHeight = key.truncate ? static_cast<int>(std::lround(r.height)) : 0;
+    key.lineSpacing = text.lineSpacing;
+
+    TextEntry& e = texts_[&text];
+    e.lastUsed = stats_.frames;
+    const auto token = text.LifeToken();
+    const bool sameOwner = !e.owner.owner_before(token) && !token.owner_before(e.owner) && !e.owner.expired();
+    if (sameOwner && e.key == key) return &e;
+    e.owner = token;
+    e.key = std::move(key);
+    e.texture = BuildTextTexture(text, e.key, e.width, e.height);
+    return &e;
+}
+
+TexturePtr SceneRenderer::BuildTextTexture(const Text& text, const TextKey& key, int& width, int& height) {
+    width = height = 0;
+    if (key.text.empty() || key.size <= 0) return nullptr;
+    const FontWeight weight = static_cast<FontWeight>(key.weight);
+    TTF_Font* font = fonts_->Font(weight, key.size);
+    if (!font) return nullptr;
+
+    std::vector<std::string> lines;
+    if (key.prewrapped) {
+        size_t start = 0;
+        while (true) {
+            const size_t end = key.text.find('\n', start);
+            lines.push_back(key.text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+    } else {
+        for (const TextLine& l : text.GenerateLines(key.text, key.wrap ? static_cast<float>(key.boxWidth) : 0))
+            lines.push_back(key.text.substr(l.startCharIdx, l.length));
+    }
+    for (auto& l : lines)
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+
+    const int lineHeight = std::max(1, static_cast<int>(std::lround(fonts_->LineHeight(weight, key.size) * key.lineSpacing)));
+    if (key.truncate) {
+        const size_t fit = static_cast<size_t>(std::max(1, key.boxHeight / lineHeight));
+        if (lines.size() > fit) lines.resize(fit);
+    }
+
+    std::vector<SurfacePtr> rendered;
+    int maxWidth = 0;
+    for (const auto& l : lines) {
+        SurfacePtr s;
+        if (!l.empty()) s.reset(TTF_RenderUTF8_Blended(font, l.c_str(), SDL_Color{255, 255, 255, 255}));
+        if (s) maxWidth = std::max(maxWidth, s->w);
+        rendered.push_back(std::move(s));
+    }
+    if (maxWidth == 0) return nullptr;
+    const int fontHeight = TTF_FontHeight(font);
+    const int totalHeight = lineHeight * static_cast<int>(lines.size() - 1) + std::max(fontHeight, lineHeight);
+    SurfacePtr canvas(SDL_CreateRGBSurfaceWithFormat(0, maxWidth, totalHeight, 32, SDL_PIXELFORMAT_RGBA32));
+    if (!canvas) return nullptr;
+    SDL_FillRect(canvas.get(), nullptr, SDL_MapRGBA(canvas->format, 255, 255, 255, 0));
+    for (size_t i = 0; i < rendered.size(); ++i) {
+        SDL_Surface* s = rendered[i].get();
+        if (!s) continue;
+        const int x = key.alignment == 0 ? 0 : key.alignment == 1 ? (maxWidth - s->w) / 2 : maxWidth - s->w;
+        SDL_Rect dst{x, static_cast<int>(i) * lineHeight + (lineHeight - fontHeight) / 2, s->w, s->h};
+        // Copy, not blend: the glyph coverage goes to alpha as it is.
+        SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(s, nullptr, canvas.get(), &dst);
+    }
+    TexturePtr texture(SDL_CreateTextureFromSurface(renderer_, canvas.get()));
+    if (!texture) {
+        Log::Error("[Renderer] Cannot make a text texture: {}", SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+    ++stats_.textTexturesCreated;
+    width = canvas->w;
+    height = canvas->h;
+    return texture;
+}
+
+void SceneRenderer::Evict() {
+    const long frame = stats_.frames;
+    std::erase_if(texts_, [&](const auto& kv) {
+        return kv.second.owner.expired() || frame - kv.second.lastUsed > evictAfterFrames;
+    });
+    std::erase_if(sprites_, [&](const auto& kv) {
+        return kv.second.sprite.expired() || frame - kv.second.lastUsed > evictAfterFrames;
+    });
+}
+
+}  // namespace Tessary
