@@ -61,14 +61,15 @@ bool UIAnimation::ResolveTarget() {
         return true;
     }
     if (type == Type::Color) {
-        if (!graphic) graphic = GetComponent<Graphic>();
+        if (!graphic || graphic->IsDestroyed()) graphic = GetComponent<Graphic>();
         if (graphic) return true;
         Log::Error("[UIAnimation] Play: {} animation needs a graphic, but object {} has none",
                    TypeText(type), GetObject().name());
         return false;
     }
     if (type == Type::Alpha) {
-        if (!canvasGroup) {
+        if (!canvasGroup || canvasGroup->IsDestroyed()) {
+            canvasGroupAdded = false;
             canvasGroup = GetComponent<CanvasGroup>();
             if (!canvasGroup) {
                 auto& added = GetObject().AddComponent<CanvasGroup>();
@@ -183,7 +184,8 @@ void UIAnimation::Start() {
 
 void UIAnimation::Update() {
     if (!isPlaying) return;
-    const bool targetGone = (type == Type::Color && !graphic) || (type == Type::Alpha && !canvasGroup);
+    auto gone = [](const auto& ref) { return !ref || ref->IsDestroyed(); };
+    const bool targetGone = (type == Type::Color && gone(graphic)) || (type == Type::Alpha && gone(canvasGroup));
     if (targetGone) {
         // Like a tween whose target was freed: end quietly, without a finish callback.
         Log::Warning("[UIAnimation] {} animation on {} stopped: its {} was removed", TypeText(type),
