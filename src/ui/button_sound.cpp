@@ -1,0 +1,22 @@
+#include "ui/button_sound.h"
+
+#include "platform/button.h"
+#include "platform/log.h"
+#include "ui/sound_manager.h"
+
+namespace Tessary {
+
+void ButtonSound::Awake() {
+    Button* button = GetComponent<Button>();
+    if (!button) {
+        Log::Warning("[ButtonSound] No button on '{}'", GetObject().name());
+        return;
+    }
+    click_ = button->onClick.Subscribe([this] { PlaySound(); });
+}
+
+void ButtonSound::PlaySound() {
+    if (SoundManager::Exists()) SoundManager::Instance()->Play(soundId);
+}
+
+}  // namespace Tessary

@@ -1,0 +1,34 @@
+#include "ui/sound_info.h"
+
+namespace Tessary {
+
+std::vector<SoundInfo> GameSoundInfos(const std::filesystem::path& soundsFolder) {
+    struct Entry {
+        const char* id;
+        SoundType type;
+        bool loopOnStart;
+        float volume;
+    };
+    // Frequent, small sounds sit lower so a fast drag over the board does not tire the ear.
+    static constexpr Entry kTable[] = {
+        {"btn-click", SoundType::SoundEffect, false, 0.8f},
+        {"tile-selected", SoundType::SoundEffect, false, 0.6f},
+        {"tile-deselected", SoundType::SoundEffect, false, 0.5f},
+        {"word_correct", SoundType::SoundEffect, false, 0.9f},
+        {"word_already_found", SoundType::SoundEffect, false, 0.8f},
+        {"word_extra", SoundType::SoundEffect, false, 0.9f},
+        {"word_invalid", SoundType::SoundEffect, false, 0.8f},
+        {"hint_used", SoundType::SoundEffect, false, 0.9f},
+        {"coins-awarded", SoundType::SoundEffect, false, 0.9f},
+        {"coin", SoundType::SoundEffect, false, 0.5f},
+        {"win", SoundType::SoundEffect, false, 1.0f},
+        {"music", SoundType::Music, true, 0.35f},
+    };
+    std::vector<SoundInfo> out;
+    for (const Entry& e : kTable)
+        out.push_back({e.id, AudioClip::Load(soundsFolder / (std::string(e.id) + ".wav")), e.type, e.loopOnStart,
+                       e.volume});
+    return out;
+}
+
+}  // namespace Tessary

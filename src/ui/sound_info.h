@@ -1,0 +1,26 @@
+#pragma once
+// One entry of the sound manager's table: a named clip, its kind and volume.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/audio_clip.h"
+
+namespace Tessary {
+
+enum class SoundType { SoundEffect = 0, Music = 1 };
+
+struct SoundInfo {
+    std::string id;
+    AudioClipPtr audioClip;
+    SoundType type = SoundType::SoundEffect;
+    bool playAndLoopOnStart = false;
+    float clipVolume = 1;  // 0..1
+};
+
+// The game's table: every sound id the game plays, and the looping music, read from
+// "<id>.wav" files in soundsFolder (assets/sounds).
+std::vector<SoundInfo> GameSoundInfos(const std::filesystem::path& soundsFolder);
+
+}  // namespace Tessary
