@@ -1,0 +1,243 @@
+#include "app/automation.h"
+
+#include <charconv>
+#include <cmath>
+#include <ostream>
+#include <sstream>
+
+#include "platform/application.h"
+#include "platform/button.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/json.h"
+#include "platform/scene.h"
+
+namespace Tessary::Glyphfall {
+namespace {
+
+struct Signature {
+    const char* name;
+    size_t minArgs, maxArgs;
+};
+
+constexpr Signature kCommands[] = {
+    {"wait", 1, 1},  {"frames", 1, 1}, {"tap", 2, 2},    {"drag", 4, 5},       {"press", 1, 1},
+    {"select-cells", 4, 4}, {"select", 1, 1}, {"solve", 0, 0}, {"key", 1, 1}, {"pause", 0, 0},
+    {"resume", 0, 0}, {"screenshot", 1, 1}, {"quit", 0, 0}, {"state", 0, 0},
+};
+
+bool ToInt(const std::string& s, int& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool ToFloat(const std::string& s, float& out) {
+    try {
+        size_t used = 0;
+        out = std::stof(s, &used);
+        return used == s.size() && std::isfinite(out);
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string Quote(const std::string& s) {
+    std::string out;
+    JsonWriter::AppendEscaped(out, s);
+    return out;
+}
+
+// Typed checks of a command's arguments, shared by the parser and the runner.
+bool CheckArgs(const ScriptCommand& c, std::string& error) {
+    auto numbers = [&](size_t from, size_t to, bool integer) {
+        for (size_t i = from; i < to && i < c.args.size(); ++i) {
+            float f;
+            int n;
+            if (integer ? !ToInt(c.args[i], n) : !ToFloat(c.args[i], f)) {
+                error = "argument " + std::to_string(i + 1) + " of " + c.name + " is not a number: " + c.args[i];
+                return false;
+            }
+        }
+        return true;
+    };
+    if (c.name == "wait") {
+        float s;
+        if (!ToFloat(c.args[0], s) || s < 0) return error = "wait needs seconds >= 0", false;
+    } else if (c.name == "frames") {
+        int n;
+        if (!ToInt(c.args[0], n) || n < 0) return error = "frames needs a count >= 0", false;
+    } else if (c.name == "tap" || c.name == "drag") {
+        if (!numbers(0, 4, false)) return false;
+        if (c.args.size() == 5) {
+            int steps;
+            if (!ToInt(c.args[4], steps) || steps < 1) return error = "drag steps must be >= 1", false;
+        }
+    } else if (c.name == "select-cells") {
+        if (!numbers(0, 4, true)) return false;
+    } else if (c.name == "key") {
+        if (c.args[0] != "back") return error = "unknown key: " + c.args[0], false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<ScriptCommand>> AutomationScript::Parse(const std::string& text, std::string& error) {
+    std::vector<ScriptCommand> commands;
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        std::istringstream words(raw);
+        ScriptCommand c;
+        c.line = lineNo;
+        c.source = raw;
+        if (!(words >> c.name) || c.name[0] == '#') continue;  // blank lines and comments
+        for (std::string w; words >> w;) c.args.push_back(w);
+        const Signature* sig = nullptr;
+        for (const auto& s : kCommands)
+            if (c.name == s.name) sig = &s;
+        if (!sig) {
+            error = "line " + std::to_string(lineNo) + ": unknown command: " + c.name;
+            return std::nullopt;
+        }
+        if (c.args.size() < sig->minArgs || c.args.size() > sig->maxArgs) {
+            error = "line " + std::to_string(lineNo) + ": wrong number of arguments for " + c.name;
+            return std::nullopt;
+        }
+        std::string why;
+        if (!CheckArgs(c, why)) {
+            error = "line " + std::to_string(lineNo) + ": " + why;
+            return std::nullopt;
+        }
+        commands.push_back(std::move(c));
+    }
+    return commands;
+}
+
+void AutomationScript::Frames(int n) {
+    for (int i = 0; i < n && !Application::IsQuitRequested(); ++i) Engine::Step(Engine::kHeadlessStep);
+}
+
+void AutomationScript::Drag(Vec2 from, Vec2 to, int steps) {
+    Input::QueuePointerDown(from);
+    Frames(1);
+    for (int i = 1; i <= steps; ++i) {
+        Input::QueuePointerMove(Vec2::Lerp(from, to, static_cast<float>(i) / steps));
+        Frames(1);
+    }
+    Input::QueuePointerUp(to);
+    Frames(1);
+}
+
+bool AutomationScript::WaitIdle(int maxFrames) {
+    if (!hooks_.busy) return true;
+    for (int i = 0; i < maxFrames; ++i) {
+        if (!hooks_.busy()) return true;
+        Frames(1);
+    }
+    return !hooks_.busy();
+}
+
+namespace {
+Button* FindActiveButton(const Object& o, const std::string& name) {
+    if (!o.activeInHierarchy()) return nullptr;
+    if (o.name() == name)
+        if (auto* b = o.GetComponent<Button>(); b && b->IsInteractable()) return b;
+    for (auto& child : o.children())
+        if (Button* b = FindActiveButton(*child, name)) return b;
+    return nullptr;
+}
+}  // namespace
+
+bool AutomationScript::Execute(const ScriptCommand& c, std::string& error, std::string& result) {
+    auto f = [&](size_t i) { float v = 0; ToFloat(c.args[i], v); return v; };
+    auto n = [&](size_t i) { int v = 0; ToInt(c.args[i], v); return v; };
+    if (c.name == "wait") {
+        Frames(static_cast<int>(f(0) * 60 + 0.5f));
+    } else if (c.name == "frames") {
+        Frames(n(0));
+    } else if (c.name == "tap") {
+        Input::QueuePointerDown({f(0), f(1)});
+        Input::QueuePointerUp({f(0), f(1)});
+        Frames(1);
+    } else if (c.name == "drag") {
+        Drag({f(0), f(1)}, {f(2), f(3)}, c.args.size() == 5 ? n(4) : 10);
+    } else if (c.name == "press") {
+        Button* button = nullptr;
+        for (auto& root : Scene::Current().roots())
+            if ((button = FindActiveButton(*root, c.args[0]))) break;
+        if (!button) return error = "no active button named " + c.args[0], false;
+        button->Press();
+        Frames(1);
+    } else if (c.name == "select-cells") {
+        if (!hooks_.cellPosition) return error = "no board in this scene", false;
+        auto a = hooks_.cellPosition(n(0), n(1));
+        auto b = hooks_.cellPosition(n(2), n(3));
+        if (!a || !b) return error = "cell outside the board", false;
+        if (!WaitIdle(600)) return error = "the board stayed busy", false;
+        Drag(*a, *b, 10);
+    } else if (c.name == "select") {
+        if (!hooks_.wordDrag) return error = "no board in this scene", false;
+        if (!WaitIdle(600)) return error = "the board stayed busy", false;
+        auto drag = hooks_.wordDrag(c.args[0]);
+        if (!drag) return error = "word is not selectable: " + c.args[0], false;
+        Drag(drag->first, drag->second, 10);
+    } else if (c.name == "solve") {
+        if (!hooks_.remainingWords || !hooks_.wordDrag) return error = "no board in this scene", false;
+        int guard = 0;
+        while (!Application::IsQuitRequested() && guard++ < 200) {
+            if (!WaitIdle(600)) return error = "the board stayed busy", false;
+            const auto words = hooks_.remainingWords();
+            if (words.empty()) break;
+            std::optional<std::pair<Vec2, Vec2>> drag;
+            for (const auto& w : words)
+                if ((drag = hooks_.wordDrag(w))) break;
+            if (!drag) {
+                Frames(30);  // a reshuffle is on its way
+                continue;
+            }
+            Drag(drag->first, drag->second, 10);
+        }
+        WaitIdle(600);
+    } else if (c.name == "key") {
+        Input::QueueKeyDown(KeyCode::Escape);
+        Frames(1);
+    } else if (c.name == "pause") {
+        Application::SetPaused(true);
+        Application::SetFocused(false);
+    } else if (c.name == "resume") {
+        Application::SetFocused(true);
+        Application::SetPaused(false);
+    } else if (c.name == "screenshot") {
+        if (!hooks_.screenshot || !hooks_.screenshot(c.args[0])) return error = "could not write " + c.args[0], false;
+    } else if (c.name == "quit") {
+        quit_ = true;
+        Application::Quit();
+    } else if (c.name == "state") {
+        result = hooks_.state ? hooks_.state() : "{}";
+    }
+    return true;
+}
+
+int AutomationScript::Run(const std::vector<ScriptCommand>& commands) {
+    for (const auto& c : commands) {
+        if (quit_) break;
+        std::string error, result;
+        if (!Execute(c, error, result)) {
+            out_ << "{\"line\":" << c.line << ",\"command\":" << Quote(c.name) << ",\"ok\":false,\"error\":"
+                 << Quote(error) << ",\"text\":" << Quote(c.source) << "}\n";
+            out_.flush();
+            return 2;
+        }
+        out_ << "{\"line\":" << c.line << ",\"command\":" << Quote(c.name) << ",\"ok\":true";
+        if (!result.empty()) out_ << ",\"state\":" << result;
+        out_ << "}\n";
+        out_.flush();
+    }
+    return 0;
+}
+
+}  // namespace Tessary::Glyphfall

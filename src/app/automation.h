@@ -1,0 +1,65 @@
+#pragma once
+// Automation scripts: one command per line, run at 60 simulated frames per second, each line's
+// result printed as one JSON line. The whole script is checked before anything runs; a line
+// that fails at run time stops the script (exit code 2) without having changed the game.
+//
+//   wait SECONDS | frames N | tap X Y | drag X0 Y0 X1 Y1 [STEPS] | press NAME
+//   select-cells R0 C0 R1 C1 | select WORD | solve | key back | pause | resume
+//   screenshot PATH | quit | state
+// Coordinates are reference-canvas points (1080 x 1920, y down from the top-left).
+
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace Tessary::Glyphfall {
+
+struct ScriptCommand {
+    int line = 0;
+    std::string name;
+    std::vector<std::string> args;
+    std::string source;
+};
+
+// What the game scene offers the script beyond the engine's own input and clock.
+struct AutomationHooks {
+    // Canvas points of the centres of board cells (row from the bottom, column from the left).
+    std::function<std::optional<Vec2>(int row, int col)> cellPosition;
+    // The cells to drag across for a selectable level word, first letter first.
+    std::function<std::optional<std::pair<Vec2, Vec2>>(const std::string& word)> wordDrag;
+    // Remaining level words in the order `solve` takes them.
+    std::function<std::vector<std::string>()> remainingWords;
+    // True while tiles move or the board is being made: input would be dropped.
+    std::function<bool()> busy;
+    // The `state` object (JSON text).
+    std::function<std::string()> state;
+    std::function<bool(const std::string& path)> screenshot;
+};
+
+class AutomationScript {
+public:
+    // Checks every line; on failure `error` names the line.
+    static std::optional<std::vector<ScriptCommand>> Parse(const std::string& text, std::string& error);
+
+    AutomationScript(AutomationHooks hooks, std::ostream& out) : hooks_(std::move(hooks)), out_(out) {}
+
+    // Runs the commands; returns the process exit code (0, or 2 for a failed line).
+    int Run(const std::vector<ScriptCommand>& commands);
+    bool QuitRequested() const { return quit_; }
+
+private:
+    bool Execute(const ScriptCommand& c, std::string& error, std::string& result);
+    void Frames(int n);
+    void Drag(Vec2 from, Vec2 to, int steps);
+    bool WaitIdle(int maxFrames);
+
+    AutomationHooks hooks_;
+    std::ostream& out_;
+    bool quit_ = false;
+};
+
+}  // namespace Tessary::Glyphfall
