@@ -1,0 +1,407 @@
+#include "puzzle/board_creator.h"
+
+#include "platform/log.h"
+#include "platform/utf.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <random>
+
+namespace Tessary::Glyphfall {
+namespace {
+
+constexpr char16_t kEmpty = BoardData::kEmpty;
+// How many search steps run between two looks at the cancel flag.
+constexpr uint32_t kCancelCheckInterval = 1024;
+
+uint64_t ClockSeed() {
+    const auto ticks = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::random_device device;
+    return ticks ^ (static_cast<uint64_t>(device()) << 32) ^ device();
+}
+
+bool ShouldGiveUp(BoardCreator::Board& board) {
+    if (board.cancelled || board.outOfWork) return true;
+    if (board.workBudget != 0 && board.work > board.workBudget) {
+        board.outOfWork = true;
+        return true;
+    }
+    if (!board.cancel || ++board.stepsSinceCancelCheck < kCancelCheckInterval) return false;
+    board.stepsSinceCancelCheck = 0;
+    board.cancelled = board.cancel->load(std::memory_order_relaxed);
+    return board.cancelled;
+}
+
+}  // namespace
+
+BoardCreator::Random::Random(uint64_t seed) : state(seed) {}
+
+// splitmix64: small, fast and well mixed even for neighbouring seeds.
+uint64_t BoardCreator::Random::Next() {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// Lemire's multiply-and-reject: unbiased, and the same on every platform.
+int BoardCreator::Random::Range(int lo, int hi) {
+    const auto range = static_cast<uint32_t>(static_cast<int64_t>(hi) - lo);
+    uint64_t product = static_cast<uint64_t>(static_cast<uint32_t>(Next())) * range;
+    auto low = static_cast<uint32_t>(product);
+    if (low < range) {
+        const uint32_t threshold = (0u - range) % range;
+        while (low < threshold) {
+            product = static_cast<uint64_t>(static_cast<uint32_t>(Next())) * range;
+            low = static_cast<uint32_t>(product);
+        }
+    }
+    return lo + static_cast<int>(product >> 32);
+}
+
+std::optional<BoardData> BoardCreator::Create(const Words& words, int preferredRows, int preferredCols,
+                                              int seed, const std::atomic<bool>* cancel) {
+    Words usable;
+    usable.reserve(words.size());
+    int64_t totalLetters = 0;
+    for (const auto& word : words) {
+        if (word.empty()) {
+            Log::Warning("[BoardCreator] Ignoring an empty word");
+            continue;
+        }
+        if (word.find(kEmpty) != std::u16string::npos) {
+            Log::Warning("[BoardCreator] Ignoring a word holding U+0000: \"{}\"", ToUtf8(word));
+            continue;
+        }
+        totalLetters += static_cast<int64_t>(word.size());
+        usable.push_back(word);
+    }
+    if (preferredRows < 0 || preferredCols < 0 || preferredRows > kMaxPreferredSize ||
+        preferredCols > kMaxPreferredSize) {
+        Log::Warning("[BoardCreator] Preferred size rows:{} cols:{} is out of range, clamping it",
+                     preferredRows, preferredCols);
+        preferredRows = std::clamp(preferredRows, 0, kMaxPreferredSize);
+        preferredCols = std::clamp(preferredCols, 0, kMaxPreferredSize);
+    }
+
+    Random rand(seed != 0 ? static_cast<uint64_t>(static_cast<uint32_t>(seed)) : ClockSeed());
+    // Halved after every attempt that runs out, so that a run of nearly full sizes stays cheap.
+    uint64_t budget = kSearchWorkBudget;
+
+    for (int k = 0; k < kAttempts; ++k) {
+        const int rows = preferredRows + k;
+        const int cols = preferredCols + k;
+        if (k > 0) {
+            Log::Warning("[BoardCreator] Could not create valid board with rows:{} cols:{}... Trying again with rows:{} cols{}",
+                         rows - 1, cols - 1, rows, cols);
+        }
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            Log::Info("[BoardCreator] Board generation cancelled");
+            return std::nullopt;
+        }
+        // Such an attempt would only exhaust its search; skipping it keeps tight sizes fast.
+        if (CanNeverFit(usable, cols, rows)) continue;
+
+        // A column never grows above the total letter count, so rows beyond it would stay empty
+        // and change no candidate: the search is the same on the shorter board.
+        const int workRows = static_cast<int>(std::min<int64_t>(rows, totalLetters));
+        if (static_cast<int64_t>(cols) * workRows > kMaxWorkingCells) {
+            Log::Error("[BoardCreator] A board of rows:{} cols:{} is too large to search", workRows, cols);
+            break;
+        }
+        Board board = CreateBoard(cols, workRows, rand);
+        board.cancel = cancel;
+        board.workBudget = budget;
+        if (PlaceWords(board, usable, 0)) return CreateBoardData(board);
+        if (board.cancelled) {
+            Log::Info("[BoardCreator] Board generation cancelled");
+            return std::nullopt;
+        }
+        if (board.outOfWork) {
+            Log::Info("[BoardCreator] Gave up searching rows:{} cols:{}", rows, cols);
+            budget = std::max(budget / 2, kSearchWorkBudget / 16);
+        }
+    }
+    Log::Error("[BoardCreator] Failed creating a board with teh given input");
+    return std::nullopt;
+}
+
+bool BoardCreator::CanNeverFit(const Words& words, int xCells, int yCells) {
+    const size_t longestSide = static_cast<size_t>(std::max(xCells, yCells));
+    int64_t letters = 0;
+    int64_t standing = 0;  // words too long for a row: each needs a column of its own
+    for (const auto& word : words) {
+        if (word.size() > longestSide) return true;
+        if (word.size() > static_cast<size_t>(xCells)) ++standing;
+        letters += static_cast<int64_t>(word.size());
+    }
+    return letters > static_cast<int64_t>(xCells) * yCells || standing > xCells;
+}
+
+BoardCreator::Board BoardCreator::CreateBoard(int xCells, int yCells, Random& rand) {
+    Board board;
+    board.xCells = xCells;
+    board.yCells = yCells;
+    const auto cells = static_cast<size_t>(xCells) * static_cast<size_t>(yCells);
+    board.grid.assign(cells, kEmpty);
+    board.cellStamp.assign(cells, 0);
+    board.placedVerticals.assign(static_cast<size_t>(xCells), 0);
+    board.pvStamp.assign(static_cast<size_t>(xCells), 0);
+    board.room.assign(static_cast<size_t>(xCells), 0);
+    board.rand = &rand;
+    return board;
+}
+
+bool BoardCreator::PlaceWords(Board& board, const Words& words, int nextWordIndex) {
+    const auto depth = static_cast<size_t>(nextWordIndex);
+    if (depth == words.size()) return true;
+    if (ShouldGiveUp(board)) return false;
+    // Sized once: the recursion below must never reallocate it under `candidates`.
+    if (board.candidatesByDepth.size() < words.size()) board.candidatesByDepth.resize(words.size());
+    auto& candidates = board.candidatesByDepth[depth];
+
+    const auto& word = words[depth];
+    int numHorizontal = 0;
+    GetPossibleStartingPlacements(board, static_cast<int>(word.size()), nextWordIndex == 0, candidates,
+                                  numHorizontal);
+    board.work += static_cast<uint64_t>(board.xCells) * static_cast<uint64_t>(board.yCells) + 1;
+    const int n = static_cast<int>(candidates.size());
+    for (int i = 0; i < n; ++i) {
+        int j;
+        if (numHorizontal == 0) {
+            j = board.rand->Range(i, n);
+        } else if (nextWordIndex % 2 == 1) {
+            j = board.rand->Range(0, numHorizontal);
+        } else {
+            j = board.rand->Range(n - numHorizontal, n);
+            --numHorizontal;
+        }
+        std::swap(candidates[static_cast<size_t>(i)], candidates[static_cast<size_t>(j)]);
+
+        PushUndoFrame(board);
+        PlaceWordAt(board, word, candidates[static_cast<size_t>(i)]);
+        if (PlaceWords(board, words, nextWordIndex + 1)) return true;
+        UndoChanges(board);
+        if (board.cancelled || board.outOfWork) return false;
+    }
+    return false;
+}
+
+void BoardCreator::GetPossibleStartingPlacements(Board& board, int len, bool firstWord,
+                                                 std::vector<Placement>& out, int& numHorizontal) {
+    using Type = Placement::Type;
+    const int xCells = board.xCells;
+    const int yCells = board.yCells;
+    auto& room = board.room;
+    auto& front = board.front;  // front insertions, in insertion order
+    room.assign(static_cast<size_t>(xCells), 0);
+    front.clear();
+    out.clear();
+    numHorizontal = 0;
+
+    for (int y = yCells - 1; y >= 0; --y) {
+        int bottomGaps = 0;
+        int run = 1;
+        if (y == 0) {
+            for (int x = 0; x < xCells; ++x) bottomGaps += board.Letter(x, 0) == kEmpty ? 1 : 0;
+            run = -1;
+        }
+        int rightGaps = 0;
+        int span = 0;
+        for (int x = xCells - 1; x >= 0; --x) {
+            const bool hasLetter = board.Letter(x, y) != kEmpty;
+            auto& columnRoom = room[static_cast<size_t>(x)];
+            if (!hasLetter) {
+                ++columnRoom;
+                if (y == 0) ++rightGaps;
+            } else if (y == 0 && len <= yCells) {
+                if (rightGaps > 0 && x > 0 && board.Letter(x - 1, 0) != kEmpty)
+                    front.push_back({x, y, Type::ShiftRight});
+                if (bottomGaps - rightGaps > 0 && x < xCells - 1 && board.Letter(x + 1, 0) != kEmpty)
+                    front.push_back({x, y, Type::ShiftLeft});
+            }
+            const bool supported = y == 0 || board.Letter(x, y - 1) != kEmpty;
+            span = (columnRoom >= 1 && supported) ? span + 1 : 0;
+
+            if (firstWord || hasLetter) run = 1;
+            else if (run != -1) ++run;
+
+            if (run != -1 && run <= len && len <= span) {
+                out.push_back({x, y, Type::Horizontal});
+                ++numHorizontal;
+            }
+            if (!board.placedVerticals[static_cast<size_t>(x)] && columnRoom >= len &&
+                (hasLetter || (firstWord && y == 0)))
+                front.push_back({x, y, Type::Vertical});
+        }
+    }
+    // Front insertions end up in reverse order ahead of the horizontal tail.
+    out.insert(out.begin(), front.rbegin(), front.rend());
+}
+
+void BoardCreator::PlaceWordAt(Board& board, std::u16string_view wordToPlace, const Placement& placement) {
+    using Type = Placement::Type;
+    const int x0 = placement.x;
+    const int y0 = placement.y;
+    const int len = static_cast<int>(wordToPlace.size());
+    switch (placement.type) {
+        case Type::Vertical: PushLettersUp(board, x0, y0, len); break;
+        case Type::ShiftRight: ShiftColumnsRight(board, x0); break;
+        case Type::ShiftLeft: ShiftColumnsLeft(board, x0); break;
+        case Type::Horizontal: break;
+    }
+    const bool inOrder = board.rand->Range(0, 2) == 1;
+    const bool horizontal = placement.type == Type::Horizontal;
+    for (int i = 0; i < len; ++i) {
+        const int x = horizontal ? x0 + i : x0;
+        const int y = horizontal ? y0 : y0 + i;
+        if (horizontal) PushLettersUp(board, x, y0, 1);
+        const char16_t letter = wordToPlace[static_cast<size_t>(inOrder ? i : len - 1 - i)];
+        SetUndoForCell(board, x, y);
+        GetCell(board, x, y) = letter;
+    }
+    if (!horizontal) ChangePlacedVertical(board, x0, true);
+}
+
+void BoardCreator::PushLettersUp(Board& board, int x, int y, int numSpaces) {
+    // Iterative form of "push the rest of the stack first, then this cell": tall columns of long
+    // words must not cost stack depth.
+    int top = y;
+    while (top < board.yCells && board.Letter(x, top) != kEmpty) ++top;
+    for (int from = top - 1; from >= y; --from) {
+        const char16_t letter = board.Letter(x, from);
+        SetUndoForCell(board, x, from + numSpaces);
+        GetCell(board, x, from + numSpaces) = letter;
+    }
+}
+
+void BoardCreator::ShiftColumnsRight(Board& board, int colX) {
+    for (int x = board.xCells - 2; x >= colX; --x) {
+        // Above both stacks the cells are empty on both sides; copying them would change nothing.
+        for (int y = 0; y < board.yCells && (board.Letter(x, y) != kEmpty || board.Letter(x + 1, y) != kEmpty); ++y) {
+            SetUndoForCell(board, x + 1, y);
+            GetCell(board, x + 1, y) = board.Letter(x, y);
+            if (x == colX) {
+                SetUndoForCell(board, x, y);
+                GetCell(board, x, y) = kEmpty;
+            }
+        }
+        ChangePlacedVertical(board, x + 1, board.placedVerticals[static_cast<size_t>(x)] != 0);
+    }
+}
+
+void BoardCreator::ShiftColumnsLeft(Board& board, int colX) {
+    for (int x = 1; x <= colX; ++x) {
+        for (int y = 0; y < board.yCells && (board.Letter(x, y) != kEmpty || board.Letter(x - 1, y) != kEmpty); ++y) {
+            SetUndoForCell(board, x - 1, y);
+            GetCell(board, x - 1, y) = board.Letter(x, y);
+            if (x == colX) {
+                SetUndoForCell(board, x, y);
+                GetCell(board, x, y) = kEmpty;
+            }
+        }
+        ChangePlacedVertical(board, x - 1, board.placedVerticals[static_cast<size_t>(x)] != 0);
+    }
+}
+
+void BoardCreator::ChangePlacedVertical(Board& board, int index, bool toValue) {
+    SetUndoForPV(board, index);
+    board.placedVerticals[static_cast<size_t>(index)] = toValue ? 1 : 0;
+}
+
+void BoardCreator::PushUndoFrame(Board& board) {
+    if (board.nextFrameId == std::numeric_limits<uint32_t>::max()) {
+        // Only the newest frame's stamp is ever compared, so restarting the ids is safe.
+        std::fill(board.cellStamp.begin(), board.cellStamp.end(), 0);
+        std::fill(board.pvStamp.begin(), board.pvStamp.end(), 0);
+        board.nextFrameId = 1;
+    }
+    board.undos.push_back({board.cellUndos.size(), board.pvUndos.size(), board.nextFrameId++});
+}
+
+void BoardCreator::SetUndoForCell(Board& board, int x, int y) {
+    if (board.undos.empty()) return;
+    const uint32_t id = board.undos.back().id;
+    if (y >= board.yCells) GetCell(board, x, y);
+    const int index = board.Index(x, y);
+    auto& stamp = board.cellStamp[static_cast<size_t>(index)];
+    if (stamp == id) return;
+    stamp = id;
+    board.cellUndos.push_back({index, board.grid[static_cast<size_t>(index)]});
+}
+
+void BoardCreator::SetUndoForPV(Board& board, int index) {
+    if (board.undos.empty()) return;
+    const uint32_t id = board.undos.back().id;
+    auto& stamp = board.pvStamp[static_cast<size_t>(index)];
+    if (stamp == id) return;
+    stamp = id;
+    board.pvUndos.push_back({index, board.placedVerticals[static_cast<size_t>(index)] != 0});
+}
+
+void BoardCreator::UndoChanges(Board& board) {
+    if (board.undos.empty()) return;
+    const auto frame = board.undos.back();
+    for (size_t i = frame.cellStart; i < board.cellUndos.size(); ++i) {
+        const auto& undo = board.cellUndos[i];
+        board.grid[static_cast<size_t>(undo.cell)] = undo.letter;
+    }
+    for (size_t i = frame.pvStart; i < board.pvUndos.size(); ++i) {
+        const auto& undo = board.pvUndos[i];
+        board.placedVerticals[static_cast<size_t>(undo.index)] = undo.value ? 1 : 0;
+    }
+    board.cellUndos.resize(frame.cellStart);
+    board.pvUndos.resize(frame.pvStart);
+    board.undos.pop_back();
+}
+
+char16_t& BoardCreator::GetCell(Board& board, int x, int y) {
+    if (y >= board.yCells) {
+        // Re-lay the columns with the new height; recorded cell indices move with them.
+        const int oldRows = board.yCells;
+        const int newRows = y + 1;
+        const auto cells = static_cast<size_t>(board.xCells) * static_cast<size_t>(newRows);
+        std::vector<char16_t> grid(cells, kEmpty);
+        std::vector<uint32_t> stamps(cells, 0);
+        for (int cx = 0; cx < board.xCells; ++cx) {
+            for (int cy = 0; cy < oldRows; ++cy) {
+                const auto from = static_cast<size_t>(cx * oldRows + cy);
+                const auto to = static_cast<size_t>(cx * newRows + cy);
+                grid[to] = board.grid[from];
+                stamps[to] = board.cellStamp[from];
+            }
+        }
+        for (auto& undo : board.cellUndos) undo.cell = (undo.cell / oldRows) * newRows + undo.cell % oldRows;
+        board.grid = std::move(grid);
+        board.cellStamp = std::move(stamps);
+        board.yCells = newRows;
+    }
+    return board.grid[static_cast<size_t>(board.Index(x, y))];
+}
+
+BoardData BoardCreator::CreateBoardData(const Board& board) {
+    BoardData data;
+    data.rows = board.yCells;
+    data.cols = board.xCells;
+    if (data.rows == 0) data.cols = 0;  // no row 0 to hold a letter: every column is empty
+    data.board.assign(static_cast<size_t>(data.rows), std::vector<char16_t>(static_cast<size_t>(data.cols), kEmpty));
+    for (int r = 0; r < data.rows; ++r)
+        for (int c = 0; c < data.cols; ++c) data.board[static_cast<size_t>(r)][static_cast<size_t>(c)] = board.Letter(c, r);
+
+    for (int c = data.cols - 1; c >= 0; --c) {
+        if (data.board[0][static_cast<size_t>(c)] != kEmpty) continue;
+        for (auto& row : data.board) row.erase(row.begin() + c);
+        --data.cols;
+    }
+    for (int r = data.rows - 1; r >= 0; --r) {
+        const auto& row = data.board[static_cast<size_t>(r)];
+        if (std::any_of(row.begin(), row.end(), [](char16_t letter) { return letter != kEmpty; })) break;
+        data.board.pop_back();
+        --data.rows;
+    }
+    if (data.rows == 0) data.cols = 0;
+    return data;
+}
+
+}  // namespace Tessary::Glyphfall
