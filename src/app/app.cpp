@@ -1,11 +1,24 @@
 #include "app/app.h"
 
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+
 #include "app/game_scene.h"
 #include "platform/application.h"
 #include "platform/engine.h"
 #include "platform/key_value_store.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
+#include "platform/scene.h"
+#include "platform/sdl/audio_manager.h"
+#include "platform/sdl/event_pump.h"
+#include "platform/sdl/game_window.h"
+#include "platform/sdl/offscreen_renderer.h"
+#include "platform/sdl/scene_renderer.h"
+#include "platform/sdl/sdl_system.h"
+#include "platform/sdl/ttf_font_metrics.h"
 #include "platform/settings.h"
 
 namespace Tessary::Glyphfall {
@@ -31,19 +44,79 @@ bool App::Setup() {
 }
 
 int App::Run() {
+    SdlSystem sdl(cl_.headless);
+    if (!cl_.headless && (!sdl.videoReady() || sdl.videoIsInvisible())) {
+        std::fprintf(stderr, "glyphfall: no display to open a window on%s%s; run with --headless (or from a desktop session)\n",
+                     sdl.error().empty() ? "" : " (", sdl.error().empty() ? "" : (sdl.error() + ")").c_str());
+        return 1;
+    }
     if (!Setup()) return 1;
-    return RunHeadless();
+    AudioManager::Instance().OpenDevice();
+    TtfFontMetrics fonts(Application::assetsPath() / "fonts");
+    FontMetrics::Install(&fonts);
+    const int code = cl_.headless ? RunHeadless(fonts) : RunWindow(fonts);
+    FontMetrics::Install(nullptr);
+    return code;
 }
 
-int App::RunHeadless() {
+int App::RunHeadless(const TtfFontMetrics& fonts) {
     SceneManager::LoadSceneNow(kMainSceneName);
     const int frames = cl_.frames;
     for (int i = 0; frames < 0 || i < frames; ++i) {
         if (Application::IsQuitRequested()) break;
         Engine::Step(Engine::kHeadlessStep);
     }
+    int code = 0;
+    if (!cl_.screenshot.empty()) {
+        OffscreenRenderer target(static_cast<int>(Canvas::kReferenceWidth), static_cast<int>(Canvas::kReferenceHeight),
+                                 &fonts);
+        target.Render();
+        if (!target.ok() || !target.SavePng(cl_.screenshot)) code = 1;
+    }
     Shutdown();
-    return 0;
+    return code;
+}
+
+int App::RunWindow(const TtfFontMetrics& fonts) {
+    auto window = GameWindow::Create({});
+    if (!window) {
+        std::fprintf(stderr, "glyphfall: cannot open a window (%s); run with --headless\n", SDL_GetError());
+        Shutdown();
+        return 1;
+    }
+    SceneRenderer renderer(window->renderer(), &fonts);
+    EventPump pump([&](Vec2 p) { return window->WindowToCanvas(p); },
+                   [&] {
+                       int w = 0, h = 0;
+                       SDL_GetWindowSize(window->window(), &w, &h);
+                       return Vec2{static_cast<float>(w), static_cast<float>(h)};
+                   });
+    SceneManager::LoadSceneNow(kMainSceneName);
+
+    int code = 0;
+    const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    for (int frame = 0; cl_.frames < 0 || frame < cl_.frames; ++frame) {
+        pump.PollAll();
+        if (Application::IsQuitRequested()) break;
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const float dt = std::min(static_cast<float>((now - last) / ticksPerSecond), kMaxFrameTime);
+        last = now;
+        Engine::Step(dt);
+        pump.SyncTextInput();
+        if (pump.minimized()) {
+            SDL_Delay(16);  // nothing to show and no vsync to wait on
+            continue;
+        }
+        renderer.SetViewport(window->Viewport());
+        renderer.Render(Scene::Current());
+        if (!cl_.screenshot.empty() && cl_.frames >= 0 && frame == cl_.frames - 1 &&
+            !window->SaveScreenshot(cl_.screenshot))
+            code = 1;
+        window->Present();
+    }
+    Shutdown();
+    return code;
 }
 
 void App::Shutdown() {
@@ -51,6 +124,8 @@ void App::Shutdown() {
     Application::SetPaused(true);
     Engine::SendApplicationQuit();
     Engine::Shutdown();
+    AudioManager::Instance().Reset();
+    AudioManager::Instance().CloseDevice();
     Preferences::CloseDefault();
     KeyValueStore::CloseDefault();
 }

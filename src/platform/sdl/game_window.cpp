@@ -1,5 +1,7 @@
 #include "platform/sdl/game_window.h"
 
+#include <SDL_image.h>
+
 #include "platform/log.h"
 
 namespace Tessary {
@@ -45,6 +47,21 @@ Vec2 GameWindow::WindowToCanvas(Vec2 windowPoint) const {
     const float sx = ww > 0 ? static_cast<float>(v.outputWidth) / ww : 1;
     const float sy = wh > 0 ? static_cast<float>(v.outputHeight) / wh : 1;
     return v.OutputToCanvas({windowPoint.x * sx, windowPoint.y * sy});
+}
+
+bool GameWindow::SaveScreenshot(const std::filesystem::path& file) const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
+    SurfacePtr shot(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
+    if (!shot || SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) != 0) {
+        Log::Error("[Window] Cannot read the frame: {}", SDL_GetError());
+        return false;
+    }
+    if (IMG_SavePNG(shot.get(), file.string().c_str()) != 0) {
+        Log::Error("[Window] Cannot write {}: {}", file.string(), IMG_GetError());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace Tessary

@@ -3,6 +3,7 @@
 // accelerated renderer with vsync where there is one (software otherwise). The reference canvas
 // is fitted into it with letterboxing.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,8 @@ public:
     // A point in window coordinates (mouse events) in canvas screen coordinates.
     Vec2 WindowToCanvas(Vec2 windowPoint) const;
     void Present() { SDL_RenderPresent(renderer_.get()); }
+    // Writes what has been drawn since the last Present as a PNG; false, with an error, on failure.
+    bool SaveScreenshot(const std::filesystem::path& file) const;
     const std::string& rendererName() const { return rendererName_; }
 
 private:

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/log.h"
@@ -19,10 +20,18 @@ SdlSystem::SdlSystem(bool headless) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+#if defined(__linux__) && !defined(__ANDROID__)
+    // Probing for a desktop with none running only prints noise from the display libraries.
+    if (!headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
+        error_ = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER);
+    } else
+#endif
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0) {
         video_ = true;
         const char* driver = SDL_GetCurrentVideoDriver();
         invisible_ = driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+        if (invisible_ && !headless) error_ = std::string("only SDL's '") + driver + "' video driver is available";
     } else {
         error_ = SDL_GetError();
     }
