@@ -58,7 +58,13 @@ void ToggleSlider::Paint(float t) {
     if (Text* label = offText.get()) label->color.a = 1 - t;
 }
 
-void ToggleSlider::Update() {
+void ToggleSlider::OnEnable() {
+    lateUpdate = Engine::OnLateUpdate().Subscribe([this] { PaintFromHandle(); });
+}
+
+void ToggleSlider::OnDisable() { lateUpdate.Reset(); }
+
+void ToggleSlider::PaintFromHandle() {
     if (!isHandleMoving && !isHandleAnimating) return;
     const float width = SlideWidth();
     if (!handle || width <= 0) return;

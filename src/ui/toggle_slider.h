@@ -7,6 +7,7 @@
 // ToggleSliderHandle sits on the handle and swallows drags so an enclosing scroll view does not
 // scroll while the handle is being dragged.
 
+#include "platform/engine.h"
 #include "platform/event.h"
 #include "platform/graphic.h"
 #include "platform/input.h"
@@ -39,7 +40,8 @@ public:
     void SetToggle(bool on, bool animate);
 
     void Start() override;
-    void Update() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void OnPointerDown(PointerEventData& e) override;
     void OnDrag(PointerEventData& e) override;
     void OnPointerUp(PointerEventData& e) override;
@@ -49,7 +51,10 @@ private:
     void MoveHandle(bool animate);  // to the end that matches the state
     void StopHandleAnimation();
     void Paint(float t);
+    void PaintFromHandle();  // each frame while dragged or sliding
     float SlideWidth() const;
+
+    Subscription lateUpdate;  // painting after the frame's animations have moved the handle
 
     bool isOn = false;
     bool isHandleMoving = false;
