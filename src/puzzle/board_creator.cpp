@@ -2,6 +2,7 @@
 
 #include "platform/log.h"
 #include "platform/utf.h"
+#include "puzzle/worker_behaviour.h"
 
 #include <algorithm>
 #include <chrono>
@@ -125,6 +126,33 @@ std::optional<BoardData> BoardCreator::Create(const Words& words, int preferredR
     }
     Log::Error("[BoardCreator] Failed creating a board with teh given input");
     return std::nullopt;
+}
+
+void BoardCreator::CreateBoardAsync(const Words& words, int preferredRows, int preferredCols,
+                                    FinishedCallback finishedCallback, std::shared_ptr<const void> owner) {
+    CreateBoardAsync(words, preferredRows, preferredCols, 0, std::move(finishedCallback), std::move(owner));
+}
+
+void BoardCreator::CreateBoardAsync(const Words& words, int preferredRows, int preferredCols, int seed,
+                                    FinishedCallback finishedCallback, std::shared_ptr<const void> owner) {
+    if (!finishedCallback) {
+        Log::Error("[BoardCreator] CreateBoardAsync: no finished callback given");
+        return;
+    }
+    auto worker = std::make_unique<BoardCreatorWorker>();
+    worker->Words = words;
+    worker->Rows = preferredRows;
+    worker->Cols = preferredCols;
+    worker->Seed = seed;
+    const bool guarded = owner != nullptr;
+    std::weak_ptr<const void> ownerLife = owner;
+    WorkerBehaviour::StartWorker(std::move(worker), [callback = std::move(finishedCallback), guarded, ownerLife](Worker& done) {
+        if (guarded && ownerLife.expired()) {
+            Log::Info("[BoardCreator] The board's owner is gone; dropping the board");
+            return;
+        }
+        callback(std::move(static_cast<BoardCreatorWorker&>(done).FinishedBoardDada));
+    });
 }
 
 bool BoardCreator::CanNeverFit(const Words& words, int xCells, int yCells) {

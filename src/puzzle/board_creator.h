@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,11 +106,13 @@ public:
     static std::optional<BoardData> Create(const Words& words, int preferredRows, int preferredCols,
                                            int seed, const std::atomic<bool>* cancel = nullptr);
 
-    // Create on a worker thread; finishedCallback runs once on the main thread with the result.
+    // Create on a worker thread (seed 0 unless given); finishedCallback runs once on the main
+    // thread with the result, in the first frame after the worker stops. With an owner (a life
+    // token such as Component::LifeToken()), the result is dropped once the owner is gone.
     static void CreateBoardAsync(const Words& words, int preferredRows, int preferredCols,
-                                 FinishedCallback finishedCallback);
+                                 FinishedCallback finishedCallback, std::shared_ptr<const void> owner = {});
     static void CreateBoardAsync(const Words& words, int preferredRows, int preferredCols, int seed,
-                                 FinishedCallback finishedCallback);
+                                 FinishedCallback finishedCallback, std::shared_ptr<const void> owner = {});
 
     // An attempt that no search can complete: a word longer than both sides, more letters than
     // cells, or more words too long for a row than there are columns to stand them in.
