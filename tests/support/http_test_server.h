@@ -36,6 +36,8 @@ public:
         // Tests never wait long on a client that went away.
         server_.set_read_timeout(2, 0);
         server_.set_write_timeout(2, 0);
+        // One request per connection: stopping then never waits on an idle kept-alive client.
+        server_.set_keep_alive_max_count(1);
         server_.set_keep_alive_timeout(1);
     }
     HttpTestServer(const HttpTestServer&) = delete;
