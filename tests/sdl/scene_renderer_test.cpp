@@ -1,0 +1,320 @@
+#include "platform/sdl/scene_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/canvas.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/particle_system.h"
+#include "platform/scene.h"
+#include "platform/sdl/offscreen_renderer.h"
+#include "platform/sdl/ttf_font_metrics.h"
+#include "platform/text.h"
+#include "sdl_fixture.h"
+
+namespace Tessary {
+namespace {
+
+using Rgba = OffscreenRenderer::Rgba;
+
+constexpr Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1};
+
+// Half the reference size: one output pixel is two canvas units.
+class SceneRendererTest : public Testing::SdlTest {
+protected:
+    void SetUp() override {
+        SdlTest::SetUp();
+        canvas = &CanvasRoot();
+        Image& bg = Box(*canvas, "Background", {}, {}, Color::Black());
+        bg.transform().StretchToParent();
+    }
+    // The output pixel at a world point.
+    Rgba At(Vec2 world) {
+        const Vec2 s = Canvas::WorldToScreen(world) * 0.5f;
+        return target.PixelAt(static_cast<int>(s.x), static_cast<int>(s.y));
+    }
+    static bool Near(Rgba p, int r, int g, int b, int tolerance = 3) {
+        return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance;
+    }
+
+    OffscreenRenderer target{540, 960};
+    Object* canvas = nullptr;
+};
+
+#define EXPECT_RGB(pixel, red, green, blue)                                                               \
+    do {                                                                                                 \
+        const Rgba got_ = (pixel);                                                                       \
+        EXPECT_TRUE(Near(got_, red, green, blue)) << "got " << int(got_.r) << "," << int(got_.g) << "," \
+                                                  << int(got_.b);                                        \
+    } while (0)
+
+TEST_F(SceneRendererTest, SpritelessImageIsFilledRoundedRectangle) {
+    Box(*canvas, "Card", {400, 400}, {0, 0}, kRed).cornerRadius = 100;
+    target.Render();
+    EXPECT_RGB(At({0, 0}), 255, 0, 0);
+    EXPECT_RGB(At({-190, 0}), 255, 0, 0);    // middle of the left edge
+    EXPECT_RGB(At({-194, 194}), 0, 0, 0);    // the rounded-off corner
+    EXPECT_RGB(At({-220, 0}), 0, 0, 0);      // outside
+}
+
+TEST_F(SceneRendererTest, GroupAlphaMultipliesDownTheTree) {
+    Object& outer = canvas->CreateChild("Outer");
+    outer.AddComponent<CanvasGroup>().alpha = 0.5f;
+    Object& inner = outer.CreateChild("Inner");
+    inner.AddComponent<CanvasGroup>().alpha = 0.5f;
+    Box(inner, "White", {300, 300}, {0, 0}, Color::White());
+    Box(outer, "Half", {300, 300}, {0, 400}, {1, 1, 1, 0.5f});
+    target.Render();
+    EXPECT_RGB(At({0, 0}), 64, 64, 64);
+    EXPECT_RGB(At({0, 400}), 64, 64, 64);
+}
+
+TEST_F(SceneRendererTest, MaskClipsChildren) {
+    Object& viewport = canvas->CreateChild("Viewport");
+    viewport.transform().sizeDelta = {200, 200};
+    viewport.AddComponent<RectMask2D>();
+    Box(viewport, "Content", {600, 600}, {0, 0}, kGreen);
+    target.Render();
+    EXPECT_RGB(At({0, 0}), 0, 255, 0);
+    EXPECT_RGB(At({90, -90}), 0, 255, 0);
+    EXPECT_RGB(At({250, 0}), 0, 0, 0);
+    EXPECT_RGB(At({0, -250}), 0, 0, 0);
+}
+
+TEST_F(SceneRendererTest, ChildrenOverParentsLaterSiblingsOverEarlier) {
+    Image& parent = Box(*canvas, "Parent", {400, 400}, {0, 0}, kRed);
+    Box(parent.GetObject(), "Child", {200, 200}, {0, 0}, kGreen);
+    Box(*canvas, "Later", {100, 100}, {0, 0}, kBlue);
+    target.Render();
+    EXPECT_RGB(At({0, 0}), 0, 0, 255);
+    EXPECT_RGB(At({80, 80}), 0, 255, 0);
+    EXPECT_RGB(At({160, 160}), 255, 0, 0);
+}
+
+TEST_F(SceneRendererTest, RotationTurnsTheRectangle) {
+    Image& bar = Box(*canvas, "Bar", {400, 40}, {0, 0}, kRed);
+    bar.transform().localRotation = 90;
+    target.Render();
+    EXPECT_RGB(At({0, 150}), 255, 0, 0);
+    EXPECT_RGB(At({150, 0}), 0, 0, 0);
+}
+
+struct RadialCase {
+    const char* name;
+    Image::Origin360 origin;
+    bool clockwise;
+    Vec2 coveredQuadrant;  // the sign of the quadrant that 0.25 covers
+};
+
+class RadialFillTest : public SceneRendererTest, public ::testing::WithParamInterface<RadialCase> {};
+
+TEST_P(RadialFillTest, QuarterCoversOneQuadrant) {
+    Image& ring = Box(*canvas, "Ring", {400, 400}, {0, 0}, kBlue);
+    ring.type = Image::Type::Filled;
+    ring.fillMethod = Image::FillMethod::Radial360;
+    ring.fillOrigin = static_cast<int>(GetParam().origin);
+    ring.fillClockwise = GetParam().clockwise;
+    ring.fillAmount = 0.25f;
+    target.Render();
+    for (float sx : {-1.0f, 1.0f})
+        for (float sy : {-1.0f, 1.0f}) {
+            // Near the corners and well inside each quadrant.
+            const bool covered = sx == GetParam().coveredQuadrant.x && sy == GetParam().coveredQuadrant.y;
+            for (Vec2 p : {Vec2{100 * sx, 100 * sy}, Vec2{180 * sx, 180 * sy}, Vec2{30 * sx, 170 * sy}}) {
+                SCOPED_TRACE(testing::Message() << "at " << p.x << "," << p.y);
+                EXPECT_RGB(At(p), 0, 0, covered ? 255 : 0);
+            }
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Origins, RadialFillTest,
+                         ::testing::Values(RadialCase{"TopClockwise", Image::Origin360::Top, true, {1, 1}},
+                                           RadialCase{"TopCounter", Image::Origin360::Top, false, {-1, 1}},
+                                           RadialCase{"RightClockwise", Image::Origin360::Right, true, {1, -1}},
+                                           RadialCase{"BottomClockwise", Image::Origin360::Bottom, true, {-1, -1}},
+                                           RadialCase{"LeftClockwise", Image::Origin360::Left, true, {-1, 1}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SceneRendererTest, LinearFillsFromTheirOrigin) {
+    Image& right = Box(*canvas, "FromRight", {400, 100}, {0, 200}, kGreen);
+    right.type = Image::Type::Filled;
+    right.fillOrigin = static_cast<int>(Image::OriginHorizontal::Right);
+    right.fillAmount = 0.5f;
+    Image& up = Box(*canvas, "FromBottom", {100, 400}, {0, -300}, kGreen);
+    up.type = Image::Type::Filled;
+    up.fillMethod = Image::FillMethod::Vertical;
+    up.fillAmount = 0.25f;
+    target.Render();
+    EXPECT_RGB(At({100, 200}), 0, 255, 0);
+    EXPECT_RGB(At({-100, 200}), 0, 0, 0);
+    EXPECT_RGB(At({0, -450}), 0, 255, 0);
+    EXPECT_RGB(At({0, -300}), 0, 0, 0);
+}
+
+// A 30 x 30 picture with a 10-pixel red frame around blue.
+SpritePtr FramedSprite() {
+    auto px = std::make_shared<PixelBuffer>();
+    px->width = px->height = 30;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x) {
+            const bool frame = x < 10 || y < 10 || x >= 20 || y >= 20;
+            px->rgba.insert(px->rgba.end(), {static_cast<std::uint8_t>(frame ? 255 : 0), 0,
+                                             static_cast<std::uint8_t>(frame ? 0 : 255), 255});
+        }
+    auto s = Sprite::FromPixels(px, "framed");
+    s->border = {10, 10, 10, 10};
+    return s;
+}
+
+TEST_F(SceneRendererTest, SlicedImageKeepsItsBorders) {
+    Image& panel = Box(*canvas, "Panel", {300, 300}, {0, 0}, Color::White());
+    panel.sprite = FramedSprite();
+    panel.type = Image::Type::Sliced;
+    Image& plain = Box(*canvas, "Plain", {300, 300}, {0, 400}, Color::White());
+    plain.sprite = panel.sprite;
+    target.Render();
+    EXPECT_RGB(At({-144, 0}), 255, 0, 0);  // inside the 10-unit border
+    EXPECT_RGB(At({-100, 0}), 0, 0, 255);  // simple stretching would still be frame here
+    EXPECT_RGB(At({-100, 400}), 255, 0, 0);
+}
+
+TEST_F(SceneRendererTest, ColourAndTintMultiplyOverSprite) {
+    Image& panel = Box(*canvas, "Panel", {300, 300}, {0, 0}, {1, 1, 1, 1});
+    panel.sprite = FramedSprite();
+    panel.tint = {0.5f, 0.5f, 0.5f, 1};
+    target.Render();
+    EXPECT_RGB(At({0, 0}), 0, 0, 128);
+}
+
+TEST_F(SceneRendererTest, MissingPictureLogsOnceAndDrawsNothing) {
+    Log::Capture capture;
+    Image& pic = Box(*canvas, "Picture", {300, 300}, {0, 0}, Color::White());
+    pic.sprite = Sprite::FromFile("/nonexistent/picture-7.png");
+    target.Render();
+    target.Render();
+    EXPECT_EQ(capture.Count(LogLevel::Error, "picture-7.png"), 1);
+    EXPECT_RGB(At({0, 0}), 0, 0, 0);
+}
+
+TEST_F(SceneRendererTest, LetterboxesAnOutputOfOtherShape) {
+    OffscreenRenderer square(1080, 1080);
+    Box(*canvas, "Fill", {1080, 1920}, {0, 0}, Color::White());
+    square.Render();
+    // The canvas is 1080 * 1080/1920 = 607.5 pixels wide, centred.
+    EXPECT_TRUE(Near(square.PixelAt(540, 540), 255, 255, 255));
+    EXPECT_TRUE(Near(square.PixelAt(250, 540), 255, 255, 255));
+    EXPECT_TRUE(Near(square.PixelAt(200, 540), 0, 0, 0));
+    EXPECT_TRUE(Near(square.PixelAt(900, 10), 0, 0, 0));
+}
+
+TEST_F(SceneRendererTest, InactiveObjectsAndDisabledImagesAreNotDrawn) {
+    Box(*canvas, "Hidden", {200, 200}, {0, 0}, kRed).GetObject().SetActive(false);
+    Box(*canvas, "Off", {200, 200}, {0, 300}, kRed).SetEnabled(false);
+    target.Render();
+    EXPECT_RGB(At({0, 0}), 0, 0, 0);
+    EXPECT_RGB(At({0, 300}), 0, 0, 0);
+}
+
+TEST_F(SceneRendererTest, ParticlesDrawWhileAlive) {
+    Object& burst = canvas->CreateChild("Burst");
+    auto& ps = burst.AddComponent<ParticleSystem>();
+    ps.seed = 7;
+    ps.speedMin = ps.speedMax = 0;
+    ps.gravity = 0;
+    ps.sizeMin = ps.sizeMax = 200;
+    ps.lifetime = 0.5f;
+    ps.colors = {kGreen};
+    ps.Emit(1);
+    target.Render();
+    EXPECT_GT(At({0, 0}).g, 200);
+    Engine::StepSeconds(1);
+    target.Render();
+    EXPECT_RGB(At({0, 0}), 0, 0, 0);
+}
+
+class TextRenderTest : public SceneRendererTest {
+protected:
+    void SetUp() override {
+        SceneRendererTest::SetUp();
+        fonts = std::make_unique<TtfFontMetrics>(Application::assetsPath() / "fonts");
+        if (!fonts->HasFonts()) GTEST_SKIP() << "no font on this machine";
+        FontMetrics::Install(fonts.get());
+        textTarget = std::make_unique<OffscreenRenderer>(540, 960, fonts.get());
+    }
+    void TearDown() override {
+        FontMetrics::Install(nullptr);
+        SceneRendererTest::TearDown();
+    }
+    Text& Label(const char* name, std::string s, Vec2 position) {
+        Object& o = canvas->CreateChild(name);
+        o.transform().sizeDelta = {800, 120};
+        o.transform().anchoredPosition = position;
+        auto& t = o.AddComponent<Text>();
+        t.text = std::move(s);
+        t.fontSize = 80;
+        t.font = FontWeight::Bold;
+        t.color = kGreen;
+        return t;
+    }
+    // Whether any pixel of the band around a world y is lit in green.
+    bool GreenRowAt(float worldY) {
+        const int y = static_cast<int>(Canvas::WorldToScreen({0, worldY}).y * 0.5f);
+        for (int x = 0; x < 540; ++x)
+            if (textTarget->PixelAt(x, y).g > 128) return true;
+        return false;
+    }
+    std::unique_ptr<TtfFontMetrics> fonts;
+    std::unique_ptr<OffscreenRenderer> textTarget;
+};
+
+TEST_F(TextRenderTest, DrawsTheLabelInItsColourWhereItStands) {
+    Label("Title", "HHHH", {0, 400});
+    textTarget->Render();
+    EXPECT_TRUE(GreenRowAt(400));
+    EXPECT_FALSE(GreenRowAt(0));
+}
+
+TEST_F(TextRenderTest, UnchangedTextsAreNotRenderedAgain) {
+    Text& a = Label("A", "first", {0, 400});
+    Label("B", "second", {0, 200});
+    Label("C", "third", {0, 0});
+    const auto& stats = textTarget->sceneRenderer().stats();
+    textTarget->Render();
+    EXPECT_EQ(stats.textTexturesCreated, 3);
+    for (int i = 0; i < 5; ++i) {
+        Engine::Step(Engine::kHeadlessStep);
+        textTarget->Render();
+    }
+    EXPECT_EQ(stats.textTexturesCreated, 3);
+
+    a.color = kBlue;  // colour is applied when drawing, not baked in
+    textTarget->Render();
+    EXPECT_EQ(stats.textTexturesCreated, 3);
+
+    a.text = "changed";
+    textTarget->Render();
+    textTarget->Render();
+    EXPECT_EQ(stats.textTexturesCreated, 4);
+
+    a.GetObject().Destroy();
+    Engine::Step(Engine::kHeadlessStep);
+    textTarget->Render();
+    EXPECT_EQ(stats.cachedTexts, 2u);
+}
+
+TEST_F(TextRenderTest, WrapsIntoLinesOfTheLayout) {
+    Text& t = Label("Body", "WWWW WWWW WWWW", {0, 0});
+    t.transform().sizeDelta = {300, 400};
+    t.alignment = TextAnchor::UpperCenter;
+    const size_t lines = t.GenerateLines().size();
+    ASSERT_GE(lines, 2u);
+    textTarget->Render();
+    const float lineHeight = fonts->LineHeight(FontWeight::Bold, 80);
+    EXPECT_TRUE(GreenRowAt(200 - lineHeight * 0.5f));
+    EXPECT_TRUE(GreenRowAt(200 - lineHeight * 1.5f));
+}
+
+}  // namespace
+}  // namespace Tessary
