@@ -1,0 +1,119 @@
+#include "puzzle/grid_letter_tile.h"
+
+#include <utility>
+
+#include "ui/ui_animation.h"
+
+namespace Tessary::Glyphfall {
+
+void GridLetterTile::Initialize() {
+    initialized = true;
+    SetColors();
+}
+
+void GridLetterTile::Setup(char16_t letter) {
+    if (!initialized) Initialize();
+    LetterTile::Setup(letter);
+    scale = transform().localScale;
+    position = transform().anchoredPosition;
+    CG()->alpha = 1;
+    if (Text* t = letterText.get()) t->GetObject().SetActive(true);
+    isHintDisplayed = false;
+    SetSelected(false, false);
+}
+
+void GridLetterTile::SetColors() {
+    SetColor(normalBkgColorThemeId, normalBkgColor, normalBkgImage);
+    SetColor(normalLetterColorThemeId, normalLetterColor, normalLetterImage);
+    SetColor(selectedBkgColorThemeId, selectedBkgColor, selectedBkgImage);
+    SetColor(selectedLetterColorThemeId, selectedLetterColor, selectedLetterImage);
+    SetColor(hintBkgColorThemeId, hintBkgColor, hintBkgImage);
+    SetColor(hintLetterColorThemeId, hintLetterColor, hintLetterImage);
+}
+
+void GridLetterTile::SetColor(const std::string& /*id*/, Color& color, SpritePtr& /*image*/) {
+    // No theme manager in the scene yet: every role is white and keeps its picture.
+    color = Color::White();
+}
+
+void GridLetterTile::StopColorAnimations() {
+    for (Graphic* g : {static_cast<Graphic*>(bkgImage.get()), static_cast<Graphic*>(letterText.get())}) {
+        if (!g) continue;
+        for (UIAnimation* a : g->GetObject().GetComponents<UIAnimation>())
+            if (a->type == UIAnimation::Type::Color) a->Stop();
+    }
+}
+
+void GridLetterTile::Paint(const SpritePtr& bkg, Color bkgColor, Color letterColor, bool animate) {
+    StopColorAnimations();
+    if (Image* img = bkgImage.get()) {
+        img->sprite = bkg;
+        if (animate) {
+            UIAnimation::Color(*img, bkgColor, hintAnimDuration).Play();
+        } else {
+            img->color = bkgColor;
+        }
+    }
+    if (Text* t = letterText.get()) {
+        if (animate) {
+            UIAnimation::Color(*t, letterColor, hintAnimDuration).Play();
+        } else {
+            t->color = letterColor;
+        }
+    }
+}
+
+void GridLetterTile::SetSelected(bool isSelected, bool justSelected) {
+    if (isSelected)
+        Paint(selectedBkgImage, selectedBkgColor, selectedLetterColor, false);
+    else if (isHintDisplayed)
+        Paint(hintBkgImage, hintBkgColor, hintLetterColor, false);
+    else
+        Paint(normalBkgImage, normalBkgColor, normalLetterColor, false);
+    if (justSelected) Pulse(scale, pulseAmount, pulseForce, pulseAnimDuration);
+}
+
+void GridLetterTile::ShowHint(bool animate) {
+    isHintDisplayed = true;
+    Paint(hintBkgImage, hintBkgColor, hintLetterColor, animate);
+}
+
+void GridLetterTile::HideHint(bool animate) {
+    isHintDisplayed = false;
+    Paint(normalBkgImage, normalBkgColor, normalLetterColor, animate);
+}
+
+void GridLetterTile::Shake() { UIEffectsBehaviour::Shake(position.x, shakeAmount, shakeForce, shakeAnimDuration); }
+
+void GridLetterTile::Twist() { UIEffectsBehaviour::Twist(twistAmount, twistForce, twistAnimDuration); }
+
+void GridLetterTile::Move(Vec2 toPos, AnimFinished animFinished) {
+    // A move that is replaced still reports its end, so whoever counts moves stays in step.
+    if (auto previous = std::exchange(pendingMoveFinished, nullptr)) previous(GetObject());
+    pendingMoveFinished = std::move(animFinished);
+
+    auto& x = UIAnimation::PositionX(*RectT(), toPos.x, moveAnimDuration);
+    x.style = UIAnimation::Style::EaseOut;
+    auto& y = UIAnimation::PositionY(*RectT(), toPos.y, moveAnimDuration);
+    y.style = UIAnimation::Style::EaseOut;
+    Ref<GridLetterTile> self(this);
+    y.OnAnimationFinished = [self](Object& o) {
+        if (!self) return;
+        if (auto done = std::exchange(self->pendingMoveFinished, nullptr)) done(o);
+    };
+    x.Play();
+    y.Play();
+    position = toPos;
+}
+
+void GridLetterTile::Remove(AnimFinished animFinished) {
+    if (Text* t = letterText.get()) t->GetObject().SetActive(false);
+    auto& fade = UIAnimation::Alpha(GetObject(), 0, fadeAnimDuration);
+    fade.style = UIAnimation::Style::EaseOut;
+    fade.OnAnimationFinished = [done = std::move(animFinished)](Object& o) {
+        if (done) done(o);
+    };
+    fade.Play();
+}
+
+}  // namespace Tessary::Glyphfall

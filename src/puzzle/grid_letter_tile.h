@@ -1,0 +1,85 @@
+#pragma once
+// GridLetterTile: one letter block of the board. Three looks (normal, selected, hinted), each a
+// background colour and picture plus a letter colour taken from the theme, and the block's
+// motions: pulse when it joins a selection, shake for a word that is no word, twist for a word
+// found before, fall and slide to a new cell, fade out when its word is found.
+//
+// `position` is where the block rests (the target of its last move) and `scale` its rest scale;
+// shakes and pulses return there.
+
+#include <functional>
+#include <string>
+
+#include "platform/math.h"
+#include "platform/sprite.h"
+#include "puzzle/letter_tile.h"
+
+namespace Tessary::Glyphfall {
+
+class GridLetterTile : public LetterTile {
+public:
+    using AnimFinished = std::function<void(Object&)>;
+
+    // Theme item ids of the six colours (empty: no theme colour).
+    std::string normalBkgColorThemeId, normalLetterColorThemeId;
+    std::string selectedBkgColorThemeId, selectedLetterColorThemeId;
+    std::string hintBkgColorThemeId, hintLetterColorThemeId;
+
+    // Effects.
+    int shakeAmount = 3;
+    float shakeForce = 12;
+    float shakeAnimDuration = 0.08f;
+    int twistAmount = 2;
+    float twistForce = 10;
+    float twistAnimDuration = 0.08f;
+    int pulseAmount = 1;
+    float pulseForce = 1.15f;
+    float pulseAnimDuration = 0.2f;
+
+    // Seconds.
+    float fadeAnimDuration = 0.3f;
+    float moveAnimDuration = 0.25f;
+    float hintAnimDuration = 0.3f;
+
+    bool initialized = false;
+    Vec2 scale{1, 1};
+    Vec2 position{0, 0};
+    bool isHintDisplayed = false;
+
+    Color normalBkgColor, normalLetterColor;
+    Color selectedBkgColor, selectedLetterColor;
+    Color hintBkgColor, hintLetterColor;
+    SpritePtr normalBkgImage, normalLetterImage;
+    SpritePtr selectedBkgImage, selectedLetterImage;
+    SpritePtr hintBkgImage, hintLetterImage;  // the letter pictures are kept, never shown
+
+    bool IsHintDisplayed() const { return isHintDisplayed; }
+
+    // Shows the letter in the normal look, fully opaque, at its current place and scale.
+    void Setup(char16_t letter) override;
+    void Initialize();
+
+    // Paints the selected, hinted or normal look; a tile that just joined the selection pulses.
+    void SetSelected(bool isSelected, bool justSelected);
+    void ShowHint(bool animate);
+    void HideHint(bool animate);
+    void Shake();
+    void Twist();
+    // Slides to toPos; animFinished runs once when the slide ends (or when a newer move replaces it).
+    void Move(Vec2 toPos, AnimFinished animFinished);
+    // Hides the letter and fades the block out; animFinished gets the tile's object at the end.
+    void Remove(AnimFinished animFinished);
+
+    void NotifyThemeChanged() { SetColors(); }
+    void SetColors();
+    // The theme's colour or picture for one role; without a theme every colour is white.
+    void SetColor(const std::string& id, Color& color, SpritePtr& image);
+
+private:
+    void StopColorAnimations();
+    void Paint(const SpritePtr& bkg, Color bkgColor, Color letterColor, bool animate);
+
+    AnimFinished pendingMoveFinished;
+};
+
+}  // namespace Tessary::Glyphfall

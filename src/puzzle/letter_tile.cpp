@@ -1,0 +1,25 @@
+#include "puzzle/letter_tile.h"
+
+#include "platform/utf.h"
+
+namespace Tessary::Glyphfall {
+
+void LetterTile::Setup(char16_t letter) {
+    letter_ = letter;
+    if (letter == u'\0') {
+        SetBlank();
+        return;
+    }
+    if (Text* t = letterText.get()) t->text = ToUtf8(std::u16string_view(&letter, 1));
+    SetShown();
+}
+
+void LetterTile::SetBlank() {
+    if (Object* o = letterTileObj.get()) o->SetActive(false);
+}
+
+void LetterTile::SetShown() {
+    if (Object* o = letterTileObj.get()) o->SetActive(true);
+}
+
+}  // namespace Tessary::Glyphfall
