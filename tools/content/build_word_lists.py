@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""Build the extra-word lists assets/words/fa.txt and assets/words/ar.txt.
+
+Sources are Debian's spelling dictionaries:
+  myspell-fa   /usr/share/hunspell/fa_IR.dic  (a plain word list)
+  hunspell-ar  /usr/share/hunspell/ar.dic + ar.aff  (stems with affix flags)
+
+Every word is reduced to what a board can show: harakat, superscript alef
+and tatweel removed; words with spaces, ZWNJ or letters outside the Arabic
+script are dropped; 2..9 letters kept. Since the downloadable levels are
+shared by both languages and are written with ي and ك, each list also holds
+every word with the other language's ي/ی and ك/ک, so no word is refused
+for the way one letter is written. The words of the levels themselves are
+added too.
+
+    tools/content/build_word_lists.py
+"""
+
+from __future__ import annotations
+
+import glob
+import os
+import re
+import sys
+
+import levelkit as lk
+
+FA_DIC = "/usr/share/hunspell/fa_IR.dic"
+AR_DIC = "/usr/share/hunspell/ar.dic"
+AR_AFF = "/usr/share/hunspell/ar.aff"
+
+DROP = set(chr(c) for c in range(0x064B, 0x0653)) | {"\u0670", "\u0640"}
+# Letters a tile can hold: the Arabic block's letters plus the Persian ones.
+LETTER = re.compile(r"^[\u0621-\u063A\u0641-\u064A\u067E\u0686\u0698\u06A9\u06AF\u06CC]+$")
+
+# Of ar.aff's suffixes only the endings of gender and number: the attached
+# pronouns would add millions of forms that no one plays on a small board.
+NUMBER_GENDER = {"", "ة", "ات", "ان", "ين", "ون", "تان", "تين", "ا", "اء"}
+
+TO_AR = str.maketrans({"\u06CC": "\u064A", "\u06A9": "\u0643"})
+TO_FA = str.maketrans({"\u064A": "\u06CC", "\u0643": "\u06A9"})
+
+
+def clean(word: str) -> str | None:
+    w = "".join(ch for ch in word.strip() if ch not in DROP)
+    w = lk.stored_form(w) if " " not in w else None
+    if not w or not LETTER.match(w) or not 2 <= len(w) <= 9:
+        return None
+    return w
+
+
+def persian_words() -> set[str]:
+    out = set()
+    with open(FA_DIC, encoding="utf-8") as f:
+        next(f)  # entry count
+        for line in f:
+            w = line.rstrip("\n").split("/")[0]
+            if "\u200c" in w or " " in w:
+                continue
+            c = clean(w)
+            if c:
+                out.add(c)
+    return out
+
+
+class Aff:
+    """Just enough of hunspell's affix file to expand ar.dic one level deep."""
+
+    def __init__(self, path: str):
+        self.aliases: list[list[str]] = []
+        self.rules: dict[str, tuple[str, bool, list]] = {}
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        i = 0
+        while i < len(lines):
+            parts = lines[i].split("#")[0].split()
+            i += 1
+            if not parts:
+                continue
+            if parts[0] == "AF" and len(parts) >= 2 and not parts[1].isdigit():
+                self.aliases.append(self.split_flags(parts[1]))
+            elif parts[0] in ("PFX", "SFX") and len(parts) >= 4 and parts[3].isdigit():
+                kind, flag, cross, n = parts[0], parts[1], parts[2] == "Y", int(parts[3])
+                entries = []
+                for _ in range(n):
+                    p = lines[i].split()
+                    i += 1
+                    strip = "" if p[2] == "0" else p[2]
+                    add, _, cont = p[3].partition("/")
+                    add = "" if add == "0" else add
+                    cond = p[4] if len(p) > 4 else "."
+                    anchor = "^" + cond if kind == "PFX" else cond + "$"
+                    entries.append((strip, add, re.compile(anchor), cont))
+                self.rules[flag] = (kind, cross, entries)
+
+    @staticmethod
+    def split_flags(s: str) -> list[str]:
+        return [s[k:k + 2] for k in range(0, len(s), 2)]
+
+    def flags(self, s: str) -> list[str]:
+        if s.isdigit():
+            k = int(s) - 1
+            return self.aliases[k] if 0 <= k < len(self.aliases) else []
+        return self.split_flags(s)
+
+    def article_allowed(self, flags: list[str]) -> bool:
+        for fl in flags:
+            kind, _, entries = self.rules.get(fl, (None, False, []))
+            if kind == "PFX" and any(add == "ال" and not strip for strip, add, _, _ in entries):
+                return True
+        return False
+
+    def expand(self, stem: str, flags: list[str]) -> set[str]:
+        forms = {stem}
+        # The article is the one prefix kept: a player may well find
+        # "الموز", hardly "فبالموز". ar.aff allows it through the suffixes'
+        # continuation flags.
+        with_article = {stem} if self.article_allowed(flags) else set()
+        for fl in flags:
+            kind, cross, entries = self.rules.get(fl, (None, False, []))
+            if kind != "SFX":
+                continue
+            for strip, add, cond, cont in entries:
+                if add not in NUMBER_GENDER:
+                    continue
+                if cond.search(stem) and stem.endswith(strip):
+                    w = stem[:len(stem) - len(strip)] + add
+                    forms.add(w)
+                    if cont and self.article_allowed(self.flags(cont)):
+                        with_article.add(w)
+        forms |= {"ال" + w for w in with_article}
+        return forms
+
+
+def arabic_words() -> set[str]:
+    aff = Aff(AR_AFF)
+    out = set()
+    with open(AR_DIC, encoding="utf-8") as f:
+        next(f)
+        for line in f:
+            entry = line.rstrip("\n").split("\t")[0].strip()
+            if not entry or entry.startswith(":") or entry.endswith(".dic"):
+                continue
+            stem, _, fl = entry.partition("/")
+            for w in aff.expand(stem, aff.flags(fl) if fl else []):
+                c = clean(w)
+                if c:
+                    out.add(c)
+    return out
+
+
+def level_words(*dirs: str) -> set[str]:
+    out = set()
+    for d in dirs:
+        for path in glob.glob(os.path.join(d, "*.txt")):
+            for it in lk.read_description(path):
+                out.add(lk.stored_form(it.word))
+    return out
+
+
+def write(path: str, words: set[str]) -> None:
+    both = set()
+    for w in words:
+        both |= {w, w.translate(TO_AR), w.translate(TO_FA)}
+    with open(path, "wb") as f:
+        f.write("".join(w + "\n" for w in sorted(both)).encode("utf-8"))
+    print(f"{path}: {len(both)} words")
+
+
+def main() -> None:
+    here = os.path.dirname(os.path.abspath(__file__))
+    levels = os.path.join(here, "levels")
+    out = os.path.join(lk.REPO, "assets", "words")
+    os.makedirs(out, exist_ok=True)
+    for dic in (FA_DIC, AR_DIC, AR_AFF):
+        if not os.path.exists(dic):
+            sys.exit(f"missing {dic}: apt-get install myspell-fa hunspell-ar")
+    fa = persian_words() | level_words(os.path.join(levels, "fa"), os.path.join(levels, "shared"))
+    write(os.path.join(out, "fa.txt"), fa)
+    ar = arabic_words() | level_words(os.path.join(levels, "ar"), os.path.join(levels, "shared"))
+    write(os.path.join(out, "ar.txt"), ar)
+
+
+if __name__ == "__main__":
+    main()
