@@ -39,6 +39,7 @@ PoolObject* ObjectPool::CreateCopy() {
     PoolObject* marker = copy.GetComponent<PoolObject>();
     if (!marker) marker = &copy.AddComponent<PoolObject>();
     marker->pool = this;
+    marker->poolIndex = poolObjects.size();
     if (poolBehaviour == PoolBehaviour::Fader) {
         CanvasGroup* group = copy.GetComponent<CanvasGroup>();
         marker->canvasGroup = group ? group : &copy.AddComponent<CanvasGroup>();
@@ -58,22 +59,39 @@ Object* ObjectPool::GetObject(Object& newParent) {
     return GetObject(newParent, instantiated);
 }
 
-Object* ObjectPool::GetObject(bool& instantiated) {
-    instantiated = false;
-    // Copies destroyed by their users are forgotten; one waiting for the end of the frame is skipped.
-    std::erase_if(poolObjects, [](const Ref<PoolObject>& r) { return !r; });
-    PoolObject* found = nullptr;
-    for (const Ref<PoolObject>& r : poolObjects) {
-        PoolObject* p = r.get();
+PoolObject* ObjectPool::FindIdle() {
+    // The oldest idle copy; the hint only skips a prefix known to be handed out.
+    for (size_t i = firstIdleHint; i < poolObjects.size(); ++i) {
+        PoolObject* p = poolObjects[i].get();
+        if (!p) {
+            ForgetFreedCopies();
+            return FindIdle();
+        }
+        // A copy waiting for the end of the frame to be destroyed is skipped for good.
         if (p->isInPool && !p->IsDestroyed() && !p->GetObject().IsDestroyed()) {
-            found = p;
-            break;
+            firstIdleHint = i + 1;
+            return p;
         }
     }
+    firstIdleHint = poolObjects.size();
+    return nullptr;
+}
+
+void ObjectPool::ForgetFreedCopies() {
+    // Copies destroyed by their users are dropped from the list.
+    std::erase_if(poolObjects, [](const Ref<PoolObject>& r) { return !r; });
+    for (size_t i = 0; i < poolObjects.size(); ++i) poolObjects[i]->poolIndex = i;
+    firstIdleHint = 0;
+}
+
+Object* ObjectPool::GetObject(bool& instantiated) {
+    instantiated = false;
+    PoolObject* found = FindIdle();
     if (!found) {
         found = CreateCopy();
         if (!found) return nullptr;
         instantiated = true;
+        firstIdleHint = poolObjects.size();
     }
     Show(*found);
     found->isInPool = false;
@@ -125,6 +143,7 @@ void ObjectPool::Return(PoolObject& p) {
         Hide(p);
     }
     p.isInPool = true;
+    firstIdleHint = std::min(firstIdleHint, p.poolIndex);
 }
 
 void ObjectPool::ReturnObjectToPool(Object& object) {

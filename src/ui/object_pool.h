@@ -32,9 +32,13 @@ class ObjectPool;
 
 class PoolObject : public Component {
 public:
-    bool isInPool = false;
+    bool isInPool = false;         // kept by the pool: change it only through ReturnObjectToPool
     Ref<ObjectPool> pool;          // reads null once the pool is gone
     Ref<CanvasGroup> canvasGroup;  // Fader pools only
+
+private:
+    friend class ObjectPool;
+    size_t poolIndex = 0;  // place in the pool's creation order
 };
 
 class ObjectPool {
@@ -91,6 +95,8 @@ public:
 
 private:
     PoolObject* CreateCopy();
+    PoolObject* FindIdle();
+    void ForgetFreedCopies();
     void Show(PoolObject& p);
     void Hide(PoolObject& p);
     void Return(PoolObject& p);
@@ -105,6 +111,7 @@ private:
 
     Prefab objectTemplate;
     std::vector<Ref<PoolObject>> poolObjects;
+    size_t firstIdleHint = 0;  // no idle copy sits before this index
     Ref<Object> parent;
     PoolBehaviour poolBehaviour;
     std::shared_ptr<const void> life_ = std::make_shared<char>(0);
