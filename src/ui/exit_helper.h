@@ -1,0 +1,32 @@
+#pragma once
+// The exit confirmation on the home screen: the back key opens ExitPop while the home screen
+// is current. The panels here are plain objects, not managed popups; the back key never
+// closes ExitPop and open popups are not looked at.
+
+#include "platform/component.h"
+#include "platform/event.h"
+#include "platform/object.h"
+#include "platform/ref.h"
+
+namespace Tessary::Glyphfall {
+
+class ExitHelper : public Component {
+public:
+    Ref<Object> ExitPop;
+    Ref<Object> SharePopup;
+    Ref<Object> GetCoinsPopup;
+    bool isInMain = true;
+
+    void ClosePop();
+    void ExitGame();
+    void ShowInstaPopup();
+    void ShowGetCoins();
+
+    void Start() override;
+    void Update() override;
+
+private:
+    Subscription switchSubscription;
+};
+
+}  // namespace Tessary::Glyphfall

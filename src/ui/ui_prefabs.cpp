@@ -1,0 +1,120 @@
+#include "ui/ui_prefabs.h"
+
+namespace Tessary::Glyphfall {
+
+AnimationCurve PopupOvershootCurve() {
+    // Rises fast, peaks about 8 % over at 70 % of the time, settles at 1.
+    return AnimationCurve{{0, 0, 0, 3.2f}, {0.7f, 1.08f, 0, 0}, {1, 1, 0, 0}};
+}
+
+Text& BuildLabel(Object& parent, const std::string& name, const std::string& text, int size, FontWeight weight,
+                 Color color) {
+    Object& object = parent.CreateChild(name);
+    auto& label = object.AddComponent<Text>();
+    label.text = text;
+    label.fontSize = size;
+    label.font = weight;
+    label.color = color;
+    label.alignment = TextAnchor::MiddleCenter;
+    object.transform().sizeDelta = {800, static_cast<float>(size) * 1.6f};
+    return label;
+}
+
+Image& BuildDimLayer(Object& parent) {
+    Object& object = parent.CreateChild("Dim");
+    object.transform().StretchToParent();
+    auto& image = object.AddComponent<Image>();
+    image.color = UiPalette::Dim();
+    image.raycastTarget = true;
+    return image;
+}
+
+Image& BuildPopupCard(Object& parent, const std::string& name, float height, const std::string& title) {
+    Object& object = parent.CreateChild(name);
+    object.transform().sizeDelta = {UiMetrics::kCardWidth, height};
+    auto& card = object.AddComponent<Image>();
+    card.color = UiPalette::Card();
+    card.cornerRadius = UiMetrics::kCardCorner;
+    card.raycastTarget = true;  // presses on the card do not fall through to the dim layer
+
+    Text& heading = BuildLabel(object, "Title", title, UiType::kTitle, FontWeight::Bold, UiPalette::Ink());
+    heading.transform().anchorMin = heading.transform().anchorMax = {0.5f, 1};
+    heading.transform().anchoredPosition = {0, -UiMetrics::kMargin - 60};
+    heading.transform().sizeDelta = {UiMetrics::kCardWidth - 2 * (UiMetrics::kMargin + 120), 120};
+    return card;
+}
+
+Button& BuildRoundButton(Object& parent, const std::string& name, const std::string& caption, Vec2 position,
+                         float diameter, Color fill) {
+    Object& object = parent.CreateChild(name);
+    object.transform().sizeDelta = {diameter, diameter};
+    object.transform().anchoredPosition = position;
+    auto& image = object.AddComponent<Image>();
+    image.color = fill;
+    image.cornerRadius = diameter / 2;
+    auto& button = object.AddComponent<Button>();
+    button.targetGraphic = &image;
+    Text& label = BuildLabel(object, "Caption", caption, UiType::kButton, FontWeight::Bold, UiPalette::AccentInk());
+    label.transform().StretchToParent();
+    return button;
+}
+
+Button& BuildPrimaryButton(Object& parent, const std::string& name, const std::string& caption, Vec2 position,
+                           Vec2 size) {
+    Object& object = parent.CreateChild(name);
+    object.transform().sizeDelta = size;
+    object.transform().anchoredPosition = position;
+    auto& image = object.AddComponent<Image>();
+    image.color = UiPalette::Accent();
+    image.cornerRadius = size.y / 2;
+    auto& button = object.AddComponent<Button>();
+    button.targetGraphic = &image;
+    Text& label = BuildLabel(object, "Caption", caption, UiType::kButton, FontWeight::Bold, UiPalette::AccentInk());
+    label.transform().StretchToParent();
+    return button;
+}
+
+Slider& BuildProgressBar(Object& parent, const std::string& name, Vec2 size) {
+    Object& object = parent.CreateChild(name);
+    object.transform().sizeDelta = size;
+    auto& track = object.AddComponent<Image>();
+    track.color = UiPalette::Muted();
+    track.cornerRadius = size.y / 2;
+    track.raycastTarget = false;
+
+    Object& fill = object.CreateChild("Fill");
+    fill.transform().StretchToParent();
+    auto& fillImage = fill.AddComponent<Image>();
+    fillImage.color = UiPalette::Accent();
+    fillImage.cornerRadius = size.y / 2;
+    fillImage.raycastTarget = false;
+
+    auto& slider = object.AddComponent<Slider>();
+    slider.interactable = false;
+    slider.fillRect = &fill.transform();
+    slider.SetValueWithoutNotify(0);
+    return slider;
+}
+
+Text* ButtonCaption(Button& button) {
+    Object* caption = button.GetObject().Find("Caption");
+    return caption ? caption->GetComponent<Text>() : nullptr;
+}
+
+PopupParts BuildPopupFrame(Object& parent, const std::string& name, float cardHeight, const std::string& title) {
+    Object& root = parent.CreateChild(name);
+    root.SetActive(false);
+    root.transform().StretchToParent();
+    root.AddComponent<CanvasGroup>();
+    BuildDimLayer(root);
+    Image& card = BuildPopupCard(root, "Card", cardHeight, title);
+    // Right-to-left interface, but the close button keeps its usual top-right corner.
+    const float half = UiMetrics::kCardWidth / 2;
+    Button& close = BuildRoundButton(card.GetObject(), "Close", "×",
+                                     {half - UiMetrics::kMargin - 50, cardHeight / 2 - UiMetrics::kMargin - 50}, 100,
+                                     UiPalette::Muted());
+    if (Text* label = ButtonCaption(close)) label->color = UiPalette::Ink();
+    return {root, card, close};
+}
+
+}  // namespace Tessary::Glyphfall

@@ -1,0 +1,91 @@
+#pragma once
+// Builders for the shared look of the interface: labels, the dim layer, the popup card, round
+// buttons, the primary pill button and a progress bar, in the game's visual style (saffron
+// palette, Vazirmatn sizes, 48-unit rounded cards). Positions are in the parent's rectangle,
+// y-up, from its centre.
+//
+//   BuildPopup<T>(parent, name, title)   an inactive popup object with dim layer, card, title
+//                                        and close button, and its T component configured
+
+#include <string>
+
+#include "platform/button.h"
+#include "platform/graphic.h"
+#include "platform/object.h"
+#include "platform/slider.h"
+#include "platform/text.h"
+#include "ui/animation_curve.h"
+#include "ui/popup.h"
+
+namespace Tessary::Glyphfall {
+
+struct UiPalette {
+    static Color Background() { return Color::FromHex("#FFF6E5"); }
+    static Color Card() { return Color::White(); }
+    static Color Ink() { return Color::FromHex("#3A2E5C"); }
+    static Color Accent() { return Color::FromHex("#E8743B"); }
+    static Color AccentInk() { return Color::White(); }
+    static Color Muted() { return Color::FromHex("#D9CFC1"); }
+    static Color Dim() { return {0, 0, 0, 0.55f}; }
+};
+
+struct UiType {
+    static constexpr int kTitle = 64;
+    static constexpr int kButton = 52;
+    static constexpr int kBody = 44;
+    static constexpr int kCaption = 36;
+    static constexpr int kBadge = 32;
+};
+
+struct UiMetrics {
+    static constexpr float kCardWidth = 900;
+    static constexpr float kCardCorner = 48;
+    static constexpr float kMargin = 48;
+    static constexpr float kRoundButton = 140;
+    static constexpr float kPopupShowSeconds = 0.35f;
+    static constexpr float kPopupHideSeconds = 0.25f;
+};
+
+// The scale-in curve of popups: past full size, then settling on it.
+AnimationCurve PopupOvershootCurve();
+
+Text& BuildLabel(Object& parent, const std::string& name, const std::string& text, int size, FontWeight weight,
+                 Color color);
+// Full-screen black at 55 %, catching presses so nothing beneath reacts.
+Image& BuildDimLayer(Object& parent);
+// A white card 900 wide with rounded corners and a title near its top.
+Image& BuildPopupCard(Object& parent, const std::string& name, float height, const std::string& title);
+// A round button with a short caption (an icon letter or symbol).
+Button& BuildRoundButton(Object& parent, const std::string& name, const std::string& caption, Vec2 position,
+                         float diameter = UiMetrics::kRoundButton, Color fill = UiPalette::Accent());
+// A pill in the accent colour with a bold caption.
+Button& BuildPrimaryButton(Object& parent, const std::string& name, const std::string& caption, Vec2 position,
+                           Vec2 size = {600, 150});
+// A bar with a track and a fill rectangle; value 0..1 unless changed.
+Slider& BuildProgressBar(Object& parent, const std::string& name, Vec2 size);
+// The caption label inside a button built above.
+Text* ButtonCaption(Button& button);
+
+// The popup object under `parent` (inactive, stretched), its card and its close button.
+struct PopupParts {
+    Object& root;
+    Image& card;
+    Button& close;
+};
+PopupParts BuildPopupFrame(Object& parent, const std::string& name, float cardHeight, const std::string& title);
+
+template <class T>
+T& BuildPopup(Object& parent, const std::string& name, const std::string& title, float cardHeight = 900) {
+    PopupParts parts = BuildPopupFrame(parent, name, cardHeight, title);
+    auto& popup = parts.root.AddComponent<T>();
+    popup.animContainer = &parts.card.transform();
+    popup.animCurve = PopupOvershootCurve();
+    popup.animDuration = UiMetrics::kPopupShowSeconds;
+    popup.hideAnimDuration = UiMetrics::kPopupHideSeconds;
+    parts.close.onClick.AddListener([ref = Ref<T>(&popup)] {
+        if (ref) ref->Hide(true);
+    });
+    return popup;
+}
+
+}  // namespace Tessary::Glyphfall
