@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/graphic.h"
 #include "platform/log.h"
@@ -182,6 +185,48 @@ TEST_F(ObjectPoolTest, CopiesOutliveTheirPoolAndPoolsSkipDestroyedCopies) {
     ObjectPool::ReturnObjectToPool(*kept);
     EXPECT_TRUE(capture.Contains(LogLevel::Warning, "does not belong to any pool"));
     EXPECT_EQ(kept->parent(), root);
+}
+
+TEST_F(ObjectPoolTest, AlwaysHandsOutTheOldestIdleCopyUnderRandomUse) {
+    ObjectPool pool(Numbered(), 4, *container, PoolBehaviour::Fader);
+    // The model: every live copy in creation order, with whether it is idle.
+    struct Entry {
+        Object* object;
+        bool idle;
+    };
+    std::vector<Entry> model;
+    for (PoolObject* p : pool.PoolObjects()) model.push_back({&p->GetObject(), true});
+    std::mt19937 random(7);
+    for (int step = 0; step < 3000; ++step) {
+        const int action = static_cast<int>(random() % 10);
+        std::vector<size_t> out;
+        for (size_t i = 0; i < model.size(); ++i)
+            if (!model[i].idle) out.push_back(i);
+        if (action < 5 || out.empty()) {
+            auto oldest = std::find_if(model.begin(), model.end(), [](const Entry& e) { return e.idle; });
+            bool instantiated = false;
+            Object* got = pool.GetObject(instantiated);
+            ASSERT_NE(got, nullptr);
+            EXPECT_EQ(instantiated, oldest == model.end()) << "step " << step;
+            if (oldest == model.end()) {
+                model.push_back({got, false});
+            } else {
+                ASSERT_EQ(got, oldest->object) << "step " << step;
+                oldest->idle = false;
+            }
+        } else if (action < 9) {
+            const size_t pick = out[random() % out.size()];
+            ObjectPool::ReturnObjectToPool(*model[pick].object);
+            model[pick].idle = true;
+        } else {
+            // A user destroys a copy; the pool must simply forget it.
+            const size_t pick = random() % model.size();
+            model[pick].object->Destroy();
+            model.erase(model.begin() + static_cast<long>(pick));
+            Engine::Step(Engine::kHeadlessStep);
+        }
+    }
+    EXPECT_EQ(pool.PoolObjects().size(), model.size());
 }
 
 TEST_F(ObjectPoolTest, BadSetupsLogAndHandOutNothing) {
