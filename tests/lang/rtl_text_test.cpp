@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "lang/rtl_text.h"
+#include "platform/text_shaper.h"
+#include "support/engine_fixture.h"
+
+namespace Tessary::Glyphfall {
+namespace {
+
+using Testing::EngineTest;
+
+class RtlTextTest : public EngineTest {
+protected:
+    RtlText& Label(float width) {
+        Object& o = Object::Create("label");
+        o.transform().sizeDelta = {width, 300};
+        auto& label = o.AddComponent<RtlText>();
+        label.fontSize = 20;  // without a font: 10 units a character
+        return label;
+    }
+};
+
+std::vector<std::string> Lines(const std::string& s) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (true) {
+        const size_t end = s.find('\n', start);
+        out.push_back(s.substr(start, end - start));
+        if (end == std::string::npos) return out;
+        start = end + 1;
+    }
+}
+
+TEST_F(RtlTextTest, EachWrappedLineIsShapedOnItsOwnInOrder) {
+    RtlText& label = Label(45);
+    label.SetText("سلام دنیا خوب");
+    const std::string shown = label.DisplayText();
+    const auto lines = Lines(shown);
+    ASSERT_EQ(lines.size(), 3u) << shown;
+    // The engine's wrap keeps each line's trailing space; shaping moves it to the display start.
+    EXPECT_EQ(lines[0], ShapeRtl("سلام ", true, false));
+    EXPECT_EQ(lines[1], ShapeRtl("دنیا ", true, false));
+    EXPECT_EQ(lines[2], ShapeRtl("خوب", true, false));
+    EXPECT_EQ(label.BaseText(), "سلام دنیا خوب") << "writing stores the logical text unchanged";
+}
+
+TEST_F(RtlTextTest, ExplicitLineFeedsAreNotDoubled) {
+    RtlText& label = Label(1000);
+    label.SetText("یک\nدو\n");
+    EXPECT_EQ(Lines(label.DisplayText()).size(), 3u);
+    EXPECT_EQ(label.DisplayText(), ShapeRtl("یک\nدو\n", true, false));
+}
+
+TEST_F(RtlTextTest, EmptyAndMixedTextsRenderWithoutSurprises) {
+    RtlText& label = Label(1000);
+    label.SetText("");
+    EXPECT_EQ(label.DisplayText(), "");
+    label.SetText("مستوى 12 level");
+    const std::string shown = label.DisplayText();
+    EXPECT_NE(shown.find("12"), std::string::npos) << "digits stay Latin and in order";
+    EXPECT_NE(shown.find("level"), std::string::npos);
+    // One very long word in a narrow label is cut between letters, never inside one.
+    RtlText& narrow = Label(25);
+    narrow.SetText("کتابخانههههههه");
+    EXPECT_GT(Lines(narrow.DisplayText()).size(), 3u);
+}
+
+TEST_F(RtlTextTest, ToPersianShapesLikeTheLabel) {
+    EXPECT_EQ(StringExtensions::ToPersian("گربه", true), ShapeRtl("گربه", true, false));
+    EXPECT_NE(StringExtensions::ToPersian("گربه"), "گربه");
+}
+
+}  // namespace
+}  // namespace Tessary::Glyphfall
