@@ -1,0 +1,207 @@
+#!/usr/bin/env python3
+"""Check the shipped content the way the game will read it.
+
+Reads assets/levels/{fa,ar}/N.txt, content/arorvalen.json and
+content/arpic/N.png with the game's own rules (separator "***", LF or CR
+line splitting, mark removal, spaceless storage) and checks what the rules
+cannot: picture sizes, label room, letters of the right language, word
+lengths, and that every level word is in its language's extra-word list.
+Exit status 1 on any problem.
+"""
+
+from __future__ import annotations
+
+import os
+import struct
+import sys
+
+import levelkit as lk
+
+REPO = lk.REPO
+PERSIAN_ONLY = set("پچژگکی")
+ARABIC_ONLY = set("كيةى")
+MARK_RANGE = set(chr(c) for c in range(0x064B, 0x0653))
+
+problems: list[str] = []
+
+
+def fail(msg: str) -> None:
+    problems.append(msg)
+
+
+def split_pieces(line: str) -> list[str]:
+    return [p for p in line.split("***") if p != ""]
+
+
+def read_level_file(path: str):
+    """Built-in level file, read as the level data reader does."""
+    raw = open(path, "rb").read()
+    text = raw.decode("utf-8")
+    if raw.startswith(b"\xef\xbb\xbf"):
+        fail(f"{path}: starts with a byte order mark")
+    if "\r" in text:
+        fail(f"{path}: built-in files use LF line ends")
+    words, locs, spaced = [], [], {}
+    for piece in text.split("\n"):
+        if piece == "":
+            continue
+        line = piece.replace("\r", "").strip()
+        parts = split_pieces(line)
+        if len(parts) < 2:
+            fail(f"{path}: malformed line {piece!r}")
+            break
+        word, loc = parts[1].strip().upper(), parts[0].strip()
+        if len(parts) > 2:
+            fail(f"{path}: extra '***' in {piece!r}")
+        if word in words:
+            fail(f"{path}: duplicate {word}")
+            continue
+        for m in lk.MARKS:
+            word = word.replace(m, "")
+        words.append(word)
+        locs.append(loc)
+        if " " in word:
+            key = word.replace(" ", "")
+            if key in spaced:
+                fail(f"{path}: two spaced words share {key}")
+            spaced[key] = word
+    stored = [w.replace(" ", "").replace("\u0627\u064b", "\u0627") for w in words]
+    return stored, locs, spaced, words
+
+
+def read_words_file(path: str):
+    """Downloaded words file (N.png), read as the catalogue does."""
+    raw = open(path, "rb").read()
+    text = raw.decode("utf-8")
+    body = text.replace("\r\n", "")
+    if "\r" in body or "\n" in body or not text.endswith("\r\n"):
+        fail(f"{path}: every line must end in CR LF")
+    words, locs, spaced = [], [], {}
+    for piece in text.split("\r"):
+        if piece.strip() == "":
+            continue
+        parts = split_pieces(piece)
+        if len(parts) < 2:
+            fail(f"{path}: malformed line {piece!r}")
+            break
+        loc, word = parts[0].strip(), parts[1].strip()
+        word = "".join(ch for ch in word if ch not in MARK_RANGE)
+        if word in words:
+            fail(f"{path}: duplicate {word}")
+            continue
+        if " " in word:
+            spaced.setdefault(word.replace(" ", ""), word)
+        words.append(word)
+        locs.append(loc)
+    stored = [w.replace(" ", "").replace("\u0627\u064b", "\u0627") for w in words]
+    return stored, locs, spaced, words
+
+
+def jpeg_size(path: str) -> tuple[int, int]:
+    data = open(path, "rb").read()
+    if data[:2] != b"\xff\xd8":
+        fail(f"{path}: not a JPEG")
+        return 0, 0
+    i = 2
+    while i < len(data):
+        if data[i] != 0xFF:
+            i += 1
+            continue
+        marker = data[i + 1]
+        if marker in (0xC0, 0xC1, 0xC2):
+            h, w = struct.unpack(">HH", data[i + 5:i + 9])
+            return w, h
+        seg = struct.unpack(">H", data[i + 2:i + 4])[0]
+        i += 2 + seg
+    return 0, 0
+
+
+def check_level(path: str, jpg: str, lang: str, stored, locs, written, extra: set[str]) -> None:
+    if len(stored) != len(locs) or not stored:
+        fail(f"{path}: no words")
+        return
+    w, h = jpeg_size(jpg)
+    if w != lk.PIC_W:
+        fail(f"{jpg}: picture is {w} wide")
+    items = []
+    for word, loc, wr in zip(stored, locs, written):
+        pieces = loc.split("-")
+        if len(pieces) != 2 or not all(p.isdigit() for p in pieces):
+            fail(f"{path}: location {loc!r}")
+            continue
+        a, b = int(pieces[0]), int(pieces[1])
+        items.append(lk.Item(emoji="", word=wr, a=a, b=b))
+        if not 3 <= len(word) <= 7:
+            fail(f"{path}: {word} has {len(word)} letters")
+        letters = set(word)
+        if lang == "fa" and letters & ARABIC_ONLY:
+            fail(f"{path}: {word} uses Arabic-only letters")
+        if lang == "ar" and letters & PERSIAN_ONLY:
+            fail(f"{path}: {word} uses Persian-only letters")
+        if lang == "shared" and letters & (PERSIAN_ONLY | set("ةى")):
+            fail(f"{path}: {word} is not written the same for both languages")
+        if "\u200c" in wr:
+            fail(f"{path}: {word} holds a ZWNJ")
+        if word not in extra:
+            fail(f"{path}: {word} missing from the word list")
+    for i, it in enumerate(items):
+        l, t, r, btm = lk.label_rect(it)
+        if l < 0 or t < 0 or r > w or btm > h:
+            fail(f"{path}: label of {it.word} leaves the {w}x{h} picture")
+        for other in items[i + 1:]:
+            if lk.overlaps(lk.label_rect(it), lk.label_rect(other)):
+                fail(f"{path}: labels of {it.word} and {other.word} overlap")
+
+
+def load_list(path: str) -> set[str]:
+    out = set()
+    with open(path, encoding="utf-8") as f:
+        for line in f.read().split("\n"):
+            w = line.replace("\r", "").replace("\u064b", "").strip()
+            if w:
+                out.add(w)
+    return out
+
+
+def main() -> int:
+    lists = {l: load_list(os.path.join(REPO, "assets", "words", f"{l}.txt")) for l in ("fa", "ar")}
+    spaced_seen = {"fa": 0, "ar": 0, "shared": 0}
+    for lang in ("fa", "ar"):
+        for n in range(1, 21):
+            base = os.path.join(REPO, "assets", "levels", lang, str(n))
+            if not os.path.exists(base + ".txt") or not os.path.exists(base + ".jpg"):
+                fail(f"{base}: level file or picture missing")
+                continue
+            stored, locs, spaced, written = read_level_file(base + ".txt")
+            spaced_seen[lang] += len(spaced)
+            check_level(base + ".txt", base + ".jpg", lang, stored, locs, written, lists[lang])
+    body = open(os.path.join(REPO, "content", "arorvalen.json"), "rb").read().decode("utf-8")
+    try:
+        count = int(body[1:-1].split(":")[1].strip())
+    except (IndexError, ValueError):
+        fail("arorvalen.json: no count by the host's rule")
+        count = 0
+    for n in range(21, count + 1):
+        base = os.path.join(REPO, "content", "arpic", str(n))
+        if not os.path.exists(base + ".png") or not os.path.exists(base + ".jpg"):
+            fail(f"{base}: words file or picture missing")
+            continue
+        stored, locs, spaced, written = read_words_file(base + ".png")
+        spaced_seen["shared"] += len(spaced)
+        for lang in ("fa", "ar"):
+            check_level(base + ".png", base + ".jpg", "shared", stored, locs, written, lists[lang])
+    for lang, k in spaced_seen.items():
+        if k == 0:
+            fail(f"{lang}: no word with a space")
+    for lang, words in lists.items():
+        bad = [w for w in words if " " in w or "\u200c" in w or not 2 <= len(w) <= 9]
+        if bad:
+            fail(f"{lang}.txt: {len(bad)} words that no board can hold, e.g. {bad[:3]}")
+    for p in problems:
+        print(p)
+    print(f"count {count}; spaced words {spaced_seen}; {len(problems)} problems")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
