@@ -10,7 +10,9 @@
 //   a.Play();
 //
 // Factory-made animations remove themselves when a non-looping run ends (at the end of that
-// frame): keep a Ref<UIAnimation>, not a reference, across frames.
+// frame): keep a Ref<UIAnimation>, not a reference, across frames. A removed instance reads
+// IsDestroyed() and is never handed out again. An animation only advances while its object is
+// active; it ends quietly (no callback) when the graphic or fader it writes is removed.
 //
 // Index: enumerations · FinishedCallback · configuration · Play/Stop · factories · lookups
 
@@ -105,7 +107,7 @@ public:
     // Removes every animation of the object, with the group faders they added.
     static void DestroyAllAnimations(Object& object);
 
-    static std::string_view TypeText(Type type);
+    static std::string_view TypeText(Type type);  // "PositionX", ... for log lines
 
     void Start() override;
     void Update() override;
