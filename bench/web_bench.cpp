@@ -42,8 +42,8 @@ BENCHMARK(BM_FrameWith20IdleRequests);
 
 void BM_FrameWith20StreamingDownloads(benchmark::State& state) {
     Tessary::Log::SetQuiet(true);
+    const std::string body(1024 * 1024, 'p');  // outlives the server's handler threads
     Tessary::Testing::HttpTestServer server;
-    const std::string body(1024 * 1024, 'p');
     server->Get("/arpic/big.jpg", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content(body, "application/octet-stream");
     });
