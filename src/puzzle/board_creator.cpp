@@ -113,7 +113,11 @@ std::optional<BoardData> BoardCreator::Create(const Words& words, int preferredR
         }
         Board board = CreateBoard(cols, workRows, rand);
         board.cancel = cancel;
-        board.workBudget = budget;
+        // Never less than a few straight passes over the list: long lists need that much to
+        // succeed even without backtracking.
+        const uint64_t onePass = static_cast<uint64_t>(usable.size()) * static_cast<uint64_t>(cols) *
+                                 static_cast<uint64_t>(workRows);
+        board.workBudget = std::max(budget, 8 * onePass);
         if (PlaceWords(board, usable, 0)) return CreateBoardData(board);
         if (board.cancelled) {
             Log::Info("[BoardCreator] Board generation cancelled");

@@ -75,7 +75,7 @@ void LevelData::LoadLevelFile() {
 
     int lineNumber = 0;
     size_t start = 0;
-    while (start <= text.size()) {
+    while (start < text.size()) {
         const size_t end = std::min(text.find(u'\n', start), text.size());
         std::u16string line = text.substr(start, end - start);
         start = end + 1;
@@ -113,6 +113,7 @@ void LevelData::LoadLevelFile() {
             }
         }
     }
+    if (words.empty()) Log::Warning("[LevelData] Level file \"{}\" holds no words", name);
 }
 
 }  // namespace Tessary::Glyphfall

@@ -1,0 +1,117 @@
+// Board generation time per board over a corpus of real Persian and Arabic word lists, at the
+// controller's first-board size and at tight sizes that force the board to grow. Reports the
+// median, 99th percentile and worst single board in milliseconds.
+
+#include "platform/log.h"
+#include "platform/utf.h"
+#include "puzzle/board_creator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace {
+
+using Tessary::Glyphfall::BoardCreator;
+using Words = BoardCreator::Words;
+
+constexpr int kLists = 1200;
+
+std::vector<std::u16string> ReadPool(const char* name) {
+    std::ifstream in(std::string(GLYPHFALL_SOURCE_DIR) + "/bench/corpus/" + name);
+    std::vector<std::u16string> pool;
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty()) pool.push_back(Tessary::ToUtf16(line));
+    return pool;
+}
+
+// 2 to 12 distinct words of one language per list, alternating languages.
+const std::vector<Words>& Corpus() {
+    static const std::vector<Words> corpus = [] {
+        const std::vector<std::u16string> pools[2] = {ReadPool("words_fa.txt"), ReadPool("words_ar.txt")};
+        std::mt19937 rng(20240611);
+        std::vector<Words> lists;
+        for (int i = 0; i < kLists; ++i) {
+            const auto& pool = pools[i % 2];
+            if (pool.size() < 12) break;
+            const int count = std::uniform_int_distribution<int>(2, 12)(rng);
+            std::vector<size_t> picks(pool.size());
+            for (size_t k = 0; k < picks.size(); ++k) picks[k] = k;
+            std::shuffle(picks.begin(), picks.end(), rng);
+            Words words;
+            for (int k = 0; k < count; ++k) words.push_back(pool[picks[static_cast<size_t>(k)]]);
+            lists.push_back(std::move(words));
+        }
+        return lists;
+    }();
+    return corpus;
+}
+
+int Longest(const Words& words) {
+    size_t longest = 0;
+    for (const auto& word : words) longest = std::max(longest, word.size());
+    return static_cast<int>(longest);
+}
+
+struct Size {
+    int rows;
+    int cols;
+};
+
+void Report(benchmark::State& state, std::vector<double>& millis, int failures) {
+    std::sort(millis.begin(), millis.end());
+    const auto at = [&](double q) { return millis[static_cast<size_t>(q * static_cast<double>(millis.size() - 1))]; };
+    state.counters["boards"] = static_cast<double>(millis.size());
+    state.counters["median_ms"] = at(0.5);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["worst_ms"] = millis.back();
+    state.counters["failed"] = failures;
+}
+
+void RunCorpus(benchmark::State& state, const std::function<std::vector<Size>(const Words&)>& sizes) {
+    Tessary::Log::SetQuiet(true);
+    const auto& corpus = Corpus();
+    std::vector<double> millis;
+    int failures = 0;
+    for (auto _ : state) {
+        millis.clear();
+        failures = 0;
+        int seed = 1;
+        for (const auto& words : corpus) {
+            for (const auto size : sizes(words)) {
+                const auto start = std::chrono::steady_clock::now();
+                auto board = BoardCreator::Create(words, size.rows, size.cols, seed++);
+                const auto stop = std::chrono::steady_clock::now();
+                benchmark::DoNotOptimize(board);
+                if (!board) ++failures;
+                millis.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+            }
+        }
+    }
+    Report(state, millis, failures);
+}
+
+void BM_BoardPreferredSize(benchmark::State& state) {
+    RunCorpus(state, [](const Words& words) {
+        const int longest = Longest(words);
+        return std::vector<Size>{{std::max(static_cast<int>(words.size()), longest) + 2, longest}};
+    });
+}
+BENCHMARK(BM_BoardPreferredSize)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_BoardTightSizes(benchmark::State& state) {
+    RunCorpus(state, [](const Words&) {
+        std::vector<Size> sizes;
+        for (int rows = 1; rows <= 3; ++rows)
+            for (int cols = 2; cols <= 4; ++cols) sizes.push_back({rows, cols});
+        return sizes;
+    });
+}
+BENCHMARK(BM_BoardTightSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
