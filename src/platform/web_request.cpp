@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -179,8 +180,14 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
         return n;
     }
     const auto colon = line.find(':');
-    if (colon != std::string_view::npos && colon > 0)
-        t.responseHeaders.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+    if (colon != std::string_view::npos && colon > 0) {
+        std::string name = Trim(line.substr(0, colon)), value = Trim(line.substr(colon + 1));
+        // Growing the body once instead of doubling it through a large download.
+        unsigned long long length = 0;
+        if (EqualsNoCase(name, "Content-Length") && std::sscanf(value.c_str(), "%llu", &length) == 1)
+            t.body.reserve(static_cast<std::size_t>(std::min<unsigned long long>(length, t.maxBody)));
+        t.responseHeaders.emplace_back(std::move(name), std::move(value));
+    }
     return n;
 }
 
