@@ -1,0 +1,174 @@
+#pragma once
+// GameManager: the player's game state and the level start.
+//
+//   Progress       LastCompletedLevel per language, never lower than its stored backup
+//                  ("LastLevelFaES" / "LastLevelArES"; raised when the state is saved)
+//   Balances       coins and gift coins live in the key-value store ("_numCoins", "GiftCoins");
+//                  NumCoins is their sum, spending lowers the coin balance only
+//   Hints          the hint table (HintInfo), the stock per id shared by both languages, and
+//                  UseHint: stock first, else coins, charged only when the hint did something
+//   Extra words    a letter counter per language; each reward pays once, the rest carries over
+//   Level saves    one LevelSaveData per level and language; completion clears all but the
+//                  extra words so that a replay starts fresh
+//   Level start    StartNextLevel / StartLevel wait for the catalogue (OnLevelsLoaded), then
+//                  ChangeWords and PrePareLevel set the level up and raise OnNextLevel
+//
+// Every per-language accessor reads LanguageManager::IsPersian() when it is called. The state
+// is the save record "game_manager" (see SaveManager); it is saved at each level start and
+// when the app is paused. Settings come from Settings::Global() when the component is made.
+//
+// Catalogue: this builds the built-in catalogue of both languages, levels 1-20 from
+// assets/levels/<fa|ar>/N.txt and number-only entries up to LevelCount. Levels above 20 get
+// their words from FetchLevelWords, the place where downloaded content comes in; until it
+// does, such a level waits on the no-connection popup as after a failed download.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/animator.h"
+#include "platform/event.h"
+#include "platform/json.h"
+#include "platform/ref.h"
+#include "platform/routine.h"
+#include "platform/singleton.h"
+#include "puzzle/level_data.h"
+#include "state/game_seams.h"
+#include "state/hint_info.h"
+#include "state/level_save_data.h"
+#include "state/saveable.h"
+
+namespace Tessary::Glyphfall {
+
+class GameManager : public SingletonComponent<GameManager>, public ISaveable {
+public:
+    static constexpr const char* kSaveId = "game_manager";
+
+    using HintAmountMap = OrderedMap<std::string, int>;
+    using LevelSaveDataMap = std::map<int, LevelSaveData>;
+    using Catalogue = std::vector<std::unique_ptr<LevelData>>;
+
+    GameManager();  // settings from Settings::Global()
+
+    // Scene settings.
+    int startingCoins = 0;
+    int packCompleteReward = 0;
+    int extraWordsAmount = 1;
+    int extraWordsReward = 0;
+    int watchAdReward = 0;
+    int watchForeignAdReward = 0;
+    int ReferralReward = 0;
+    int LevelCount = 0;
+    std::vector<HintInfo> hintInfos;
+    bool ShowInviteFriend = false;
+    bool disableLevelLocking = false;  // development builds only
+    bool freeHints = false;            // development builds only
+    int startOnLevel = 0;              // development builds only
+    int startWithCoins = 0;            // development builds only
+    Ref<Component> gameController;     // an IGameController; found in the scene when unset
+    Ref<Component> loadLevelPicture;   // the game screen's ILevelPicture
+    Ref<Animator> HintTextAnim;
+    Ref<Animator> BusyIndicator;
+    Ref<Object> InternetPopUp;
+
+    // Catalogues of both languages; entry i is level i + 1. Entries live for the whole run.
+    Catalogue levels;
+    Catalogue Arabiclevels;
+    Catalogue& levelsList();
+
+    // Events.
+    Slot<> OnLevelsLoaded;                              // one callback, the last one set wins
+    Event<> OnNextLevel;                                // after each level set-up
+    Event<const std::string& /*hintId*/> OnHintAmountUpdated;
+    Event<> OnExtraWordFound;
+
+    // Catalogue state.
+    bool IsLevelLoaded = false;
+    bool isOnNext = false;  // a level start waits on the no-connection popup
+    std::unordered_set<std::u16string> ExtraWords;
+
+    // Progress.
+    int LastCompletedLevel() const;
+    void SetLastCompletedLevel(int value);
+    int FaLastCompletedLevel() const;
+    int ArLastCompletedLevel() const;
+    int NumExtraWordLettersFound() const;
+    void SetNumExtraWordLettersFound(int value);
+    int FaNumExtraWordLettersFound = 0;
+    int ArNumExtraWordLettersFound = 0;
+
+    // Balances.
+    int NumCoins() const;
+    int CoinsWithoutGift() const;
+    int GiftCoins() const;
+    void SetGiftCoins(int value);
+    void SetCoins(int coins);
+    void AddCoins(int amount) { AddCoins(amount, true); }
+    void AddCoins(int amount, bool setCoinText);
+    void AddGifts(int amount, bool setCoinText);
+    void AddCoinsAnimate(int amount, Transform* fromRect, float startDelay);
+
+    // Hints.
+    HintAmountMap HintAmounts;
+    const HintInfo* GetHintInfo(const std::string& hintId) const;
+    bool CanUseHint(const HintInfo& hintInfo, bool& useCoins) const;
+    void UseHint(const std::string& hintId);
+    void AddHint(const std::string& hintId, int amount);
+    void AddLight(int amount) { AddHint("letter", amount); }
+    void AddMagnifier(int amount) { AddHint("tile", amount); }
+    void AddShuffle(int amount) { AddHint("shuffle", amount); }
+    bool Debug_DisableLevelLocking() const;
+    bool Debug_FreeHints() const;
+
+    // Levels.
+    LevelData* ActiveLevelData = nullptr;
+    LevelSaveData* ActiveLevelSaveData = nullptr;
+    LevelSaveDataMap faLevelSaveDatas;
+    LevelSaveDataMap arLevelSaveDatas;
+    LevelSaveDataMap& levelSaveDatas();
+
+    void StartLevel(int packIndex, int levelIndex);
+    void StartLevel(LevelData& levelData);
+    void StartNextLevel();
+    void PrePareLevel(LevelData& levelData);
+    bool GetPackAndLevel(int levelNumber, LevelData*& levelData);
+    LevelSaveData& GetLevelSaveData(int levelNumber);
+    bool LevelCompleted(int levelNumber);
+    bool IsLevelLocked(int levelNumber) const;
+    void ExtraWordFound(const std::u16string& word);
+    void ShowExtraWords();
+    int ExtraWordsAmount() const { return extraWordsAmount; }
+    int PackCompleteReward() const { return packCompleteReward; }
+
+    // Catalogue: builds it again (a retry after a failed start).
+    void CreateLevelDatas();
+
+    // Ads.
+    bool IsAdRemoved() const;
+    void RemoveAds();
+
+    // The save record.
+    std::string SaveId() const override { return kSaveId; }
+    JsonValue Save() const override;
+    bool LoadSave();
+
+    void Awake() override;
+    void OnApplicationPause(bool paused) override;
+
+private:
+    void LangInit();
+    void Initialize();
+    Routine LoadLevelDatas();
+    void BuildCatalogue(Catalogue& catalogue, const char* folder);
+    Routine ChangeWords(LevelData* levelData);
+    void FetchLevelWords(LevelData& levelData);
+    IGameController* Controller() const;
+    void SetCoinsText() const;
+
+    int _faLastCompletedLevel = 0;
+    int _arLastCompletedLevel = 0;
+};
+
+}  // namespace Tessary::Glyphfall
