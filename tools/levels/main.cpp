@@ -1,0 +1,47 @@
+#include "levels_tool.h"
+
+#include "platform/log.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    using namespace Tessary::Glyphfall::LevelsTool;
+    CLI::App app{"glyphfall-levels: boards and level content checks for Glyphfall"};
+    app.require_subcommand(1);
+
+    BoardOptions board;
+    int rows = 0, cols = 0;
+    auto* boardCommand = app.add_subcommand(
+        "board",
+        "Print the board that BoardCreator::Create makes for WORD... (rows from the top, column 0 on the "
+        "left as the grid shows it, '-' for an empty cell; 'none' when generation fails), or, with --corpus, "
+        "one line per list: ROWS COLS ROW0 ROW1 ... with rows from the bottom up");
+    auto* rowsOption = boardCommand->add_option("--rows", rows, "Preferred rows (default: max(word count, longest) + 2)");
+    auto* colsOption = boardCommand->add_option("--cols", cols, "Preferred columns (default: the longest word)");
+    boardCommand->add_option("--seed", board.seed, "Seed of the first board, then +1 per corpus list (0: the clock)")
+        ->default_val(1);
+    boardCommand->add_option("--corpus", board.corpus, "File of word lists, one per line: ROWS COLS WORD WORD ...");
+    boardCommand->add_option("words", board.words, "Words in UTF-8, placed in this order");
+
+    ValidateOptions validate;
+    auto* validateCommand = app.add_subcommand(
+        "validate",
+        "Check every level file N.txt (and content-host words file N.png) of DIR: format, duplicates, picture "
+        "locations against N.jpg, words in the extra-word list, a board at the first-board size");
+    validateCommand->add_option("dir", validate.dir, "Folder of level files")->required();
+    validateCommand->add_option("--words", validate.wordsFile,
+                                "Extra-word list (default: assets/words/<lang>.txt for a folder named fa or ar)");
+
+    CLI11_PARSE(app, argc, argv);
+    // Game log lines go to stderr; retries are routine here, so only errors are shown.
+    Tessary::Log::SetConsoleLevel(Tessary::LogLevel::Error);
+
+    if (boardCommand->parsed()) {
+        if (*rowsOption) board.rows = rows;
+        if (*colsOption) board.cols = cols;
+        return RunBoard(board, std::cout, std::cerr);
+    }
+    return RunValidate(validate, std::cout, std::cerr);
+}

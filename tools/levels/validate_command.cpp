@@ -1,0 +1,279 @@
+#include "levels_tool.h"
+
+#include "platform/log.h"
+#include "platform/utf.h"
+#include "puzzle/board_creator.h"
+#include "puzzle/level_data.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <set>
+
+namespace Tessary::Glyphfall::LevelsTool {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPictureWidth = 1024;
+
+struct Report {
+    std::ostream& out;
+    int errors = 0;
+    int warnings = 0;
+
+    void Error(const fs::path& file, const std::string& text) {
+        ++errors;
+        out << file.string() << ": error: " << text << '\n';
+    }
+    void Warning(const fs::path& file, const std::string& text) {
+        ++warnings;
+        out << file.string() << ": warning: " << text << '\n';
+    }
+};
+
+std::optional<std::string> ReadBytes(const fs::path& path) {
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    if (error || size > LevelFile::kMaxBytes * 8) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(static_cast<size_t>(size), '\0');
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(size))) return std::nullopt;
+    return bytes;
+}
+
+struct PictureSize {
+    int width;
+    int height;
+};
+
+// Width and height from the first start-of-frame segment of a JPEG.
+std::optional<PictureSize> JpegSize(const std::string& bytes) {
+    const auto at = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    if (bytes.size() < 4 || at(0) != 0xFF || at(1) != 0xD8) return std::nullopt;
+    size_t i = 2;
+    while (i + 4 <= bytes.size()) {
+        if (at(i) != 0xFF) return std::nullopt;
+        const unsigned char marker = at(i + 1);
+        if (marker == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            i += 2;
+            continue;
+        }
+        const size_t length = (static_cast<size_t>(at(i + 2)) << 8) | at(i + 3);
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (i + 9 > bytes.size()) return std::nullopt;
+            const int height = (at(i + 5) << 8) | at(i + 6);
+            const int width = (at(i + 7) << 8) | at(i + 8);
+            return PictureSize{width, height};
+        }
+        if (length < 2) return std::nullopt;
+        i += 2 + length;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> ParseNumber(std::string_view text) {
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc()) return std::nullopt;
+    return value;
+}
+
+struct Level {
+    std::vector<std::u16string> words;        // as the game sees them
+    std::vector<std::string> locations;
+};
+
+// A built-in level file, through the game's own reader; its log lines become the report.
+Level ReadLevelFile(const fs::path& path, int number, Report& report) {
+    Level level;
+    auto file = LevelFile::FromPath(path);
+    if (!file) {
+        report.Error(path, "cannot read the file");
+        return level;
+    }
+    LevelData data(file, number, nullptr);
+    Log::Capture capture;
+    data.LoadLevelFile();
+    for (const auto& line : capture.Lines()) {
+        // Duplicates are dropped by the game, but they are still a mistake in the content.
+        if (line.level == LogLevel::Info) continue;
+        report.Error(path, line.text);
+    }
+    level.words = data.Words();
+    level.locations = data.Locations();
+    return level;
+}
+
+// A content-host words file: CR LF lines, marks removed, case kept; a line without "***" ends it.
+Level ReadWordsFile(const fs::path& path, Report& report) {
+    Level level;
+    const auto bytes = ReadBytes(path);
+    if (!bytes) {
+        report.Error(path, "cannot read the file");
+        return level;
+    }
+    if (!IsValidUtf8(*bytes)) {
+        report.Error(path, "not UTF-8 text");
+        return level;
+    }
+    const std::u16string text = ToUtf16(*bytes);
+    std::map<std::u16string, std::u16string> spaced;
+    size_t start = 0;
+    int lineNumber = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find(u'\r', start), text.size());
+        const auto line = LevelFileText::Trim(std::u16string_view(text).substr(start, end - start));
+        start = end + 1;
+        ++lineNumber;
+        if (line.empty()) continue;
+        const auto pieces = LevelFileText::Split(line);
+        if (pieces.size() < 2) {
+            report.Error(path, "line " + std::to_string(lineNumber) + " has no \"***\"; the game stops reading here");
+            break;
+        }
+        std::u16string word(LevelFileText::Trim(pieces[1]));
+        LevelFileText::RemoveMarks(word);
+        if (std::find(level.words.begin(), level.words.end(), word) != level.words.end()) {
+            report.Error(path, "line " + std::to_string(lineNumber) + ": \"" + ToUtf8(word) + "\" is duplicated");
+            continue;
+        }
+        level.words.push_back(word);
+        level.locations.push_back(ToUtf8(LevelFileText::Trim(pieces[0])));
+    }
+    for (auto& word : level.words) LevelFileText::RemoveSpaces(word);
+    return level;
+}
+
+std::set<std::u16string> ReadExtraWords(const fs::path& path) {
+    std::set<std::u16string> words;
+    const auto bytes = ReadBytes(path);
+    if (!bytes) return words;
+    const std::u16string text = ToUtf16(*bytes);
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find(u'\n', start), text.size());
+        std::u16string line = text.substr(start, end - start);
+        start = end + 1;
+        std::erase(line, u'\r');
+        std::erase(line, u'\u064B');
+        std::u16string word(LevelFileText::Trim(line));
+        if (word.empty()) continue;
+        words.insert(word);
+        LevelFileText::RemoveSpaces(word);
+        words.insert(word);
+    }
+    return words;
+}
+
+void CheckLevel(const fs::path& path, const Level& level, const std::set<std::u16string>* extraWords,
+                Report& report) {
+    if (level.words.empty()) {
+        report.Error(path, "no words");
+        return;
+    }
+    if (level.locations.size() != level.words.size()) report.Error(path, "words and locations differ in number");
+
+    std::set<std::u16string> seen;
+    for (const auto& word : level.words)
+        if (!seen.insert(word).second) report.Error(path, "\"" + ToUtf8(word) + "\" appears twice once spaces are removed");
+
+    auto picturePath = path;
+    picturePath.replace_extension(".jpg");
+    std::optional<PictureSize> picture;
+    if (const auto bytes = ReadBytes(picturePath)) {
+        picture = JpegSize(*bytes);
+        if (!picture) report.Error(picturePath, "not a JPEG picture");
+        else if (picture->width != kPictureWidth)
+            report.Warning(picturePath, "is " + std::to_string(picture->width) + " wide, not " + std::to_string(kPictureWidth));
+    } else {
+        report.Warning(path, "no picture " + picturePath.filename().string() + " beside it; locations not checked");
+    }
+
+    for (size_t i = 0; i < level.locations.size() && i < level.words.size(); ++i) {
+        const std::string& location = level.locations[i];
+        const auto dash = location.find('-');
+        const auto second = dash == std::string::npos ? std::string::npos : location.find('-', dash + 1);
+        const auto down = dash == std::string::npos ? std::nullopt : ParseNumber(std::string_view(location).substr(0, dash));
+        const auto across = dash == std::string::npos
+                                ? std::nullopt
+                                : ParseNumber(std::string_view(location).substr(dash + 1, second == std::string::npos ? std::string::npos : second - dash - 1));
+        const std::string what = "location \"" + location + "\" of \"" + ToUtf8(level.words[i]) + "\"";
+        if (!down || !across) {
+            report.Error(path, what + " is not A-B with two whole numbers");
+            continue;
+        }
+        const int width = picture ? picture->width : kPictureWidth;
+        if (*across > width || (picture && *down > picture->height))
+            report.Error(path, what + " lies outside the picture");
+    }
+
+    if (extraWords) {
+        for (const auto& word : level.words)
+            if (!extraWords->contains(word))
+                report.Warning(path, "\"" + ToUtf8(word) + "\" is not in the extra-word list");
+    }
+
+    size_t longest = 0;
+    for (const auto& word : level.words) longest = std::max(longest, word.size());
+    const int rows = std::max(static_cast<int>(level.words.size()), static_cast<int>(longest)) + 2;
+    Log::Capture capture;
+    const auto board = BoardCreator::Create(level.words, rows, static_cast<int>(longest), 1);
+    if (!board) report.Error(path, "no board can be generated");
+    else if (capture.Contains(LogLevel::Warning, "Trying again"))
+        report.Warning(path, "the board needed more than " + std::to_string(rows) + "x" + std::to_string(longest));
+}
+
+}  // namespace
+
+int RunValidate(const ValidateOptions& options, std::ostream& out, std::ostream& err) {
+    std::error_code error;
+    if (!fs::is_directory(options.dir, error)) {
+        err << "glyphfall-levels: " << options.dir.string() << " is not a folder\n";
+        return 1;
+    }
+    std::vector<std::pair<int, fs::path>> files;
+    for (const auto& entry : fs::directory_iterator(options.dir, error)) {
+        const auto& path = entry.path();
+        const auto extension = path.extension().string();
+        if (extension != ".txt" && extension != ".png") continue;
+        if (const auto number = ParseNumber(path.stem().string())) files.emplace_back(*number, path);
+    }
+    std::sort(files.begin(), files.end());
+
+    // Extra-word lists: the one given, or the folder's language, or both for the shared content folder.
+    std::vector<fs::path> listPaths;
+    const fs::path words = fs::path(GLYPHFALL_SOURCE_DIR) / "assets" / "words";
+    const auto language = fs::absolute(options.dir).lexically_normal().filename().string();
+    if (!options.wordsFile.empty()) listPaths = {options.wordsFile};
+    else if (language == "fa" || language == "ar") listPaths = {words / (language + ".txt")};
+    else listPaths = {words / "fa.txt", words / "ar.txt"};
+    std::set<std::u16string> extraWords;
+    for (const auto& path : listPaths) {
+        if (!fs::exists(path)) {
+            err << "glyphfall-levels: no extra-word list " << path.string() << "; words not checked against it\n";
+            continue;
+        }
+        extraWords.merge(ReadExtraWords(path));
+    }
+
+    Report report{out};
+    for (const auto& [number, path] : files) {
+        const Level level = path.extension() == ".txt" ? ReadLevelFile(path, number, report) : ReadWordsFile(path, report);
+        CheckLevel(path, level, extraWords.empty() ? nullptr : &extraWords, report);
+    }
+    if (files.empty()) report.Error(options.dir, "no level files (N.txt or N.png)");
+    out << files.size() << " files, " << report.errors << " errors, " << report.warnings << " warnings\n";
+    return report.errors > 0 ? 1 : 0;
+}
+
+}  // namespace Tessary::Glyphfall::LevelsTool
