@@ -1,0 +1,121 @@
+#include "puzzle/puzzle_prefabs.h"
+
+#include "platform/graphic.h"
+#include "platform/particle_system.h"
+#include "puzzle/grid_letter_tile.h"
+#include "puzzle/hint_text.h"
+
+namespace Tessary::Glyphfall::PuzzlePrefabs {
+
+namespace {
+const Color kInk = Color::FromHex("#3A2E5C");
+const Color kAccent = Color::FromHex("#E8743B");
+const Color kSaffron = Color::FromHex("#FFB547");
+const Color kHint = Color::FromHex("#23744A");
+}  // namespace
+
+Prefab LetterTilePrefab(float tileSize) {
+    return [tileSize](Object& parent) -> Object& {
+        Object& root = parent.CreateChild("letter_tile");
+        root.transform().sizeDelta = {tileSize, tileSize};
+        root.AddComponent<CanvasGroup>();
+        auto& tile = root.AddComponent<GridLetterTile>();
+
+        Object& body = root.CreateChild("tile");
+        body.transform().StretchToParent();
+
+        const float corner = tileSize * 0.2f;
+        Object& shadeObj = body.CreateChild("shade");
+        shadeObj.transform().StretchToParent();
+        shadeObj.transform().anchoredPosition = {0, -tileSize * 0.05f};
+        auto& shade = shadeObj.AddComponent<Image>();
+        shade.color = {0.16f, 0.12f, 0.27f, 0.22f};
+        shade.cornerRadius = corner;
+        shade.raycastTarget = false;
+
+        Object& bkgObj = body.CreateChild("bkg");
+        bkgObj.transform().StretchToParent();
+        auto& bkg = bkgObj.AddComponent<Image>();
+        bkg.cornerRadius = corner;
+
+        Object& letterObj = body.CreateChild("letter");
+        letterObj.transform().StretchToParent();
+        auto& letter = letterObj.AddComponent<Text>();
+        letter.font = FontWeight::Bold;
+        letter.fontSize = static_cast<int>(tileSize * 0.6f);
+        letter.alignment = TextAnchor::MiddleCenter;
+        letter.horizontalOverflow = HorizontalWrapMode::Overflow;
+        letter.color = kInk;
+
+        tile.letterTileObj = &body;
+        tile.letterText = &letter;
+        tile.bkgImage = &bkg;
+        return root;
+    };
+}
+
+Prefab AnswerWordPrefab() {
+    return [](Object& parent) -> Object& {
+        Object& root = parent.CreateChild("answer_word");
+        root.transform().sizeDelta = {360, 84};
+        auto& pill = root.AddComponent<Image>();
+        pill.color = {1, 1, 1, 0.92f};
+        pill.cornerRadius = 42;
+        pill.raycastTarget = false;
+
+        Object& textObj = root.CreateChild("text");
+        textObj.transform().StretchToParent();
+        auto& text = textObj.AddComponent<HintText>();
+        text.font = FontWeight::Bold;
+        text.fontSize = 48;
+        text.alignment = TextAnchor::MiddleCenter;
+        text.horizontalOverflow = HorizontalWrapMode::Overflow;
+        text.color = kInk;
+        return root;
+    };
+}
+
+namespace {
+Object& Burst(Object& parent, const char* name, std::vector<Color> colors, int count) {
+    Object& root = parent.CreateChild(name);
+    auto& ps = root.AddComponent<ParticleSystem>();
+    ps.burstCount = count;
+    ps.lifetime = 0.7f;
+    ps.speedMin = 150;
+    ps.speedMax = 450;
+    ps.sizeMin = 10;
+    ps.sizeMax = 22;
+    ps.gravity = -900;
+    ps.colors = std::move(colors);
+    ps.playOnEnable = true;
+    return root;
+}
+}  // namespace
+
+Prefab AnswerParticlePrefab() {
+    return [](Object& parent) -> Object& { return Burst(parent, "answer_particle", {kAccent, kSaffron, Color::White()}, 24); };
+}
+
+Prefab HintParticlePrefab() {
+    return [](Object& parent) -> Object& { return Burst(parent, "hint_particle", {kHint, Color::White()}, 14); };
+}
+
+Prefab FlyingLetterPrefab(const Text& style) {
+    const FontWeight weight = style.font;
+    const int size = style.fontSize;
+    const Color color = style.color;
+    const Vec2 box = style.transform().rect().Size();
+    return [weight, size, color, box](Object& parent) -> Object& {
+        Object& root = parent.CreateChild("letter_tile_text");
+        root.transform().sizeDelta = box;
+        auto& t = root.AddComponent<Text>();
+        t.font = weight;
+        t.fontSize = size;
+        t.color = color;
+        t.alignment = TextAnchor::MiddleCenter;
+        t.horizontalOverflow = HorizontalWrapMode::Overflow;
+        return root;
+    };
+}
+
+}  // namespace Tessary::Glyphfall::PuzzlePrefabs
