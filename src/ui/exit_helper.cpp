@@ -3,6 +3,7 @@
 #include "platform/application.h"
 #include "platform/input.h"
 #include "ui/screen_manager.h"
+#include "ui/ui_prefabs.h"
 
 namespace Tessary::Glyphfall {
 
@@ -32,6 +33,40 @@ void ExitHelper::ShowInstaPopup() {
 
 void ExitHelper::ShowGetCoins() {
     if (Object* panel = GetCoinsPopup.get()) panel->SetActive(true);
+}
+
+ExitHelper& BuildExitPanel(Object& canvas, bool persian) {
+    Object& holder = canvas.CreateChild("ExitHelper");
+    auto& helper = holder.AddComponent<ExitHelper>();
+
+    PopupParts parts = BuildPopupFrame(canvas, "ExitPop", 700, persian ? "خروج" : "الخروج");
+    Text& body = BuildLabel(parts.card.GetObject(), "Body",
+                            persian ? "می‌خواهید از بازی خارج شوید؟" : "هل تريد الخروج من اللعبة؟", UiType::kBody,
+                            FontWeight::Regular, UiPalette::Ink());
+    body.transform().anchoredPosition = {0, 60};
+    body.transform().sizeDelta = {UiMetrics::kCardWidth - 2 * UiMetrics::kMargin, 160};
+    // The one primary action is to stay; leaving is the quieter choice beside it.
+    Button& stay = BuildPrimaryButton(parts.card.GetObject(), "Stay", persian ? "ادامهٔ بازی" : "متابعة اللعب",
+                                      {0, -130}, {560, 140});
+    Button& leave = BuildPrimaryButton(parts.card.GetObject(), "Leave", persian ? "خروج" : "خروج", {0, -280},
+                                       {400, 110});
+    if (auto* image = leave.GetComponent<Image>()) image->color = UiPalette::Muted();
+    if (Text* label = ButtonCaption(leave)) {
+        label->color = UiPalette::Ink();
+        label->fontSize = UiType::kCaption;
+    }
+
+    Ref<ExitHelper> ref(&helper);
+    auto close = [ref] {
+        if (ref) ref->ClosePop();
+    };
+    stay.onClick.AddListener(close);
+    parts.close.onClick.AddListener(close);
+    leave.onClick.AddListener([ref] {
+        if (ref) ref->ExitGame();
+    });
+    helper.ExitPop = &parts.root;
+    return helper;
 }
 
 }  // namespace Tessary::Glyphfall

@@ -29,4 +29,8 @@ private:
     Subscription switchSubscription;
 };
 
+// The exit helper on a new object under `canvas` and its confirmation panel (inactive): leave
+// or stay, and a close button. SharePopup and GetCoinsPopup are set by the scene.
+ExitHelper& BuildExitPanel(Object& canvas, bool persian);
+
 }  // namespace Tessary::Glyphfall

@@ -1,5 +1,7 @@
 #include "ui/ui_prefabs.h"
 
+#include "lang/rtl_text.h"
+
 namespace Tessary::Glyphfall {
 
 AnimationCurve PopupOvershootCurve() {
@@ -10,7 +12,7 @@ AnimationCurve PopupOvershootCurve() {
 Text& BuildLabel(Object& parent, const std::string& name, const std::string& text, int size, FontWeight weight,
                  Color color) {
     Object& object = parent.CreateChild(name);
-    auto& label = object.AddComponent<Text>();
+    auto& label = object.AddComponent<ZandText>();
     label.text = text;
     label.fontSize = size;
     label.font = weight;

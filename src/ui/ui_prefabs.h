@@ -49,6 +49,7 @@ struct UiMetrics {
 // The scale-in curve of popups: past full size, then settling on it.
 AnimationCurve PopupOvershootCurve();
 
+// A right-to-left label (the game's Persian/Arabic text) centred in an 800-wide box.
 Text& BuildLabel(Object& parent, const std::string& name, const std::string& text, int size, FontWeight weight,
                  Color color);
 // Full-screen black at 55 %, catching presses so nothing beneath reacts.

@@ -1,0 +1,43 @@
+#pragma once
+// One level button of the level list: its number, and a play icon or a lock. A locked level's
+// button does not react.
+//
+//   Setup(levelData)   shows the level and whether it is locked (from the game manager)
+//   OnClicked()        raises OnLevelItemSelected with the level
+
+#include <functional>
+
+#include "platform/button.h"
+#include "platform/component.h"
+#include "platform/event.h"
+#include "platform/object.h"
+#include "platform/ref.h"
+#include "platform/text.h"
+
+namespace Tessary::Glyphfall {
+
+class LevelData;
+
+class LevelListItem : public Component {
+public:
+    Ref<Button> itemButton;
+    Ref<Text> levelNumberText;
+    Ref<Text> levelHintText;
+    Ref<Object> playIcon;
+    Ref<Object> lockedIcon;
+    LevelData* levelData = nullptr;  // owned by the level catalogue
+    std::function<void(LevelData&)> OnLevelItemSelected;
+
+    void Setup(LevelData& level);
+    void OnClicked();
+
+    void Awake() override;
+
+private:
+    Subscription clickSubscription;
+};
+
+// A level button (square tile with number, play icon and lock) under `parent`.
+LevelListItem& BuildLevelListItem(Object& parent);
+
+}  // namespace Tessary::Glyphfall
