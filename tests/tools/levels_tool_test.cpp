@@ -1,0 +1,198 @@
+// Runs the real glyphfall-levels binary, as the content scripts do.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <unistd.h>
+
+#include "platform/utf.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path ToolPath() {
+    if (const char* path = std::getenv("GLYPHFALL_LEVELS_TOOL")) return path;
+    // The suites live in <build>/tests, the tool in <build>/tools.
+    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" / "glyphfall-levels";
+}
+
+struct Run {
+    int status;
+    std::string out;
+};
+
+Run RunTool(const std::string& arguments) {
+    const std::string command = "'" + ToolPath().string() + "' " + arguments + " 2>/dev/null";
+    Run run{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::vector<std::string> Split(const std::string& text, char at) {
+    std::vector<std::string> parts;
+    std::stringstream stream(text);
+    std::string part;
+    while (std::getline(stream, part, at)) parts.push_back(part);
+    return parts;
+}
+
+class LevelsToolTest : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(ToolPath())) << "build glyphfall-levels first: " << ToolPath();
+        dir = fs::temp_directory_path() / ("glyphfall_levels_tool_" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path Write(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return dir / name;
+    }
+};
+
+// The letters of a board line "ROWS COLS ROW0 ROW1 ..." with its shape checked.
+std::multiset<char16_t> CheckBoardLine(const std::string& line) {
+    const auto parts = Split(line, ' ');
+    EXPECT_GE(parts.size(), 2u) << line;
+    if (parts.size() < 2) return {};
+    const int rows = std::stoi(parts[0]);
+    const int cols = std::stoi(parts[1]);
+    EXPECT_EQ(parts.size(), static_cast<size_t>(rows) + 2) << line;
+    std::multiset<char16_t> letters;
+    for (int r = 0; r < rows && static_cast<size_t>(r) + 2 < parts.size(); ++r) {
+        const std::u16string row = Tessary::ToUtf16(parts[static_cast<size_t>(r) + 2]);
+        EXPECT_EQ(row.size(), static_cast<size_t>(cols)) << line;
+        for (size_t c = 0; c < row.size(); ++c) {
+            if (r == 0) {
+                EXPECT_NE(row[c], u'-') << "bottom row has no gaps: " << line;
+            }
+            if (row[c] != u'-') letters.insert(row[c]);
+        }
+    }
+    return letters;
+}
+
+TEST_F(LevelsToolTest, CorpusPrintsOneLinePerListBottomRowFirst) {
+    const std::vector<std::vector<std::string>> lists = {
+        {"کتاب", "دفتر", "مداد"}, {"مدرسة", "شجرة"}, {"قلم"}, {"سلحفاة", "عصفور", "أرنب", "حديقة"}};
+    std::string corpus;
+    for (const auto& list : lists) {
+        corpus += "3 4";
+        for (const auto& word : list) corpus += " " + word;
+        corpus += "\r\n";
+    }
+    corpus += "\n4 4\n";  // a blank line is no list; "4 4" is an empty list
+    const auto path = Write("corpus.txt", corpus);
+
+    const auto run = RunTool("board --corpus '" + path.string() + "' --seed 7");
+    ASSERT_EQ(run.status, 0);
+    const auto lines = Split(run.out, '\n');
+    ASSERT_EQ(lines.size(), lists.size() + 1) << run.out;
+    for (size_t i = 0; i < lists.size(); ++i) {
+        std::multiset<char16_t> expected;
+        for (const auto& word : lists[i])
+            for (char16_t c : Tessary::ToUtf16(word)) expected.insert(c);
+        EXPECT_EQ(CheckBoardLine(lines[i]), expected) << lines[i];
+    }
+    EXPECT_EQ(lines.back(), "0 0");
+
+    EXPECT_EQ(RunTool("board --corpus '" + path.string() + "' --seed 7").out, run.out) << "same seeds, same boards";
+
+    // List i uses seed S + i, and its rows come bottom first: the single-board form prints them
+    // top first, one cell per column.
+    const auto single = RunTool("board --rows 3 --cols 4 --seed 8 مدرسة شجرة");
+    ASSERT_EQ(single.status, 0);
+    auto topFirst = Split(single.out, '\n');
+    ASSERT_GE(topFirst.size(), 2u);
+    topFirst.erase(topFirst.begin());  // "rows R cols C"
+    const auto parts = Split(lines[1], ' ');
+    ASSERT_EQ(parts.size(), topFirst.size() + 2);
+    for (size_t r = 0; r < topFirst.size(); ++r) {
+        std::string cells = topFirst[topFirst.size() - 1 - r];
+        std::erase(cells, ' ');
+        EXPECT_EQ(parts[r + 2], cells);
+    }
+}
+
+TEST_F(LevelsToolTest, CorpusMarksFailuresAndBadLinesWithNone) {
+    std::string longWord;
+    for (int i = 0; i < 1001; ++i) longWord += "ب";
+    const auto path = Write("corpus.txt", "1 1 " + longWord + "\nnot a list\n2 2 قلم\n");
+    const auto run = RunTool("board --corpus '" + path.string() + "'");
+    EXPECT_EQ(run.status, 1) << "a malformed line is an error";
+    const auto lines = Split(run.out, '\n');
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    EXPECT_EQ(lines[0], "none");
+    EXPECT_EQ(lines[1], "none");
+    CheckBoardLine(lines[2]);
+}
+
+// A JPEG header that only carries a size: enough for the tool, which never decodes pixels.
+std::string JpegOfSize(int width, int height) {
+    std::string bytes = "\xFF\xD8\xFF\xE0";
+    bytes += std::string("\x00\x04\x00\x00", 4);  // an APP0 segment to skip
+    bytes += "\xFF\xC0";
+    bytes += std::string("\x00\x11\x08", 3);
+    bytes += static_cast<char>(height >> 8);
+    bytes += static_cast<char>(height & 0xFF);
+    bytes += static_cast<char>(width >> 8);
+    bytes += static_cast<char>(width & 0xFF);
+    bytes += std::string(10, '\0');
+    return bytes;
+}
+
+TEST_F(LevelsToolTest, ValidatePassesSoundContent) {
+    Write("1.txt", "120-300***كتاب\n410-95***آب انبار\n");
+    Write("1.jpg", JpegOfSize(1024, 768));
+    Write("21.png", "10-20***قلم\r\n\r\n30-40***باب\r\n");
+    Write("21.jpg", JpegOfSize(1024, 1024));
+    const auto list = Write("words.txt", "كتاب\nآب انبار\nقلم\r\nباب\n");
+    const auto run = RunTool("validate '" + dir.string() + "' --words '" + list.string() + "'");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("2 files, 0 errors, 0 warnings"), std::string::npos) << run.out;
+}
+
+TEST_F(LevelsToolTest, ValidateReportsEachContentFault) {
+    Write("1.txt", "1-1***كتاب\n2-2***كتاب\n");                // duplicate
+    Write("1.jpg", JpegOfSize(1024, 768));
+    Write("2.txt", "900-100***قلم\n5-2000***باب\n10***بيت\n");  // below, right of, malformed location
+    Write("2.jpg", JpegOfSize(1024, 768));
+    Write("3.txt", "1-1***قمر\nقلم\n");                          // no separator
+    Write("4.txt", "1-1***شمس\n");                               // no picture, word not listed
+    Write("5.png", "1-1***نهر\r\nnothing here\r\n");             // words file without separator
+    const auto list = Write("words.txt", "كتاب\nقلم\nباب\nبيت\nقمر\nنهر\n");
+    const auto run = RunTool("validate '" + dir.string() + "' --words '" + list.string() + "'");
+    EXPECT_EQ(run.status, 1);
+    const auto has = [&](const std::string& file, const std::string& text) {
+        for (const auto& line : Split(run.out, '\n'))
+            if (line.find(file) != std::string::npos && line.find(text) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(has("1.txt: error", "duplicated")) << run.out;
+    EXPECT_TRUE(has("2.txt: error", "\"900-100\" of \"قلم\" lies outside the picture")) << run.out;
+    EXPECT_TRUE(has("2.txt: error", "\"5-2000\" of \"باب\" lies outside the picture")) << run.out;
+    EXPECT_TRUE(has("2.txt: error", "\"10\" of \"بيت\" is not A-B")) << run.out;
+    EXPECT_TRUE(has("3.txt: error", "Malformed line 2")) << run.out;
+    EXPECT_TRUE(has("4.txt: warning", "no picture 4.jpg")) << run.out;
+    EXPECT_TRUE(has("4.txt: warning", "\"شمس\" is not in the extra-word list")) << run.out;
+    EXPECT_TRUE(has("5.png: error", "line 2 has no \"***\"")) << run.out;
+}
+
+TEST_F(LevelsToolTest, ValidateRefusesAMissingFolder) {
+    EXPECT_EQ(RunTool("validate '" + (dir / "nope").string() + "'").status, 1);
+}
+
+}  // namespace
