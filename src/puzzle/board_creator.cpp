@@ -159,6 +159,23 @@ void BoardCreator::CreateBoardAsync(const Words& words, int preferredRows, int p
     });
 }
 
+BoardData BoardCreator::CreateFallbackBoard(const Words& words) {
+    std::vector<const std::u16string*> columns;
+    size_t longest = 0;
+    for (const auto& word : words) {
+        if (word.empty() || word.find(kEmpty) != std::u16string::npos) continue;
+        columns.push_back(&word);
+        longest = std::max(longest, word.size());
+    }
+    BoardData data;
+    data.rows = static_cast<int>(longest);
+    data.cols = static_cast<int>(columns.size());
+    data.board.assign(longest, std::vector<char16_t>(columns.size(), kEmpty));
+    for (size_t c = 0; c < columns.size(); ++c)
+        for (size_t r = 0; r < columns[c]->size(); ++r) data.board[r][c] = (*columns[c])[r];
+    return data;
+}
+
 bool BoardCreator::CanNeverFit(const Words& words, int xCells, int yCells) {
     const size_t longestSide = static_cast<size_t>(std::max(xCells, yCells));
     int64_t letters = 0;

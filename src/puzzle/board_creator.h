@@ -114,6 +114,10 @@ public:
     static void CreateBoardAsync(const Words& words, int preferredRows, int preferredCols, int seed,
                                  FinishedCallback finishedCallback, std::shared_ptr<const void> owner = {});
 
+    // A board that always exists: every word stands in a column of its own, read from the
+    // bottom up, columns in list order. For a caller whose generation came back as none.
+    static BoardData CreateFallbackBoard(const Words& words);
+
     // An attempt that no search can complete: a word longer than both sides, more letters than
     // cells, or more words too long for a row than there are columns to stand them in.
     static bool CanNeverFit(const Words& words, int xCells, int yCells);

@@ -168,6 +168,19 @@ TEST_F(BoardCreatorTest, CancelledGenerationReturnsNone) {
     EXPECT_FALSE(capture.Contains(LogLevel::Error, "Failed creating"));
 }
 
+TEST_F(BoardCreatorTest, FallbackBoardStandsEveryWordInItsOwnColumn) {
+    const Words words = {u"کتاب", u"", u"قلم", std::u16string(1001, u'ب')};
+    const auto board = BoardCreator::CreateFallbackBoard(words);
+    EXPECT_EQ(BoardFaults(board, words), "");
+    EXPECT_EQ(board.rows, 1001);
+    EXPECT_EQ(board.cols, 3);
+    EXPECT_EQ(board.board[0][1], u'ق');
+    EXPECT_EQ(board.board[2][1], u'م');
+    const auto empty = BoardCreator::CreateFallbackBoard({});
+    EXPECT_EQ(empty.rows, 0);
+    EXPECT_EQ(empty.cols, 0);
+}
+
 TEST(BoardRandomTest, DrawsStayInRangeAndRepeatPerSeed) {
     BoardCreator::Random a(42), b(42);
     std::map<int, int> hits;
