@@ -2,6 +2,7 @@
 
 #include "platform/application.h"
 #include "platform/input.h"
+#include "platform/time.h"
 #include "ui/screen_manager.h"
 #include "ui/ui_prefabs.h"
 
@@ -12,12 +13,13 @@ void ExitHelper::Start() {
         switchSubscription = screens->OnSwitchingScreens.Subscribe([this](const std::string&, const std::string& to) {
             ScreenManager* manager = ScreenManager::Instance();
             isInMain = manager && to == manager->HomeScreenId();
+            switchedFrame = Time::frameCount;
         });
     }
 }
 
 void ExitHelper::Update() {
-    if (!Input::BackKeyDown() || !isInMain) return;
+    if (!Input::BackKeyDown() || !isInMain || switchedFrame == Time::frameCount) return;
     if (Object* panel = ExitPop.get(); panel && !panel->activeSelf()) panel->SetActive(true);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The exit confirmation on the home screen: the back key opens ExitPop while the home screen
 // is current. The panels here are plain objects, not managed popups; the back key never
-// closes ExitPop and open popups are not looked at.
+// closes ExitPop and open popups are not looked at. A press that has just brought the player
+// back to the home screen is not also taken as a press on it.
 
 #include "platform/component.h"
 #include "platform/event.h"
@@ -27,6 +28,7 @@ public:
 
 private:
     Subscription switchSubscription;
+    long switchedFrame = -1;
 };
 
 // The exit helper on a new object under `canvas` and its confirmation panel (inactive): leave
