@@ -43,15 +43,18 @@ Vec2 BoundaryPoint(const Rect& r, float angle) {
 struct Shape {
     std::vector<Vec2> points;
     std::vector<int> indices;
+    bool singleQuad = false;  // exactly one AddQuad: corners 0 (min) and 2 (max)
 };
 
 void AddQuad(Shape& s, Vec2 min, Vec2 max) {
+    s.singleQuad = s.points.empty();
     const int base = static_cast<int>(s.points.size());
     s.points.insert(s.points.end(), {{min.x, min.y}, {min.x, max.y}, {max.x, max.y}, {max.x, min.y}});
     s.indices.insert(s.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
 void AddFan(Shape& s, Vec2 centre, const std::vector<Vec2>& rim, bool closed) {
+    s.singleQuad = false;
     const int base = static_cast<int>(s.points.size());
     s.points.push_back(centre);
     s.points.insert(s.points.end(), rim.begin(), rim.end());
@@ -96,6 +99,11 @@ void AddRadial(Shape& s, const Rect& r, float amount, int origin, bool clockwise
     std::vector<Vec2> rim;
     for (float st : steps) rim.push_back(BoundaryPoint(r, (start + dir * st) * kDegToRad));
     AddFan(s, r.Center(), rim, false);
+}
+
+// No rotation, no mirroring: the quad can go through the renderer's fast rectangle paths.
+bool AxisAligned(const Affine& m) {
+    return std::fabs(m.b) < 1e-5f && std::fabs(m.c) < 1e-5f && m.a > 0 && m.d > 0;
 }
 
 }  // namespace
@@ -246,6 +254,10 @@ void SceneRenderer::DrawImage(const Image& image, float alpha) {
             const Vec2 c = r.Center();
             r = {c.x - size.x / 2, c.y - size.y / 2, size.x, size.y};
         }
+        if (!texture && image.cornerRadius > 0 && AxisAligned(image.transform().LocalToWorld())) {
+            DrawRoundedFast(image, r, ToSdl(color, alpha));
+            return;
+        }
         if (!texture && image.cornerRadius > 0)
             AddRoundedRect(shape, r, image.cornerRadius, viewport_.scale * image.transform().lossyScale().x);
         else
@@ -254,6 +266,14 @@ void SceneRenderer::DrawImage(const Image& image, float alpha) {
 
     const Affine m = image.transform().LocalToWorld();
     const SDL_Color col = ToSdl(color, alpha);
+    // Plain rectangles are most of a screen; the software renderer fills and copies them far
+    // faster than it rasterises triangles.
+    if (uvFromRect && shape.singleQuad && AxisAligned(m)) {
+        const Vec2 lo = shape.points[0], hi = shape.points[2];
+        FastQuad(texture, m, lo, hi, {(lo.x - r.x) / r.width, 1 - (hi.y - r.y) / r.height},
+                 {(hi.x - r.x) / r.width, 1 - (lo.y - r.y) / r.height}, texSize, col);
+        return;
+    }
     vertices_.clear();
     for (size_t i = 0; i < shape.points.size(); ++i) {
         const Vec2 p = shape.points[i];
@@ -267,6 +287,56 @@ void SceneRenderer::DrawImage(const Image& image, float alpha) {
         vertices_.push_back(v);
     }
     Submit(texture, vertices_, shape.indices);
+}
+
+void SceneRenderer::DrawRoundedFast(const Image& image, const Rect& r, SDL_Color col) {
+    const Affine m = image.transform().LocalToWorld();
+    const float radius = std::min({image.cornerRadius, r.width / 2, r.height / 2});
+    // Three bands that do not overlap (so translucent cards blend once), then the four corners.
+    FastQuad(nullptr, m, {r.x + radius, r.y}, {r.x + r.width - radius, r.y + r.height}, {}, {}, {}, col);
+    FastQuad(nullptr, m, {r.x, r.y + radius}, {r.x + radius, r.y + r.height - radius}, {}, {}, {}, col);
+    FastQuad(nullptr, m, {r.x + r.width - radius, r.y + radius}, {r.x + r.width, r.y + r.height - radius}, {}, {}, {},
+             col);
+    const int segments = std::clamp(static_cast<int>(radius * viewport_.scale * m.a / 3), 3, 16);
+    const Vec2 centres[4] = {{r.x + r.width - radius, r.y + r.height - radius},
+                             {r.x + radius, r.y + r.height - radius},
+                             {r.x + radius, r.y + radius},
+                             {r.x + r.width - radius, r.y + radius}};
+    vertices_.clear();
+    indices_.clear();
+    for (int corner = 0; corner < 4; ++corner) {
+        const int base = static_cast<int>(vertices_.size());
+        vertices_.push_back({ToOutput(m.Apply(centres[corner])), col, {0, 0}});
+        for (int i = 0; i <= segments; ++i) {
+            const float a = (corner * 90.0f + 90.0f * i / segments) * kDegToRad;
+            const Vec2 p{centres[corner].x + std::cos(a) * radius, centres[corner].y + std::sin(a) * radius};
+            vertices_.push_back({ToOutput(m.Apply(p)), col, {0, 0}});
+            if (i > 0) indices_.insert(indices_.end(), {base, base + i, base + i + 1});
+        }
+    }
+    Submit(nullptr, vertices_, indices_);
+}
+
+void SceneRenderer::FastQuad(SDL_Texture* texture, const Affine& m, Vec2 lo, Vec2 hi, SDL_FPoint uvMin, SDL_FPoint uvMax,
+                             Vec2 texSize, SDL_Color col) {
+    const SDL_FPoint a = ToOutput(m.Apply({lo.x, hi.y}));  // top-left on screen
+    const SDL_FPoint b = ToOutput(m.Apply({hi.x, lo.y}));
+    const SDL_FRect dst{a.x, a.y, b.x - a.x, b.y - a.y};
+    if (dst.w <= 0 || dst.h <= 0) return;
+    ++stats_.geometryCalls;
+    if (!texture) {
+        // Opaque fills need no blending, which in software is most of a full-screen fill's cost.
+        SDL_SetRenderDrawBlendMode(renderer_, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
+        SDL_RenderFillRectF(renderer_, &dst);
+        return;
+    }
+    SDL_SetTextureColorMod(texture, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(texture, col.a);
+    const SDL_Rect src{static_cast<int>(std::lround(uvMin.x * texSize.x)), static_cast<int>(std::lround(uvMin.y * texSize.y)),
+                       std::max(1, static_cast<int>(std::lround((uvMax.x - uvMin.x) * texSize.x))),
+                       std::max(1, static_cast<int>(std::lround((uvMax.y - uvMin.y) * texSize.y)))};
+    SDL_RenderCopyF(renderer_, texture, &src, &dst);
 }
 
 SceneRenderer::SpriteEntry* SceneRenderer::SpriteTexture(const SpritePtr& sprite) {
@@ -364,6 +434,10 @@ void SceneRenderer::DrawText(const Text& text, float alpha) {
 
     const Affine m = text.transform().LocalToWorld();
     const SDL_Color col = ToSdl(color, alpha);
+    if (AxisAligned(m)) {
+        FastQuad(entry->texture.get(), m, {x0, top - h}, {x0 + w, top}, {0, 0}, {1, 1}, {w, h}, col);
+        return;
+    }
     vertices_.clear();
     vertices_.push_back({ToOutput(m.Apply({x0, top - h})), col, {0, 1}});
     vertices_.push_back({ToOutput(m.Apply({x0, top})), col, {0, 0}});

@@ -86,6 +86,9 @@ private:
     void DrawImage(const Image& image, float alpha);
     void DrawText(const Text& text, float alpha);
     void DrawParticles(const ParticleSystem& particles, float alpha);
+    void DrawRoundedFast(const Image& image, const Rect& r, SDL_Color col);
+    void FastQuad(SDL_Texture* texture, const Affine& m, Vec2 lo, Vec2 hi, SDL_FPoint uvMin, SDL_FPoint uvMax,
+                  Vec2 texSize, SDL_Color col);
     void Submit(SDL_Texture* texture, const std::vector<SDL_Vertex>& vertices, const std::vector<int>& indices);
     SpriteEntry* SpriteTexture(const std::shared_ptr<class Sprite>& sprite);
     SDL_Texture* DotTexture();
