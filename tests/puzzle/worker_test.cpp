@@ -34,7 +34,8 @@ struct GateWorker : Worker {
     void Begin() override {}
     void DoWork() override {
         std::unique_lock lock(mutex);
-        changed.wait_for(lock, std::chrono::seconds(20), [&] { return open || Abandoned(); });
+        // Abandon() sets a flag and notifies nobody, as for real jobs: look at it often.
+        while (!open && !Abandoned()) changed.wait_for(lock, std::chrono::milliseconds(1));
         if (throwInstead) throw std::runtime_error("broken job");
         Stop();
     }
