@@ -153,7 +153,7 @@ void GameController::SetupGame(LevelData& levelData, LevelSaveData& levelSaveDat
 
 void GameController::CreateFirstBoard() {
     if (!activeLevelData) return;
-    auto& words = activeLevelData->Words();
+    const std::vector<std::u16string> words = activeLevelData->Words();
     int maxLen = activeLevelData->MaxWordLength();
     if (maxLen == 0)
         for (const auto& w : words) maxLen = std::max(maxLen, static_cast<int>(w.size()));
@@ -493,7 +493,8 @@ void GameController::CheckForWords(int row, int col, bool useFirst, bool useLast
 
 bool GameController::ShowLetterHint() {
     if (activeLevelComplete || !activeLevelData || !activeLevelSaveData) return false;
-    const auto& words = activeLevelData->Words();
+    // A copy: every read of Words() replaces the list.
+    const std::vector<std::u16string> words = activeLevelData->Words();
     if (activeLevelSaveData->WordHint.size() >= words.size()) return false;
     for (auto it = words.rbegin(); it != words.rend(); ++it) {
         if (activeLevelSaveData->WordHint.contains(*it) || activeLevelSaveData->foundLevelWords.contains(*it)) continue;

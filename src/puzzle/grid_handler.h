@@ -109,7 +109,7 @@ public:
     int Cols() const { return grid.empty() ? 0 : static_cast<int>(grid[0].size()); }
     GridCell* Cell(int row, int col);
     bool IsSelecting() const { return selectState == SelectState::Selecting; }
-    bool IsBusy() const { return numTilesMoving > 0 || shiftPending || relayPending; }
+    bool IsBusy() const { return numTilesMoving > 0 || shiftPending || relayPending || rebuildPending; }
 
     void Update() override;
 

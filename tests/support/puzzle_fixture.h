@@ -121,3 +121,134 @@ protected:
 };
 
 }  // namespace Tessary::Testing
+
+// ---- A whole game screen: controller, grid, bar, picture, game manager -----------------------
+
+#include <filesystem>
+#include <memory>
+#include <stdlib.h>
+
+#include "lang/language_manager.h"
+#include "platform/application.h"
+#include "platform/key_value_store.h"
+#include "platform/preferences.h"
+#include "platform/settings.h"
+#include "platform/slider.h"
+#include "puzzle/game_controller.h"
+#include "puzzle/level_data.h"
+#include "puzzle/selected_word_handler.h"
+#include "state/game_manager.h"
+
+namespace Tessary::Testing {
+
+class GameScreen : public PuzzleScene {
+protected:
+    void SetUp() override {
+        PuzzleScene::SetUp();
+        std::string pattern = (std::filesystem::temp_directory_path() / "glyphfall-grid-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        Application::SetPersistentDataPath(folder);
+        KeyValueStore::OpenDefault(folder / "keyvalue.db");
+        Preferences::OpenDefault(folder / "preferences.db");
+        Settings::Global().Clear();
+        Glyphfall::LanguageManager::CurrentLanguage = Glyphfall::GameLanguage::Persian;
+
+        Object& board = *canvas;
+        Object& barObj = canvas->CreateChild("selected_word");
+        barObj.transform().sizeDelta = {600, 100};
+        barObj.AddComponent<CanvasGroup>();
+        Object& barText = barObj.CreateChild("letters");
+        auto& letters = barText.AddComponent<Text>();
+        Object& picture = canvas->CreateChild("level_picture");
+        picture.transform().sizeDelta = {1024, 700};
+        Object& sliderObj = picture.CreateChild("slider");
+        slider = &sliderObj.AddComponent<Slider>();
+        progressText = &sliderObj.CreateChild("count").AddComponent<Text>();
+        Object& marker = canvas->CreateChild("extra_words_marker");
+        marker.transform().anchoredPosition = {-400, -850};
+
+        Object& controllerObj = canvas->CreateChild("game_controller");
+        controller = &controllerObj.AddComponent<Glyphfall::GameController>();
+        bar = &barObj.AddComponent<Glyphfall::SelectedWordHandler>();
+        bar->container = &barObj;
+        bar->selectedLettersText = &letters;
+        controller->boardContainer = &board;
+        controller->selectedWordHandler = bar;
+        controller->gridHandler = grid;
+        controller->LevelPicture = &picture;
+        controller->extraWordsMarker = &marker;
+        controller->levelNumberText = &canvas->CreateChild("title").AddComponent<Text>();
+        controller->AnswerWord = Glyphfall::PuzzlePrefabs::AnswerWordPrefab();
+        controller->AnswerParticle = Glyphfall::PuzzlePrefabs::AnswerParticlePrefab();
+        controller->HintParticle = Glyphfall::PuzzlePrefabs::HintParticlePrefab();
+
+        Object& managerObj = Object::Create("game_manager");
+        managerObj.SetActive(false);
+        manager = &managerObj.AddComponent<Glyphfall::GameManager>();
+        manager->hintInfos = {{"letter", 2, 50}, {"tile", 2, 50}, {"shuffle", 2, 50}};
+        manager->gameController = controller;
+        managerObj.SetActive(true);  // wakes: defaults, then the controller's Initialize
+    }
+    void TearDown() override {
+        Engine::Shutdown();
+        KeyValueStore::CloseDefault();
+        Preferences::CloseDefault();
+        Settings::Global().Clear();
+        Glyphfall::LanguageManager::CurrentLanguage = Glyphfall::GameLanguage::None;
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        PuzzleScene::TearDown();
+    }
+
+    // A level of the given words, each with a picture location "A-B".
+    Glyphfall::LevelData& MakeLevel(int number, std::vector<std::pair<const char*, const char*>> words) {
+        level = std::make_unique<Glyphfall::LevelData>(number);
+        level->isLevelFileLoaded = true;
+        for (auto& [w, at] : words) {
+            level->words.push_back(ToUtf16(w));
+            level->locations.push_back(at);
+        }
+        return *level;
+    }
+
+    // Starts the level as the game manager would and waits for its board to rest.
+    Glyphfall::LevelSaveData& Play(Glyphfall::LevelData& levelData) {
+        Glyphfall::LevelSaveData& s = manager->GetLevelSaveData(levelData.LevelNumber());
+        manager->ActiveLevelData = &levelData;
+        manager->ActiveLevelSaveData = &s;
+        controller->SetupGame(levelData, s);
+        WaitForBoard();
+        return s;
+    }
+
+    void WaitForBoard() {
+        Engine::StepUntil([&] { return !controller->IsWaitingForBoard() && !grid->IsBusy(); }, 6000);
+        Engine::StepFrames(2);
+    }
+
+    // Drags a selectable word from its first letter to its last.
+    void DragWord(const Glyphfall::SelectableWord& w) {
+        const int len = static_cast<int>(w.word.size());
+        Position a{w.startRow, w.startCol};
+        Position b = w.isVertical ? Position{w.startRow + len - 1, w.startCol} : Position{w.startRow, w.startCol + len - 1};
+        if (w.isReversed) std::swap(a, b);
+        Drag(a, b);
+    }
+    const Glyphfall::SelectableWord* Selectable(const char* word) const {
+        for (const auto& w : controller->selectableWords)
+            if (w.word == ToUtf16(word)) return &w;
+        return nullptr;
+    }
+
+    using Position = GridHandler::Position;
+    std::filesystem::path folder;
+    Glyphfall::GameController* controller = nullptr;
+    Glyphfall::SelectedWordHandler* bar = nullptr;
+    Glyphfall::GameManager* manager = nullptr;
+    Slider* slider = nullptr;
+    Text* progressText = nullptr;
+    std::unique_ptr<Glyphfall::LevelData> level;
+};
+
+}  // namespace Tessary::Testing
