@@ -4,10 +4,22 @@
 
 #include "platform/log.h"
 #include "platform/object.h"
+#include "platform/scene.h"
+#include "state/save_manager.h"
 
 namespace Tessary {
+namespace {
+
+// Without asking Instance(), which warns when a scene has no save manager (tests, tools).
+SaveManager* Saves() {
+    if (SaveManager::Exists()) return SaveManager::Instance();
+    return Scene::Current().FindObjectOfType<SaveManager>(true);
+}
+
+}  // namespace
 
 void SoundManager::Awake() {
+    if (SaveManager* saves = Saves()) saves->Register(*this);
     playingAudioSources.clear();
     loopingAudioSources.clear();
     if (!LoadSave()) {
@@ -113,8 +125,13 @@ bool SoundManager::LoadRecord(const JsonValue* node) {
     return true;
 }
 
-bool SoundManager::LoadSave() { return LoadRecord(nullptr); }
+bool SoundManager::LoadSave() {
+    SaveManager* saves = Saves();
+    return saves && LoadRecord(saves->LoadSave(*this));
+}
 
-void SoundManager::SaveAll() {}
+void SoundManager::SaveAll() {
+    if (SaveManager* saves = Saves()) saves->SaveAll();
+}
 
 }  // namespace Tessary

@@ -13,12 +13,13 @@
 
 #include "platform/json.h"
 #include "platform/singleton.h"
+#include "state/saveable.h"
 #include "ui/playing_sound.h"
 #include "ui/sound_info.h"
 
 namespace Tessary {
 
-class SoundManager : public SingletonComponent<SoundManager> {
+class SoundManager : public SingletonComponent<SoundManager>, public ISaveable {
 public:
     static constexpr const char* kSaveId = "sound_manager";
 
@@ -36,8 +37,8 @@ public:
     void SetSoundTypeOnOff(SoundType type, bool isOn);
 
     // The save record.
-    std::string SaveId() const { return kSaveId; }
-    JsonValue Save() const;
+    std::string SaveId() const override { return kSaveId; }
+    JsonValue Save() const override;
     bool LoadSave();
     // Applies a saved record; false (switches untouched) when there is none. A switch missing
     // from the record stays on.

@@ -8,6 +8,12 @@
 #include "platform/sdl/audio_manager.h"
 #include "support/engine_fixture.h"
 #include "ui/button_sound.h"
+#include "state/save_manager.h"
+#include "platform/application.h"
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace Tessary {
 namespace {
@@ -201,6 +207,51 @@ TEST_F(SoundManagerTest, ButtonSoundWithoutManagerIsQuiet) {
     Log::Capture capture;
     button.Press();
     EXPECT_TRUE(capture.Lines().empty());
+}
+
+}  // namespace
+}  // namespace Tessary
+
+namespace Tessary {
+namespace {
+
+class SoundSaveTest : public SoundManagerTest {
+protected:
+    void SetUp() override {
+        SoundManagerTest::SetUp();
+        previous = Application::persistentDataPath();
+        folder = std::filesystem::temp_directory_path() / ("glyphfall-sound-save-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(Application::SetPersistentDataPath(folder));
+    }
+    void TearDown() override {
+        SoundManagerTest::TearDown();
+        Application::SetPersistentDataPath(previous);
+        std::filesystem::remove_all(folder);
+    }
+    static std::string FileText(const std::filesystem::path& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::filesystem::path previous, folder;
+};
+
+TEST_F(SoundSaveTest, SwitchesSurviveARestartThroughTheSaveFile) {
+    Object::Create("Saves").AddComponent<SaveManager>();
+    SoundManager& sm = Make();
+    Engine::Step(Engine::kHeadlessStep);
+    sm.SetSoundTypeOnOff(SoundType::Music, false);  // saves at once
+    EXPECT_NE(FileText(folder / "save.json").find(R"("sound_manager":{"is_music_on":false,"is_sound_effects_on":true})"),
+              std::string::npos)
+        << FileText(folder / "save.json");
+
+    Engine::Shutdown();
+    Object::Create("Saves").AddComponent<SaveManager>();
+    SoundManager& again = Make();
+    EXPECT_FALSE(again.IsMusicOn());
+    EXPECT_TRUE(again.IsSoundEffectsOn());
+    Engine::Step(Engine::kHeadlessStep);
+    EXPECT_EQ(Players(again, "music"), 0);
 }
 
 }  // namespace
