@@ -13,8 +13,6 @@ namespace Tessary::Glyphfall {
 namespace {
 
 constexpr char16_t kEmpty = BoardData::kEmpty;
-// How many search steps run between two looks at the cancel flag.
-constexpr uint32_t kCancelCheckInterval = 1024;
 
 uint64_t ClockSeed() {
     const auto ticks = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -28,8 +26,8 @@ bool ShouldGiveUp(BoardCreator::Board& board) {
         board.outOfWork = true;
         return true;
     }
-    if (!board.cancel || ++board.stepsSinceCancelCheck < kCancelCheckInterval) return false;
-    board.stepsSinceCancelCheck = 0;
+    // One relaxed load per placement: nothing beside the candidate scan of the same step.
+    if (!board.cancel) return false;
     board.cancelled = board.cancel->load(std::memory_order_relaxed);
     return board.cancelled;
 }

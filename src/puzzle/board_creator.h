@@ -90,7 +90,6 @@ public:
         std::vector<int> room;
         std::vector<Placement> front;
         const std::atomic<bool>* cancel = nullptr;
-        uint32_t stepsSinceCancelCheck = 0;
         bool cancelled = false;
         uint64_t work = 0;                    // cells scanned so far
         uint64_t workBudget = 0;              // 0: unlimited

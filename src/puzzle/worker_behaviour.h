@@ -4,7 +4,7 @@
 // has stopped it calls finishedCallback once, then destroys its object.
 //
 // Destroyed before its worker finishes (scene teardown, a level left), it abandons the worker,
-// waits for the thread to notice (board generation checks every few hundred steps) and drops the
+// waits for the thread to notice (board generation looks at every placement) and drops the
 // result: the callback never runs into objects that are gone.
 
 #include "platform/component.h"
