@@ -13,6 +13,7 @@
 #include "ui/popup_manager.h"
 #include "ui/screen_manager.h"
 #include "ui/sound_manager.h"
+#include "ui/theme_manager.h"
 #include "ui/ui_animation.h"
 #include "ui/ui_prefabs.h"
 
@@ -108,8 +109,8 @@ void LevelCompleteHandler::ShowLevelComplete(int n, bool advanced) {
 void LevelCompleteHandler::CheckAndUnlockLevel(int n) {
     const ThemeUnlocks themes = ThemesUnlockedBy(ThemeUnlockLevels, n);
     if (themes.unlock.empty()) return;
-    auto* manager = Scene::Current().FindObjectOfType<ThemeUnlocker>(true);
-    if (!manager) return;
+    if (!ThemeManager::Exists()) return;
+    ThemeManager* manager = ThemeManager::Instance();
     for (int index : themes.unlock) manager->UnlockTheme(index);
     if (themes.activate >= 0) manager->SetActiveTheme(themes.activate);
 }

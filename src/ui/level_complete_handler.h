@@ -21,15 +21,9 @@
 
 namespace Tessary::Glyphfall {
 
-// What the overlay asks of parts that live elsewhere; each is found in the scene and skipped
-// when absent.
-class ThemeUnlocker {  // the theme manager
-public:
-    virtual ~ThemeUnlocker() = default;
-    virtual void UnlockTheme(int themeIndex) = 0;
-    virtual void SetActiveTheme(int themeIndex) = 0;
-};
-class RatePrompt {  // the rating component
+// What the overlay asks of the rating component, which lives elsewhere; found in the scene and
+// skipped when absent.
+class RatePrompt {
 public:
     virtual ~RatePrompt() = default;
     virtual void ActivatePop() = 0;

@@ -1,0 +1,54 @@
+#include "ui/loading_scene.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/engine.h"
+#include "platform/scene.h"
+#include "support/engine_fixture.h"
+
+namespace Tessary::Testing {
+namespace {
+
+using Glyphfall::Loading;
+
+class LoadingSceneTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        SceneManager::Register("LoadingTest", [this](Scene&) {
+            Object& canvas = Object::Create("Canvas");
+            loading = &Glyphfall::BuildLoadingScene(canvas, "LoadingTestGame");
+        });
+        SceneManager::Register("LoadingTestGame", [](Scene&) { Object::Create("GameRoot"); });
+        ASSERT_TRUE(SceneManager::LoadSceneNow("LoadingTest"));
+    }
+
+    Loading* loading = nullptr;
+};
+
+TEST_F(LoadingSceneTest, RunsTheBarForThreeSecondsThenMovesOnToTheGameScene) {
+    Engine::StepSeconds(1.5f, 0.1f);
+    EXPECT_NEAR(loading->slider->value(), 0.5f, 0.02f);
+    EXPECT_EQ(loading->percent->text.rfind(" % ", 0), 0u);  // the sign, then the number
+    EXPECT_FALSE(loading->LoadStarted());
+
+    Engine::StepSeconds(1.3f, 0.1f);  // past 90 %
+    EXPECT_TRUE(loading->LoadStarted());
+    EXPECT_EQ(SceneManager::ActiveSceneName(), "LoadingTest");
+
+    ASSERT_TRUE(Engine::StepUntil([] { return SceneManager::ActiveSceneName() == "LoadingTestGame"; }, 10, 0.1f));
+    EXPECT_NE(Scene::Current().Find("GameRoot"), nullptr);
+}
+
+TEST_F(LoadingSceneTest, PercentShowsTheWholeNumberAfterTheSign) {
+    Engine::Step(1.35f);
+    EXPECT_EQ(loading->percent->text, " % 45");
+}
+
+TEST_F(LoadingSceneTest, AFirstFrameLongerThanTheWholeTimeStillStartsTheGame) {
+    Engine::Step(3.5f);  // from below 2.7 s to past 3 s in one frame
+    EXPECT_EQ(SceneManager::ActiveSceneName(), "LoadingTestGame");
+}
+
+}  // namespace
+}  // namespace Tessary::Testing
