@@ -1,13 +1,9 @@
 #pragma once
 // The calls the game manager makes on components that live elsewhere in the scene: the level
-// controller, the coin display, the level picture views and the popups. A component offers
+// controller, the coin display and the level picture views. A component offers
 // them by deriving from the matching interface; the game manager finds it in the scene when it
 // needs it (or takes the one it was given) and skips the call when there is none, so the game
 // state runs on its own in tests and tools.
-
-#include <any>
-#include <string>
-#include <vector>
 
 namespace Tessary {
 class Transform;
@@ -45,13 +41,6 @@ class ILevelPicture {
 public:
     virtual ~ILevelPicture() = default;
     virtual void loadPicture(LevelData& level, bool isActiveLevel) = 0;
-};
-
-// Opens a popup by id with its input values.
-class IPopupShower {
-public:
-    virtual ~IPopupShower() = default;
-    virtual void ShowPopup(const std::string& id, const std::vector<std::any>& inData) = 0;
 };
 
 }  // namespace Tessary::Glyphfall
