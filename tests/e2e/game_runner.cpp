@@ -1,0 +1,69 @@
+#include "e2e/game_runner.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace Tessary::Testing {
+namespace fs = std::filesystem;
+
+namespace {
+std::string ShellQuote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'') out += "'\\''";
+        else out.push_back(c);
+    }
+    return out + "'";
+}
+}  // namespace
+
+const JsonValue& GameRun::LastState() const {
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        if ((*it)["state"].IsObject()) return (*it)["state"];
+    return JsonValue::NullNode();
+}
+
+GameRunner::GameRunner() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dataDir_ = fs::temp_directory_path() /
+               ("glyphfall-e2e-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+    fs::remove_all(dataDir_);
+    fs::create_directories(dataDir_);
+}
+
+GameRunner::~GameRunner() {
+    std::error_code ec;
+    fs::remove_all(dataDir_, ec);
+}
+
+GameRun GameRunner::Run(const std::string& script, const std::vector<std::string>& extraArgs) {
+    const fs::path scriptFile = dataDir_ / ("script-" + std::to_string(++runs_) + ".txt");
+    std::ofstream(scriptFile) << script;
+    std::string command = ShellQuote(GLYPHFALL_BINARY) + " --script " + ShellQuote(scriptFile.string()) +
+                          " --data-dir " + ShellQuote((dataDir_ / "data").string());
+    for (const auto& a : extraArgs) command += " " + ShellQuote(a);
+    command += " 2>" + ShellQuote((dataDir_ / ("log-" + std::to_string(runs_) + ".txt")).string());
+
+    GameRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return run;
+    std::array<char, 4096> buffer{};
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.stdoutText.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::istringstream lines(run.stdoutText);
+    for (std::string line; std::getline(lines, line);) {
+        auto parsed = JsonReader::Parse(line);
+        if (parsed.document) run.lines.push_back(std::move(*parsed.document));
+    }
+    return run;
+}
+
+}  // namespace Tessary::Testing

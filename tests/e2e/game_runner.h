@@ -1,0 +1,34 @@
+#pragma once
+// Runs the real game binary with an automation script in a fresh data folder and reads back
+// its one-JSON-object-per-line output.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/json.h"
+
+namespace Tessary::Testing {
+
+struct GameRun {
+    int exitCode = -1;
+    std::vector<JsonValue> lines;  // one per script line that ran
+    std::string stdoutText;
+    // The last `state` object printed, or null.
+    const JsonValue& LastState() const;
+};
+
+class GameRunner {
+public:
+    GameRunner();   // a new, empty data folder
+    ~GameRunner();  // removes it
+
+    const std::filesystem::path& dataDir() const { return dataDir_; }
+    GameRun Run(const std::string& script, const std::vector<std::string>& extraArgs = {});
+
+private:
+    std::filesystem::path dataDir_;
+    int runs_ = 0;
+};
+
+}  // namespace Tessary::Testing
