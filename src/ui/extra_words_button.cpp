@@ -1,0 +1,63 @@
+#include "ui/extra_words_button.h"
+
+#include "platform/scene.h"
+#include "platform/time.h"
+#include "state/game_manager.h"
+
+namespace Tessary::Glyphfall {
+
+namespace {
+
+GameManager* FindGameManager() {
+    if (GameManager::Exists()) return GameManager::Instance();
+    return Scene::Current().FindObjectOfType<GameManager>(true);
+}
+
+}  // namespace
+
+float ExtraWordsButton::Fraction() {
+    GameManager* game = FindGameManager();
+    if (!game || game->ExtraWordsAmount() == 0) return 0;
+    return static_cast<float>(game->NumExtraWordLettersFound()) / static_cast<float>(game->ExtraWordsAmount());
+}
+
+void ExtraWordsButton::Start() {
+    restScale = transform().localScale;
+    currentPercent = Fraction();
+    SetRing(currentPercent);
+    if (GameManager* game = FindGameManager()) extraWordFound = game->OnExtraWordFound.Subscribe([this] { ExtraWordFound(); });
+}
+
+void ExtraWordsButton::ExtraWordFound() {
+    prevPercent = currentPercent;
+    currentPercent = Mathf::Clamp01(Fraction());
+    isAnimating = true;
+    timer = 0;
+}
+
+void ExtraWordsButton::Update() {
+    if (isAnimating) {
+        timer += Time::deltaTime;
+        if (timer >= ringAnimDuration) isAnimating = false;
+        const float t = ringAnimDuration > 0 ? Mathf::Clamp01(timer / ringAnimDuration) : 1.0f;
+        SetRing(Mathf::Lerp(prevPercent, currentPercent, t));
+    } else if (currentPercent == 1.0f) {
+        // The full ring has been seen; now it drains to what the reward left over.
+        prevPercent = 1;
+        currentPercent = Mathf::Clamp01(Fraction());
+        isAnimating = true;
+        timer = 0;
+    }
+}
+
+void ExtraWordsButton::Pulse() {
+    // A pulse over a running pulse would start from the swollen scale and keep it.
+    const Vec2 from = IsPulsing() ? restScale : transform().localScale;
+    UIEffectsBehaviour::Pulse(from, pulseAmount, pulseForce, pulseAnimDuration);
+}
+
+void ExtraWordsButton::SetRing(float percent) {
+    if (ProgressRing* ring = progressRing.get()) ring->SetProgress(percent);
+}
+
+}  // namespace Tessary::Glyphfall

@@ -1,0 +1,44 @@
+#pragma once
+// The gift box of the daily gift: a base and a lid over the gift (a picture and "xN"). Opening
+// lifts and fades the lid, raises the gift out of the box, then fades the box away.
+//
+//   PlayOpenAnimation(sprite, amount)   the opening, as a routine for the caller to run or await
+//   ResetClosed()                       back to the closed box (opening starts from there too)
+//   CoinMarker()                        the gift picture's rectangle, where reward coins start
+
+#include "platform/graphic.h"
+#include "platform/object.h"
+#include "platform/ref.h"
+#include "platform/routine.h"
+#include "platform/sprite.h"
+#include "platform/text.h"
+
+namespace Tessary::Glyphfall {
+
+class GiftBox : public Component {
+public:
+    static constexpr float kOpenSeconds = 0.5f;
+    static constexpr float kLidTopY = 100;
+    static constexpr float kGiftTopY = 300;
+
+    Ref<Object> giftBase;
+    Ref<Object> giftTop;
+    Ref<Object> giftContainer;
+    Ref<Image> giftImage;
+    Ref<Text> giftAmountText;
+
+    Transform* CoinMarker() const;
+    Routine PlayOpenAnimation(SpritePtr giftSprite, int giftAmount);
+    void ResetClosed();
+
+    void Awake() override;
+
+private:
+    struct Closed {
+        Vec2 topPosition, containerPosition;
+    };
+    Closed closed{};
+    bool closedKnown = false;
+};
+
+}  // namespace Tessary::Glyphfall
