@@ -1,7 +1,80 @@
 #include "lang/language_manager.h"
 
+#include "lang/text_switcher.h"
+#include "platform/animator.h"
+#include "platform/key_value_store.h"
+#include "platform/log.h"
+#include "platform/ref.h"
+#include "platform/scene.h"
+#include "state/game_manager.h"
+#include "ui/popup_manager.h"
+
 namespace Tessary::Glyphfall {
 
 std::string LanguageManager::LangSaveExt() { return IsPersian() ? FaSaveExt : ArSaveExt; }
+
+void LanguageManager::Save(GameLanguage lang) {
+    CurrentLanguage = lang;
+    KeyValueStore::Default().Save(kLanguageKey, lang);
+}
+
+bool LanguageManager::LoadSave() {
+    CurrentLanguage = KeyValueStore::Default().Load(kLanguageKey, GameLanguage::None);
+    return CurrentLanguage != GameLanguage::None;
+}
+
+void LanguageManager::SaveCurrentLang() { Save(CurrentLanguage); }
+
+void LanguageManager::Awake() {
+    // The language the player chose last (stored before a switch reloads the scene) wins;
+    // a first start is Persian.
+    GameLanguage lang = KeyValueStore::Default().Load(kLanguageKey, GameLanguage::None);
+    if (lang != GameLanguage::Persian && lang != GameLanguage::Arabic) lang = GameLanguage::Persian;
+    Save(lang);
+}
+
+void LanguageManager::Start() {
+    if (showLangPop) {
+        CurrentLanguage = GameLanguage::Arabic;
+        if (auto* popups = PopupManager::Instance()) popups->Show("language");
+        return;
+    }
+    firstRun = KeyValueStore::Default().Load(kFirstRunKey, true);
+    KeyValueStore::Default().Save(kFirstRunKey, false);
+    // On the first run the backend profile would look for this device's saved data; the game
+    // has no backend profile yet, so there is nothing to ask.
+}
+
+namespace {
+Routine HideBusyAfter(Ref<Animator> indicator, float seconds) {
+    co_await WaitSeconds(seconds);
+    if (Animator* a = indicator.get()) {
+        a->SetTrigger("Hide");
+        a->GetObject().SetActive(false);
+    }
+}
+}  // namespace
+
+void LanguageManager::SetLanguage(GameLanguage lang) {
+    if (lang == CurrentLanguage) {
+        Save(lang);
+        return;
+    }
+    changeLangTo = lang;
+    Ref<Animator> indicator;
+    if (auto* gm = GameManager::Exists() ? GameManager::Instance() : nullptr) indicator = gm->BusyIndicator;
+    if (Animator* a = indicator.get()) {
+        a->GetObject().SetActive(true);
+        a->SetTrigger("Show");
+    }
+    // Stored before the reload: the new scene's manager picks it up instead of restoring Persian.
+    KeyValueStore::Default().Save(kLanguageKey, lang);
+    SceneManager::LoadScene(kMainScene);
+    StartRoutine(HideBusyAfter(indicator, kBusySeconds));
+}
+
+void LanguageManager::OnLangPopClosed() {
+    if (firstRun && CurrentMarket() == MarketType::GooglePlay) SetLanguage(GameLanguage::Arabic);
+}
 
 }  // namespace Tessary::Glyphfall

@@ -5,6 +5,9 @@
 //   CurrentLanguage         process-wide, outlives scene loads
 //   IsPersian()             CurrentLanguage is Persian
 //   LangSaveExt()           the suffix of per-language save keys: "" (Persian) or "_ar"
+//   SetLanguage(lang)       a different language reloads the scene "Main"; the choice is stored
+//                           under "current_language" first, so it holds after the reload and
+//                           after a restart
 
 #include <string>
 
@@ -18,11 +21,31 @@ class LanguageManager : public SingletonComponent<LanguageManager> {
 public:
     static constexpr const char* FaSaveExt = "";
     static constexpr const char* ArSaveExt = "_ar";
+    static constexpr const char* kLanguageKey = "current_language";
+    static constexpr const char* kFirstRunKey = "FirstRun";
+    static constexpr const char* kMainScene = "Main";
+    static constexpr float kBusySeconds = 1.5f;
 
     static inline GameLanguage CurrentLanguage = GameLanguage::None;
+    // The language asked for by the last switch.
+    static inline GameLanguage changeLangTo = GameLanguage::None;
 
     static bool IsPersian() { return CurrentLanguage == GameLanguage::Persian; }
     static std::string LangSaveExt();
+
+    bool showLangPop = false;  // open the language popup at start
+    bool firstRun = false;
+
+    void Save(GameLanguage lang);
+    bool LoadSave();
+    void SaveCurrentLang();
+    void SetLanguage(GameLanguage lang);
+    void SetPersianLang() { SetLanguage(GameLanguage::Persian); }
+    void SetArabicLang() { SetLanguage(GameLanguage::Arabic); }
+    void OnLangPopClosed();
+
+    void Awake() override;
+    void Start() override;
 };
 
 }  // namespace Tessary::Glyphfall
