@@ -88,7 +88,7 @@ def layout(items: list[Item], seed: int) -> None:
     for r, m in enumerate(rows):
         cell_w = PIC_W / m
         slack_x = max(0.0, (cell_w - max(LABEL_W, size) - 24) / 2)
-        slack_y = max(0.0, (band_h - block - 8) / 2)
+        slack_y = min(60.0, max(0.0, (band_h - block - 8) / 2))
         top = r * band_h + (band_h - block) / 2
         for i in range(m):
             it = items[k]
