@@ -1,8 +1,9 @@
 #include "puzzle/hint_text.h"
 
 #include <algorithm>
+#include <string>
 
-#include "platform/text_shaper.h"
+#include "lang/language_manager.h"
 #include "platform/utf.h"
 
 namespace Tessary::Glyphfall {
@@ -42,6 +43,8 @@ std::string FromCodePoints(const std::u32string& cps) {
 
 }  // namespace
 
+bool HintText::IsPersian() { return LanguageManager::IsPersian(); }
+
 void HintText::Awake() {
     persianFont = font;
     ChooseFont();
@@ -59,22 +62,7 @@ std::string HintText::GetText() const {
         std::reverse(cps.begin(), cps.end());
         return FromCodePoints(cps);
     }
-    if (text.empty()) return {};
-    // The label's own wrapping decides the breaks; each line is then shaped on its own.
-    const auto lines = GenerateLines();
-    if (lines.empty()) return {};
-    std::string wrapped;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const size_t start = std::min(lines[i].startCharIdx, text.size());
-        if (i + 1 < lines.size()) {
-            const size_t next = std::min(std::max(lines[i + 1].startCharIdx, start), text.size());
-            wrapped.append(text, start, next - start);
-            if (!wrapped.empty() && wrapped.back() != '\n' && wrapped.back() != '\r') wrapped.push_back('\n');
-        } else {
-            wrapped.append(text, start, std::string::npos);
-        }
-    }
-    return ShapeRtl(wrapped, true, false);
+    return RtlText::DisplayText();
 }
 
 void HintText::SetText(const std::string& value) {

@@ -4,20 +4,17 @@
 // letter forms in display order; in Arabic it reads back the stored text in reverse character
 // order. The stored text is always the logical (typing-order) text.
 
-#include <functional>
 #include <string>
 
-#include "platform/text.h"
+#include "lang/rtl_text.h"
 
 namespace Tessary::Glyphfall {
 
-class HintText : public Text {
+class HintText : public RtlText {
 public:
-    // The language switch and the Arabic font, set by whoever owns languages; without a
-    // switch the game is in Persian.
-    static inline std::function<bool()> isPersian;
+    // The font Arabic hints switch to.
     static inline FontWeight arabicFont = FontWeight::Bold;
-    static bool IsPersian() { return !isPersian || isPersian(); }
+    static bool IsPersian();
 
     FontWeight persianFont = FontWeight::Bold;
 

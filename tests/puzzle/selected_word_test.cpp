@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lang/language_manager.h"
+
 #include "platform/engine.h"
 #include "platform/graphic.h"
 #include "platform/text_shaper.h"
@@ -89,7 +91,7 @@ TEST_F(SelectedWordBar, NoShakeStepsGoesStraightBackToCentreThenFades) {
 class HintTextTest : public EngineTest {
 protected:
     void TearDown() override {
-        HintText::isPersian = nullptr;
+        Glyphfall::LanguageManager::CurrentLanguage = Glyphfall::GameLanguage::None;
         EngineTest::TearDown();
     }
     HintText& Make() {
@@ -101,13 +103,13 @@ protected:
 };
 
 TEST_F(HintTextTest, ArabicReadsBackReversedPersianReadsBackShaped) {
-    HintText::isPersian = [] { return false; };
+    Glyphfall::LanguageManager::CurrentLanguage = Glyphfall::GameLanguage::Arabic;
     HintText& ar = Make();
     ar.SetText(ToUtf8(u"كتب"));
     EXPECT_EQ(ar.GetText(), ToUtf8(u"بتك"));
     EXPECT_EQ(ar.text, ToUtf8(u"كتب"));  // stored as typed
 
-    HintText::isPersian = [] { return true; };
+    Glyphfall::LanguageManager::CurrentLanguage = Glyphfall::GameLanguage::Persian;
     EXPECT_EQ(ar.GetText(), ShapeRtl(ToUtf8(u"كتب"), true, false));
     EXPECT_NE(ar.GetText(), ar.text);
     ar.SetText("");
@@ -116,7 +118,7 @@ TEST_F(HintTextTest, ArabicReadsBackReversedPersianReadsBackShaped) {
 
 TEST_F(HintTextTest, FontFollowsTheLanguageAtCreation) {
     HintText::arabicFont = FontWeight::Medium;
-    HintText::isPersian = [] { return false; };
+    Glyphfall::LanguageManager::CurrentLanguage = Glyphfall::GameLanguage::Arabic;
     Object& o = Object::Create("hint");
     o.SetActive(false);
     auto& t = o.AddComponent<HintText>();
