@@ -29,13 +29,18 @@ def fail(msg: str) -> None:
     problems.append(msg)
 
 
+def read_bytes(path: str) -> bytes:
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def split_pieces(line: str) -> list[str]:
     return [p for p in line.split("***") if p != ""]
 
 
 def read_level_file(path: str):
     """Built-in level file, read as the level data reader does."""
-    raw = open(path, "rb").read()
+    raw = read_bytes(path)
     text = raw.decode("utf-8")
     if raw.startswith(b"\xef\xbb\xbf"):
         fail(f"{path}: starts with a byte order mark")
@@ -71,7 +76,7 @@ def read_level_file(path: str):
 
 def read_words_file(path: str):
     """Downloaded words file (N.png), read as the catalogue does."""
-    raw = open(path, "rb").read()
+    raw = read_bytes(path)
     text = raw.decode("utf-8")
     body = text.replace("\r\n", "")
     if "\r" in body or "\n" in body or not text.endswith("\r\n"):
@@ -98,7 +103,7 @@ def read_words_file(path: str):
 
 
 def jpeg_size(path: str) -> tuple[int, int]:
-    data = open(path, "rb").read()
+    data = read_bytes(path)
     if data[:2] != b"\xff\xd8":
         fail(f"{path}: not a JPEG")
         return 0, 0
@@ -175,7 +180,7 @@ def main() -> int:
             stored, locs, spaced, written = read_level_file(base + ".txt")
             spaced_seen[lang] += len(spaced)
             check_level(base + ".txt", base + ".jpg", lang, stored, locs, written, lists[lang])
-    body = open(os.path.join(REPO, "content", "arorvalen.json"), "rb").read().decode("utf-8")
+    body = read_bytes(os.path.join(REPO, "content", "arorvalen.json")).decode("utf-8")
     try:
         count = int(body[1:-1].split(":")[1].strip())
     except (IndexError, ValueError):

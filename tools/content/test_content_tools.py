@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Tests of the content scripts: python3 -m unittest tools/content/test_content_tools.py"""
+
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import build_word_lists as bw  # noqa: E402
+import check_content as cc  # noqa: E402
+import levelkit as lk  # noqa: E402
+
+
+class StoredForm(unittest.TestCase):
+    def test_marks_spaces_and_alef_tanwin_go(self):
+        self.assertEqual(lk.stored_form("آب انبار"), "آبانبار")
+        self.assertEqual(lk.stored_form("كِتَابٌ"), "كتاب")
+        # Fathatan is one of the stripped marks, so alef + fathatan ends as alef.
+        self.assertEqual(lk.stored_form("شكرًا"), "شكرا")
+
+    def test_clean_refuses_what_a_board_cannot_show(self):
+        self.assertIsNone(bw.clean("می\u200cروم"))
+        self.assertIsNone(bw.clean("آب انبار"))
+        self.assertIsNone(bw.clean("ب"))
+        self.assertIsNone(bw.clean("abc"))
+        self.assertIsNone(bw.clean("ابتثجحخدذ" + "ر"))  # ten letters
+        self.assertEqual(bw.clean("مُعَلِّمٌ"), "معلم")
+
+
+class Layout(unittest.TestCase):
+    def test_every_word_count_fits_without_overlap_for_many_seeds(self):
+        for n in range(1, 10):
+            for seed in range(200):
+                items = [lk.Item(emoji="x", word=f"w{i}") for i in range(n)]
+                lk.layout(items, seed)
+                self.assertEqual(lk.layout_problems(items), [], (n, seed))
+
+    def test_label_sits_just_under_its_object(self):
+        items = [lk.Item(emoji="x", word=f"w{i}") for i in range(7)]
+        lk.layout(items, 3)
+        for it in items:
+            top_of_label = it.a - lk.LABEL_H // 2
+            self.assertGreaterEqual(top_of_label, it.ey + it.size)
+            self.assertLessEqual(top_of_label - (it.ey + it.size), lk.GAP + 1)
+            self.assertTrue(it.ex <= it.b <= it.ex + it.size)
+
+
+class WordsFileReading(unittest.TestCase):
+    def read(self, data: bytes):
+        with tempfile.NamedTemporaryFile(suffix=".png", delete=False) as f:
+            f.write(data)
+        try:
+            cc.problems.clear()
+            return cc.read_words_file(f.name), list(cc.problems)
+        finally:
+            os.unlink(f.name)
+
+    def test_crlf_file_with_spaced_word_and_marks(self):
+        (stored, locs, spaced, _), probs = self.read(
+            "120-300***قلب\r\n\r\n410-95***قوس قزح\r\n500-10***كِتاب\r\n".encode())
+        self.assertEqual(probs, [])
+        self.assertEqual(stored, ["قلب", "قوسقزح", "كتاب"])
+        self.assertEqual(locs, ["120-300", "410-95", "500-10"])
+        self.assertEqual(spaced, {"قوسقزح": "قوس قزح"})
+
+    def test_lf_only_file_is_reported(self):
+        _, probs = self.read("120-300***قلب\n410-95***موز\n".encode())
+        self.assertTrue(any("CR LF" in p for p in probs))
+
+    def test_line_without_separator_ends_reading(self):
+        (stored, _, _, _), probs = self.read("1-2***قلب\r\n1-2**موز\r\n3-4***عسل\r\n".encode())
+        self.assertEqual(stored, ["قلب"])
+        self.assertTrue(any("malformed" in p for p in probs))
+
+
+class Variants(unittest.TestCase):
+    def test_lists_hold_both_letter_forms(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "w.txt")
+            bw.write(path, {"کتاب", "يويو"})
+            words = set(open(path, encoding="utf-8").read().split("\n")) - {""}
+        self.assertEqual(words, {"کتاب", "كتاب", "يويو", "یویو"})
+
+
+if __name__ == "__main__":
+    unittest.main()
