@@ -20,19 +20,17 @@ WaitUntil Finished(UIAnimation& animation) {
 
 }  // namespace
 
-void GiftBox::Awake() {
-    if (Object* top = giftTop.get()) closed.topPosition = top->transform().anchoredPosition;
-    if (Object* container = giftContainer.get()) closed.containerPosition = container->transform().anchoredPosition;
-    closedKnown = true;
-}
-
 Transform* GiftBox::CoinMarker() const {
     Image* image = giftImage.get();
     return image ? &image->transform() : nullptr;
 }
 
 void GiftBox::ResetClosed() {
-    if (!closedKnown) Awake();
+    if (!closedKnown) {
+        if (Object* top = giftTop.get()) closed.topPosition = top->transform().anchoredPosition;
+        if (Object* container = giftContainer.get()) closed.containerPosition = container->transform().anchoredPosition;
+        closedKnown = true;
+    }
     // Own faders: the animations' added ones go away when they end, taking their opacity along.
     if (Object* top = giftTop.get()) {
         UIAnimation::DestroyAllAnimations(*top);

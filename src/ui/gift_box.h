@@ -29,9 +29,8 @@ public:
 
     Transform* CoinMarker() const;
     Routine PlayOpenAnimation(SpritePtr giftSprite, int giftAmount);
+    // The first call takes the box as it stands for the closed box.
     void ResetClosed();
-
-    void Awake() override;
 
 private:
     struct Closed {

@@ -1,0 +1,439 @@
+#include "ui/widget_prefabs.h"
+
+#include "lang/rtl_text.h"
+#include "platform/graphic.h"
+#include "platform/layout.h"
+#include "platform/scene.h"
+#include "platform/scroll_rect.h"
+#include "puzzle/grid_letter_tile.h"
+#include "state/game_manager.h"
+#include "ui/screen_manager.h"
+#include "ui/theme_catalogue.h"
+#include "ui/themable_behaviour.h"
+#include "ui/theme_list_item.h"
+#include "ui/ui_prefabs.h"
+
+namespace Tessary::Glyphfall {
+
+namespace {
+
+namespace Cat = ThemeCatalogue;
+
+Color Gold() { return Color::FromHex("#F5B700"); }
+Color GoldEdge() { return Color::FromHex("#C98A00"); }
+
+GameManager* FindGameManager() {
+    if (GameManager::Exists()) return GameManager::Instance();
+    return Scene::Current().FindObjectOfType<GameManager>(true);
+}
+
+Image& Shape(Object& parent, const std::string& name, Vec2 size, Vec2 position, Color color, float corner) {
+    Object& o = parent.CreateChild(name);
+    o.transform().sizeDelta = size;
+    o.transform().anchoredPosition = position;
+    auto& image = o.AddComponent<Image>();
+    image.color = color;
+    image.cornerRadius = corner;
+    image.raycastTarget = false;
+    return image;
+}
+
+// A gold disc with a darker rim: the coin icon and the flying coin.
+Object& Coin(Object& parent, const std::string& name, float size) {
+    Image& rim = Shape(parent, name, {size, size}, {0, 0}, GoldEdge(), size / 2);
+    Image& face = Shape(rim.GetObject(), "Face", {size * 0.8f, size * 0.8f}, {0, 0}, Gold(), size * 0.4f);
+    face.transform().StretchToParent();
+    face.transform().sizeDelta = {-size * 0.2f, -size * 0.2f};
+    return rim.GetObject();
+}
+
+Text& Label(Object& parent, const std::string& name, const std::string& text, int size, FontWeight weight, Color color,
+            Vec2 box, Vec2 position = {0, 0}) {
+    Text& label = BuildLabel(parent, name, text, size, weight, color);
+    label.transform().sizeDelta = box;
+    label.transform().anchoredPosition = position;
+    return label;
+}
+
+}  // namespace
+
+// ---- Themes ----
+
+ThemeManager& BuildThemeManager(Object& parent, bool themesEnabled) {
+    Object& o = parent.CreateChild("ThemeManager");
+    o.SetActive(false);
+    auto& manager = o.AddComponent<ThemeManager>();
+    manager.themesEnabled = themesEnabled;
+    manager.ids = Cat::Ids();
+    manager.themes = Cat::Themes();
+    o.SetActive(true);
+    return manager;
+}
+
+void ThemeColor(Object& object, const std::string& id) { object.AddComponent<ThemeColorBehaviour>().id = id; }
+void ThemeImage(Object& object, const std::string& id) { object.AddComponent<ThemeImageBehaviour>().id = id; }
+void ThemeDecoration(Object& object, const std::string& id) { object.AddComponent<ThemeDecorationBehaviour>().id = id; }
+
+Prefab ThemedTilePrefab(Prefab tileTemplate) {
+    return [tileTemplate = std::move(tileTemplate)](Object& parent) -> Object& {
+        Object& copy = tileTemplate(parent);
+        if (auto* tile = copy.GetComponent<GridLetterTile>()) {
+            tile->normalBkgColorThemeId = Cat::kTileNormalBkg;
+            tile->normalLetterColorThemeId = Cat::kTileNormalLetter;
+            tile->selectedBkgColorThemeId = Cat::kTileSelectedBkg;
+            tile->selectedLetterColorThemeId = Cat::kTileSelectedLetter;
+            tile->hintBkgColorThemeId = Cat::kTileHintBkg;
+            tile->hintLetterColorThemeId = Cat::kTileHintLetter;
+        }
+        return copy;
+    };
+}
+
+// ---- Coins ----
+
+Prefab CoinPrefab(float size) {
+    return [size](Object& parent) -> Object& { return Coin(parent, "coin", size); };
+}
+
+CoinCounterParts BuildCoinCounter(Object& parent, Object& managers, Object& flyLayer) {
+    Object& counter = parent.CreateChild("CoinCounter");
+    counter.transform().sizeDelta = {280, 100};
+    auto& pill = counter.AddComponent<Image>();
+    pill.color = {1, 1, 1, 0.9f};
+    pill.cornerRadius = 50;
+    pill.raycastTarget = false;
+    Object& icon = Coin(counter, "CoinIcon", 76);
+    icon.transform().anchoredPosition = {-90, 0};
+    Text& text = Label(counter, "Coins", "0", UiType::kButton, FontWeight::Bold, UiPalette::Ink(), {170, 90}, {40, 0});
+
+    Object& o = managers.CreateChild("CoinAnimationManager");
+    o.SetActive(false);
+    auto& manager = o.AddComponent<CoinAnimationManager>();
+    manager.coinsText = &text;
+    manager.animationContainer = &flyLayer;
+    manager.animateToMarker = &icon;
+    manager.coinTemplate = CoinPrefab();
+    manager.animationDuration = 0.8f;
+    manager.explodeAnimationDuration = 0.3f;
+    o.SetActive(true);
+    return {manager, counter, icon, text};
+}
+
+// ---- Hint bar ----
+
+namespace {
+
+HintButton& BuildHintButton(Object& bar, const std::string& id, const std::string& caption, float x) {
+    Button& button = BuildRoundButton(bar, "Hint_" + id, caption, {x, 0}, 150);
+    ThemeColor(button.GetObject(), Cat::kButton);
+    if (Text* label = ButtonCaption(button)) {
+        label->fontSize = UiType::kCaption;
+        ThemeColor(label->GetObject(), Cat::kButtonText);
+    }
+    Object& root = button.GetObject();
+
+    // Stock badge at the upper corner, price pill under the button.
+    Image& badge = Shape(root, "Amount", {64, 64}, {52, 52}, UiPalette::Card(), 32);
+    Text& amount = Label(badge.GetObject(), "Text", "0", UiType::kBadge, FontWeight::Bold, UiPalette::Ink(), {64, 64});
+    Image& price = Shape(root, "Cost", {130, 54}, {0, -78}, UiPalette::Card(), 27);
+    Coin(price.GetObject(), "CoinIcon", 36).transform().anchoredPosition = {-38, 0};
+    Text& cost = Label(price.GetObject(), "Text", "0", UiType::kBadge, FontWeight::Bold, UiPalette::Ink(), {80, 54}, {14, 0});
+
+    auto& hint = root.AddComponent<HintButton>();
+    hint.hintId = id;
+    hint.costContainer = &price.GetObject();
+    hint.costText = &cost;
+    hint.amountContainer = &badge.GetObject();
+    hint.amountText = &amount;
+    button.onClick.AddListener([id] {
+        if (GameManager* game = FindGameManager()) game->UseHint(id);
+    });
+    return hint;
+}
+
+}  // namespace
+
+HintBarParts BuildHintBar(Object& gameScreen, bool persian) {
+    Object& bar = gameScreen.CreateChild("HintBar");
+    bar.transform().anchorMin = {0, 0};
+    bar.transform().anchorMax = {1, 0};
+    bar.transform().pivot = {0.5f, 0};
+    bar.transform().sizeDelta = {0, 190};
+    bar.transform().anchoredPosition = {0, 1920 - 1880};
+
+    // Right to left: the letter hint first at the right, the extra words at the left.
+    HintButton& letter = BuildHintButton(bar, "letter", persian ? "حرف" : "حرف", 400);
+    HintButton& tile = BuildHintButton(bar, "tile", persian ? "خانه" : "خانة", 220);
+    HintButton& shuffle = BuildHintButton(bar, "shuffle", persian ? "چینش" : "خلط", 40);
+
+    Button& extra = BuildRoundButton(bar, "ExtraWords", persian ? "اضافه" : "إضافية", {-400, 0}, 150);
+    if (Text* label = ButtonCaption(extra)) {
+        label->fontSize = UiType::kBadge;
+        ThemeColor(label->GetObject(), Cat::kButtonText);
+    }
+    ThemeColor(extra.GetObject(), Cat::kButton);
+    Object& extraRoot = extra.GetObject();
+
+    // The ring: a radially filled accent disc behind the button, and the two halves.
+    Object& ring = extraRoot.CreateChild("Ring");
+    ring.transform().sizeDelta = {176, 176};
+    ring.transform().SetSiblingIndex(0);
+    auto& fill = ring.AddComponent<Image>();
+    fill.type = Image::Type::Filled;
+    fill.fillMethod = Image::FillMethod::Radial360;
+    fill.fillOrigin = static_cast<int>(Image::Origin360::Top);
+    fill.fillClockwise = false;  // fills from right to left, like every meter here
+    fill.fillAmount = 0;
+    fill.cornerRadius = 88;
+    fill.raycastTarget = false;
+    ThemeColor(ring, Cat::kAccent);
+    Object& firstHalf = ring.CreateChild("FirstHalf");
+    Object& secondHalf = ring.CreateChild("SecondHalf");
+    auto& progress = ring.AddComponent<ProgressRing>();
+    progress.firstHalf = &firstHalf.transform();
+    progress.secondHalf = &secondHalf.transform();
+    progress.fillImage = &fill;
+
+    auto& extraWords = extraRoot.AddComponent<ExtraWordsButton>();
+    extraWords.progressRing = &progress;
+    extraWords.ringAnimDuration = 0.5f;
+    extraWords.pulseAmount = 1;
+    extraWords.pulseForce = 1.15f;
+    extraWords.pulseAnimDuration = 0.2f;
+    extra.onClick.AddListener([] {
+        if (GameManager* game = FindGameManager()) game->ShowExtraWords();
+    });
+    return {bar, letter, tile, shuffle, extraWords, extraRoot};
+}
+
+// ---- Popups ----
+
+ExtraWordsPopup& BuildExtraWordsPopup(Object& popupLayer, bool persian) {
+    auto& popup = BuildPopup<ExtraWordsPopup>(popupLayer, "ExtraWordsPopup", persian ? "کلمه‌های اضافه" : "كلمات إضافية",
+                                              1200);
+    Object& card = popup.animContainer->GetObject();
+
+    Object& reward = card.CreateChild("Reward");
+    reward.transform().anchoredPosition = {0, 380};
+    reward.transform().sizeDelta = {700, 90};
+    Coin(reward, "CoinIcon", 70).transform().anchoredPosition = {-80, 0};
+    Text& amount = Label(reward, "Amount", "x0", UiType::kTitle, FontWeight::Bold, UiPalette::Ink(), {200, 90}, {40, 0});
+    Slider& bar = BuildProgressBar(card, "Progress", {700, 40});
+    bar.transform().anchoredPosition = {0, 290};
+    bar.direction = Slider::Direction::RightToLeft;
+
+    Object& viewport = card.CreateChild("Viewport");
+    viewport.transform().sizeDelta = {760, 620};
+    viewport.transform().anchoredPosition = {0, -60};
+    viewport.AddComponent<RectMask2D>();
+    viewport.AddComponent<Image>().color = Color::Clear();  // catches drags between the words
+    auto& scroll = viewport.AddComponent<ScrollRect>();
+    Object& content = viewport.CreateChild("Content");
+    content.transform().anchorMin = {0, 1};
+    content.transform().anchorMax = {1, 1};
+    content.transform().pivot = {0.5f, 1};
+    auto& layout = content.AddComponent<VerticalLayoutGroup>();
+    layout.spacing = 8;
+    layout.resizeToContent = true;
+    scroll.content = &content.transform();
+
+    Text& empty = Label(card, "NoWords", persian ? "هنوز کلمهٔ اضافه‌ای پیدا نکرده‌اید" : "لم تجد أي كلمة إضافية بعد",
+                        UiType::kBody, FontWeight::Regular, UiPalette::Ink(), {760, 200}, {0, -60});
+
+    Button& ok = BuildPrimaryButton(card, "Ok", persian ? "باشه" : "حسناً", {0, -500});
+    ok.onClick.AddListener([ref = Ref<ExtraWordsPopup>(&popup)] {
+        if (ref) ref->Hide(false);
+    });
+
+    popup.rewardAmountText = &amount;
+    popup.progressSlider = &bar;
+    popup.noWordsContainer = &empty.GetObject();
+    popup.extraWordsListContainer = &content;
+    popup.extraWordsTextTemplate = [](Object& parent) -> Object& {
+        Text& word = BuildLabel(parent, "Word", "", UiType::kBody, FontWeight::Medium, UiPalette::Ink());
+        word.transform().sizeDelta = {760, 70};
+        return word.GetObject();
+    };
+    return popup;
+}
+
+RewardAdGrantedPopup& BuildRewardAdGrantedPopup(Object& popupLayer, bool persian) {
+    auto& popup = BuildPopup<RewardAdGrantedPopup>(popupLayer, "RewardAdGrantedPopup", persian ? "جایزه" : "مكافأة", 800);
+    Object& card = popup.animContainer->GetObject();
+    Object& marker = Coin(card, "CoinMarker", 160);
+    marker.transform().anchoredPosition = {0, 90};
+    marker.SetActive(false);
+    Text& amount = Label(card, "Coins", "x 0", UiType::kTitle, FontWeight::Bold, UiPalette::Ink(), {500, 100}, {0, -70});
+    Button& claim = BuildPrimaryButton(card, "Claim", persian ? "دریافت" : "استلام", {0, -280});
+    claim.onClick.AddListener([ref = Ref<RewardAdGrantedPopup>(&popup)] {
+        if (ref) ref->Claim();
+    });
+    popup.coinsRewardedText = &amount;
+    popup.coinMarker = &marker;
+    return popup;
+}
+
+ToggleSlider& BuildToggle(Object& parent, const std::string& name, Vec2 position) {
+    Object& area = parent.CreateChild(name);
+    area.transform().sizeDelta = {200, 90};
+    area.transform().anchoredPosition = position;
+    auto& track = area.AddComponent<Image>();
+    track.color = UiPalette::Muted();
+    track.cornerRadius = 45;
+    Object& handle = area.CreateChild("Handle");
+    handle.transform().sizeDelta = {80, 80};
+    auto& knob = handle.AddComponent<Image>();
+    knob.cornerRadius = 40;
+    knob.raycastTarget = false;
+    handle.AddComponent<ToggleSliderHandle>();
+
+    auto& toggle = area.AddComponent<ToggleSlider>();
+    toggle.handle = &handle.transform();
+    toggle.handleSlideArea = &area.transform();
+    toggle.handleAnimSpeed = 0.15f;
+    toggle.handleColorGraphic = &knob;
+    toggle.handleOnColor = UiPalette::Accent();
+    toggle.handleOffColor = Color::White();
+    return toggle;
+}
+
+SettingsPopup& BuildSettingsPopup(Object& popupLayer, bool persian) {
+    auto& popup = BuildPopup<SettingsPopup>(popupLayer, "SettingsPopup", persian ? "تنظیمات" : "الإعدادات", 700);
+    Object& card = popup.animContainer->GetObject();
+    // Labels at the right, switches at the left: the reading order of the interface.
+    Label(card, "MusicLabel", persian ? "موسیقی" : "الموسيقى", UiType::kBody, FontWeight::Medium, UiPalette::Ink(),
+          {400, 90}, {170, 90});
+    ToggleSlider& music = BuildToggle(card, "MusicToggle", {-230, 90});
+    Label(card, "SoundLabel", persian ? "صدا" : "الأصوات", UiType::kBody, FontWeight::Medium, UiPalette::Ink(), {400, 90},
+          {170, -70});
+    ToggleSlider& sound = BuildToggle(card, "SoundToggle", {-230, -70});
+    popup.musicToggle = &music;
+    popup.soundToggle = &sound;
+    return popup;
+}
+
+// ---- Gift box ----
+
+GiftBox& BuildGiftBox(Object& parent, Vec2 position) {
+    Object& root = parent.CreateChild("GiftBox");
+    root.transform().sizeDelta = {360, 360};
+    root.transform().anchoredPosition = position;
+
+    Object& container = root.CreateChild("Gift");
+    container.transform().sizeDelta = {240, 300};
+    container.transform().anchoredPosition = {0, 0};
+    container.AddComponent<CanvasGroup>().alpha = 0;
+    Object& pictureObject = container.CreateChild("Picture");
+    pictureObject.transform().sizeDelta = {200, 200};
+    pictureObject.transform().anchoredPosition = {0, 40};
+    auto& picture = pictureObject.AddComponent<Image>();
+    picture.preserveAspect = true;
+    picture.raycastTarget = false;
+    Text& amount = Label(container, "Amount", "x0", UiType::kTitle, FontWeight::Bold, UiPalette::Ink(), {240, 90}, {0, -110});
+
+    const Color box = UiPalette::Accent();
+    const Color ribbon = Gold();
+    Image& base = Shape(root, "Base", {320, 220}, {0, -70}, box, 24);
+    base.GetObject().AddComponent<CanvasGroup>();
+    Shape(base.GetObject(), "Ribbon", {60, 220}, {0, 0}, ribbon, 8);
+    Image& top = Shape(root, "Lid", {360, 90}, {0, 85}, box, 24);
+    top.GetObject().AddComponent<CanvasGroup>();
+    Shape(top.GetObject(), "Ribbon", {60, 90}, {0, 0}, ribbon, 8);
+
+    auto& gift = root.AddComponent<GiftBox>();
+    gift.giftBase = &base.GetObject();
+    gift.giftTop = &top.GetObject();
+    gift.giftContainer = &container;
+    gift.giftImage = &picture;
+    gift.giftAmountText = &amount;
+    return gift;
+}
+
+// ---- Theme screen ----
+
+Prefab ThemeListItemPrefab() {
+    return [](Object& parent) -> Object& {
+        Object& row = parent.CreateChild("ThemeListItem");
+        row.transform().sizeDelta = {900, 220};
+        auto& border = row.AddComponent<Image>();
+        border.cornerRadius = 40;
+        auto& button = row.AddComponent<Button>();
+        button.targetGraphic = &border;
+
+        Image& inner = Shape(row, "Card", {884, 204}, {0, 0}, UiPalette::Card(), 34);
+        Image& picture = Shape(inner.GetObject(), "Picture", {288, 144}, {270, 0}, Color::White(), 16);
+        Text& name = Label(inner.GetObject(), "Name", "", UiType::kTitle, FontWeight::Bold, UiPalette::Ink(), {440, 120},
+                           {-150, 0});
+
+        Image& lock = Shape(inner.GetObject(), "Locked", {884, 204}, {0, 0}, {1, 1, 1, 0.82f}, 34);
+        Label(lock.GetObject(), "LockIcon", "🔒", UiType::kTitle, FontWeight::Bold, UiPalette::Ink(), {120, 120}, {270, 0});
+        Text& level = Label(lock.GetObject(), "UnlockLevel", "", UiType::kBody, FontWeight::Medium, UiPalette::Ink(),
+                            {440, 100}, {-150, 0});
+
+        auto& item = row.AddComponent<ThemeListItem>();
+        item.themeImage = &picture;
+        item.themeNameText = &name;
+        item.borderImage = &border;
+        item.borderNormalColor = UiPalette::Muted();
+        item.borderSelectedColor = UiPalette::Accent();
+        item.lockedContainer = &lock.GetObject();
+        item.UnlockLevel = &level;
+        return row;
+    };
+}
+
+ThemeScreen& BuildThemeScreen(Object& canvas, bool persian) {
+    Object& root = canvas.CreateChild("ThemeScreen");
+    root.transform().StretchToParent();
+    root.AddComponent<CanvasGroup>();
+    auto& background = root.AddComponent<Image>();
+    background.color = UiPalette::Background();
+    ThemeColor(root, Cat::kBackground);
+    ThemeImage(root, Cat::kBackgroundImage);
+    Object& decoration = root.CreateChild("Decoration");
+    decoration.transform().StretchToParent();
+    ThemeDecoration(decoration, Cat::kDecoration);
+
+    Text& title = BuildLabel(root, "Title", persian ? "تم‌ها" : "السمات", UiType::kTitle, FontWeight::Bold, UiPalette::Ink());
+    title.transform().anchorMin = title.transform().anchorMax = {0.5f, 1};
+    title.transform().anchoredPosition = {0, -75};
+    title.transform().sizeDelta = {700, 120};
+    ThemeColor(title.GetObject(), Cat::kText);
+
+    Button& back = BuildRoundButton(root, "Back", "→", {0, 0}, 120);
+    back.transform().anchorMin = back.transform().anchorMax = {1, 1};
+    back.transform().anchoredPosition = {-UiMetrics::kMargin - 60, -75};
+    ThemeColor(back.GetObject(), Cat::kButton);
+    back.onClick.AddListener([] {
+        if (ScreenManager* screens = ScreenManager::Instance()) screens->Back();
+    });
+
+    Object& viewport = root.CreateChild("Viewport");
+    viewport.transform().StretchToParent();
+    viewport.transform().sizeDelta = {-2 * UiMetrics::kMargin, -(170 + UiMetrics::kMargin)};
+    viewport.transform().anchoredPosition = {0, -(170 - UiMetrics::kMargin) / 2};
+    viewport.AddComponent<RectMask2D>();
+    viewport.AddComponent<Image>().color = Color::Clear();  // catches drags between the rows
+    auto& scroll = viewport.AddComponent<ScrollRect>();
+    Object& content = viewport.CreateChild("Content");
+    content.transform().anchorMin = {0, 1};
+    content.transform().anchorMax = {1, 1};
+    content.transform().pivot = {0.5f, 1};
+    auto& layout = content.AddComponent<VerticalLayoutGroup>();
+    layout.spacing = 24;
+    layout.paddingTop = 12;
+    layout.resizeToContent = true;
+    layout.childControlWidth = false;
+    scroll.content = &content.transform();
+
+    auto& screen = root.AddComponent<ThemeScreen>();
+    screen.id = "themes";
+    screen.showTransition.animate = true;
+    screen.hideTransition.animate = true;
+    screen.themeListItemTemplate = ThemeListItemPrefab();
+    screen.themeListContainer = &content;
+    screen.ThemeUnlockLevels = Cat::UnlockLevels();
+    return screen;
+}
+
+}  // namespace Tessary::Glyphfall
