@@ -1,0 +1,108 @@
+#include "state/level_picture_loader.h"
+
+#include "platform/animator.h"
+#include "platform/graphic.h"
+#include "platform/log.h"
+#include "platform/settings.h"
+#include "platform/sprite.h"
+#include "puzzle/level_data.h"
+#include "state/game_manager.h"
+#include "state/level_catalogue.h"
+#include "state/level_downloads.h"
+
+namespace Tessary::Glyphfall {
+namespace {
+
+GameManager* Game() { return GameManager::Exists() ? GameManager::Instance() : nullptr; }
+
+}  // namespace
+
+LoadLevelPicture::LoadLevelPicture() : url(Settings::Global().GetString(LevelDownloads::kContentUrlSetting, "")) {}
+
+void LoadLevelPicture::loadPicture(LevelData& level, bool isActiveLevel) {
+    GameManager* game = Game();
+    if (game && !game->IsLevelLoaded) {
+        Ref<LoadLevelPicture> self(this);
+        LevelData* wanted = &level;
+        game->OnLevelsLoaded = [self, wanted, isActiveLevel] {
+            if (self) self->loadPicture(*wanted, isActiveLevel);
+        };
+        return;
+    }
+    if (level.LevelNumber() <= LevelData::kBuiltInLevels || (isActiveLevel && level.levelimage())) {
+        ShowPicture(level.levelimage());
+        return;
+    }
+    tmplevel = &level;
+    tmpisactive = isActiveLevel;
+    Download(0);
+}
+
+void LoadLevelPicture::Download(int cacheRetries) {
+    SetWaiting(true);
+    LevelData* level = tmplevel;
+    const bool isActive = tmpisactive;
+    auto request = std::make_unique<HttpRequest>(LevelDownloads::LevelFileUrl(url, level->LevelNumber(), ".jpg"));
+    request->SetOnComplete([this, level, isActive, cacheRetries](HttpRequest& r) {
+        setPicture(r, level, isActive, cacheRetries);
+    });
+    request_ = std::move(request);
+    if (!request_->Send()) {
+        SetWaiting(false);
+        Log::Error("Image cant Load Level" + std::to_string(level->LevelNumber()));
+        if (Image* view = GetObject().GetComponent<Image>()) view->color = Color::White();
+    }
+}
+
+void LoadLevelPicture::setPicture(HttpRequest& request, LevelData* level, bool isActiveLevel, int cacheRetries) {
+    if (!request.HasResponse()) {
+        OpenInternetPopUp(std::string(ToString(request.Result())) + " " + request.Error(), level->LevelNumber());
+        return;
+    }
+    std::shared_ptr<const PixelBuffer> pixels = request.Picture();
+    if (!pixels) {
+        if (request.IsFromCache() && cacheRetries < kMaxCacheRetries) {
+            Log::Warning("[LoadLevelPicture] The cached picture of level {} does not decode; fetching it again",
+                         level->LevelNumber());
+            request.DeleteCacheEntry();
+            tmplevel = level;
+            tmpisactive = isActiveLevel;
+            Download(cacheRetries + 1);  // replaces this request: nothing of it is used below
+            return;
+        }
+        if (request.IsFromCache()) request.DeleteCacheEntry();
+        OpenInternetPopUp("status " + std::to_string(request.StatusCode()) + ", not a picture", level->LevelNumber());
+        return;
+    }
+
+    Picture picture = Sprite::FromPixels(std::move(pixels), "level " + std::to_string(level->LevelNumber()));
+    GameManager* game = Game();
+    if (game) LevelCatalogue::SetImageToLevel(*game, level->LevelNumber() - 1, picture);
+    SetWaiting(false);
+    if (!isActiveLevel) return;
+    ShowPicture(picture);
+    if (!game || !game->isOnNext) return;
+    Animator* busy = game->BusyIndicator.get();
+    if (busy && busy->GetObject().activeSelf()) {
+        game->isOnNext = false;
+        busy->SetTrigger("Hide");
+        busy->GetObject().SetActive(false);
+    }
+}
+
+void LoadLevelPicture::ShowPicture(const Picture& picture) {
+    if (Image* view = GetObject().GetComponent<Image>()) view->sprite = picture;
+}
+
+void LoadLevelPicture::SetWaiting(bool shown) {
+    if (Object* waiting = WaitingToLoadPicture.get()) waiting->SetActive(shown);
+}
+
+void LoadLevelPicture::OpenInternetPopUp(const std::string& why, int levelNumber) {
+    Log::Error("[LoadLevelPicture] The picture of level {} could not be downloaded: {}", levelNumber, why);
+    GameManager* game = Game();
+    if (!game) return;
+    if (Object* popup = game->InternetPopUp.get()) popup->SetActive(true);
+}
+
+}  // namespace Tessary::Glyphfall
