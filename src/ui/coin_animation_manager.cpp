@@ -138,7 +138,8 @@ Routine CoinAnimationManager::AnimateCoin(Ref<Object> fromRect, float startDelay
         UIAnimation::PositionY(rect, burstTo.y, std::max(0.0f, explodeAnimationDuration + Uniform(-0.05f, 0.05f)));
     burst(burstY);
     const Ref<UIAnimation> waitFor(&burstY);
-    co_await WaitUntil([waitFor] { return !waitFor || waitFor->IsDestroyed() || !waitFor->IsPlaying(); });
+    // A plain frame loop: GCC 12 destroys captures of temporaries in co_await twice.
+    while (waitFor && !waitFor->IsDestroyed() && waitFor->IsPlaying()) co_await NextFrame();
 
     // Fly to the counter.
     const float t = std::max(0.0f, animationDuration + Uniform(-0.1f, 0.1f));

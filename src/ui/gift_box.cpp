@@ -13,10 +13,7 @@ CanvasGroup& Fader(Object& o) {
     return group ? *group : o.AddComponent<CanvasGroup>();
 }
 
-// Waits frame by frame until the animation has ended (or is gone with its object).
-WaitUntil Finished(UIAnimation& animation) {
-    return WaitUntil([a = Ref<UIAnimation>(&animation)] { return !a || a->IsDestroyed() || !a->IsPlaying(); });
-}
+bool Running(const Ref<UIAnimation>& a) { return a && !a->IsDestroyed() && a->IsPlaying(); }
 
 }  // namespace
 
@@ -63,7 +60,8 @@ Routine GiftBox::PlayOpenAnimation(SpritePtr giftSprite, int giftAmount) {
         fade.style = UIAnimation::Style::EaseOut;
         fade.OnAnimationFinished += [](Object& o) { o.SetActive(false); };
         fade.Play();
-        co_await Finished(fade);
+        // Frame by frame, not WaitUntil: GCC 12 destroys captures of co_await temporaries twice.
+        for (const Ref<UIAnimation> running(&fade); Running(running);) co_await NextFrame();
     }
 
     if (Object* container = giftContainer.get()) {
@@ -82,7 +80,7 @@ Routine GiftBox::PlayOpenAnimation(SpritePtr giftSprite, int giftAmount) {
         fade.style = UIAnimation::Style::EaseOut;
         fade.OnAnimationFinished += [](Object& o) { o.SetActive(false); };
         fade.Play();
-        co_await Finished(fade);
+        for (const Ref<UIAnimation> running(&fade); Running(running);) co_await NextFrame();
     }
 }
 
