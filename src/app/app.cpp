@@ -39,6 +39,7 @@ bool App::Setup() {
 
     KeyValueStore::OpenDefault(data / "keyvalue.db");
     Preferences::OpenDefault(data / "preferences.db");
+    ApplyLanguageOption(cl_.language);
     RegisterScenes();
     return true;
 }
@@ -54,13 +55,13 @@ int App::Run() {
     AudioManager::Instance().OpenDevice();
     TtfFontMetrics fonts(Application::assetsPath() / "fonts");
     FontMetrics::Install(&fonts);
-    const int code = cl_.headless ? RunHeadless(fonts) : RunWindow(fonts);
+    const int code = !cl_.script.empty() ? RunScript(fonts) : cl_.headless ? RunHeadless(fonts) : RunWindow(fonts);
     FontMetrics::Install(nullptr);
     return code;
 }
 
 int App::RunHeadless(const TtfFontMetrics& fonts) {
-    SceneManager::LoadSceneNow(kMainSceneName);
+    SceneManager::LoadSceneNow(kLoadingSceneName);
     const int frames = cl_.frames;
     for (int i = 0; frames < 0 || i < frames; ++i) {
         if (Application::IsQuitRequested()) break;
@@ -91,7 +92,7 @@ int App::RunWindow(const TtfFontMetrics& fonts) {
                        SDL_GetWindowSize(window->window(), &w, &h);
                        return Vec2{static_cast<float>(w), static_cast<float>(h)};
                    });
-    SceneManager::LoadSceneNow(kMainSceneName);
+    SceneManager::LoadSceneNow(kLoadingSceneName);
 
     int code = 0;
     const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());

@@ -31,6 +31,10 @@ public:
 private:
     int RunHeadless(const TtfFontMetrics& fonts);
     int RunWindow(const TtfFontMetrics& fonts);
+    // --script: the automation script, headless (or in a window with --window).
+    int RunScript(const TtfFontMetrics& fonts);
+    // --lang: the language the game starts in, stored as the player's choice.
+    static void ApplyLanguageOption(const std::string& language);
     CommandLine cl_;
 };
 

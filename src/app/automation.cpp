@@ -118,7 +118,10 @@ std::optional<std::vector<ScriptCommand>> AutomationScript::Parse(const std::str
 }
 
 void AutomationScript::Frames(int n) {
-    for (int i = 0; i < n && !Application::IsQuitRequested(); ++i) Engine::Step(Engine::kHeadlessStep);
+    for (int i = 0; i < n && !Application::IsQuitRequested(); ++i) {
+        Engine::Step(Engine::kHeadlessStep);
+        if (hooks_.afterFrame) hooks_.afterFrame();
+    }
 }
 
 void AutomationScript::Drag(Vec2 from, Vec2 to, int steps) {

@@ -38,6 +38,8 @@ struct AutomationHooks {
     // The `state` object (JSON text).
     std::function<std::string()> state;
     std::function<bool(const std::string& path)> screenshot;
+    // Runs after every stepped frame (a window draws and reads its events here).
+    std::function<void()> afterFrame;
 };
 
 class AutomationScript {

@@ -1,20 +1,340 @@
 #include "app/game_scene.h"
 
+#include <string>
+#include <vector>
+
+#include "lang/language_manager.h"
+#include "lang/rtl_text.h"
+#include "platform/animator.h"
+#include "platform/application.h"
+#include "platform/button.h"
+#include "platform/canvas.h"
 #include "platform/graphic.h"
+#include "platform/log.h"
 #include "platform/object.h"
+#include "platform/settings.h"
+#include "platform/slider.h"
+#include "puzzle/game_controller.h"
+#include "puzzle/grid_handler.h"
+#include "puzzle/puzzle_prefabs.h"
+#include "puzzle/selected_word_handler.h"
+#include "state/game_manager.h"
+#include "state/level_picture_loader.h"
+#include "state/save_manager.h"
+#include "ui/exit_helper.h"
+#include "ui/last_level_toaster.h"
+#include "ui/level_complete_handler.h"
+#include "ui/level_list_screen.h"
+#include "ui/loading_scene.h"
+#include "ui/main_screen.h"
+#include "ui/popup_manager.h"
+#include "ui/screen.h"
+#include "ui/screen_back_button.h"
+#include "ui/screen_manager.h"
+#include "ui/sound_info.h"
+#include "ui/sound_manager.h"
+#include "ui/theme_catalogue.h"
+#include "ui/ui_prefabs.h"
+#include "ui/widget_prefabs.h"
 
 namespace Tessary::Glyphfall {
+namespace {
 
-void BuildGameScene(Scene&) {
-    Object& canvas = Object::Create("Canvas");
-    canvas.transform().StretchToParent();
-    Object& background = canvas.CreateChild("Background");
-    background.transform().StretchToParent();
-    auto& image = background.AddComponent<Image>();
-    image.color = Color::FromHex("#FFF6E5");
-    image.raycastTarget = false;
+constexpr float kWidth = Canvas::kReferenceWidth;
+constexpr float kHeight = Canvas::kReferenceHeight;
+
+// Texts of the two languages.
+struct Captions {
+    bool persian;
+    std::string Pick(const char* fa, const char* ar) const { return persian ? fa : ar; }
+};
+
+// A child stretched over its parent.
+Object& Layer(Object& parent, const std::string& name) {
+    Object& o = parent.CreateChild(name);
+    o.transform().StretchToParent();
+    return o;
 }
 
-void RegisterScenes() { SceneManager::Register(kMainSceneName, BuildGameScene); }
+// Places a rectangle by its band on the reference canvas: `top` and `height` from the top edge,
+// centred horizontally, `width` wide.
+void PlaceBand(Transform& t, float top, float height, float width) {
+    t.anchorMin = t.anchorMax = {0.5f, 1};
+    t.pivot = {0.5f, 1};
+    t.anchoredPosition = {0, -top};
+    t.sizeDelta = {width, height};
+}
+
+Text& Label(Object& parent, const std::string& name, const std::string& text, int size, FontWeight weight,
+            Color color) {
+    return BuildLabel(parent, name, text, size, weight, color);
+}
+
+// A popup with a body text and one primary button that closes it.
+Popup& MessagePopup(Object& layer, const std::string& name, const std::string& title, const std::string& body,
+                    const std::string& button) {
+    Popup& popup = BuildPopup<Popup>(layer, name, title, 620);
+    Object& card = popup.animContainer->GetObject();
+    Text& text = Label(card, "body", body, UiType::kBody, FontWeight::Regular, UiPalette::Ink());
+    text.transform().anchoredPosition = {0, 40};
+    text.transform().sizeDelta = {780, 200};
+    Button& ok = BuildPrimaryButton(card, "okButton", button, {0, -200}, {520, 140});
+    ok.onClick.AddListener([ref = Ref<Popup>(&popup)] {
+        if (ref) ref->Hide(false);
+    });
+    return popup;
+}
+
+// The game screen: top bar, picture with its found-words bar, selected-word pill, board, hints.
+Screen& BuildGameScreen(Object& screens, Object& managers, Object& flyLayer, const Captions& tr,
+                        GameController*& controllerOut, Object*& extraWordsMarker, LoadLevelPicture*& loaderOut) {
+    Object& root = Layer(screens, "GameScreen");
+    auto& background = root.AddComponent<Image>();
+    background.color = UiPalette::Background();
+    background.raycastTarget = false;
+    ThemeColor(root, ThemeCatalogue::kBackground);
+    ThemeDecoration(root.CreateChild("Decoration"), ThemeCatalogue::kDecoration);
+    auto& screen = root.AddComponent<Screen>();
+    screen.id = "game";
+
+    // Top bar: back arrow at the right, title in the middle, coins at the left.
+    Object& topBar = root.CreateChild("TopBar");
+    PlaceBand(topBar.transform(), 0, 150, kWidth);
+    Button& back = BuildRoundButton(topBar, "backButton", "›", {kWidth / 2 - 48 - 60, 0}, 120);
+    back.GetObject().AddComponent<ScreenBackButton>();
+    Text& title = Label(topBar, "levelTitle", "", UiType::kTitle, FontWeight::Bold, UiPalette::Ink());
+    title.transform().sizeDelta = {520, 120};
+    CoinCounterParts coins = BuildCoinCounter(topBar, managers, flyLayer);
+    coins.counter.transform().anchoredPosition = {-kWidth / 2 + 48 + 130, 0};
+
+    // The picture: its origin (where answer labels are measured from) is its top centre.
+    Object& pictureOrigin = root.CreateChild("LevelPicture");
+    pictureOrigin.transform().anchorMin = pictureOrigin.transform().anchorMax = {0.5f, 1};
+    pictureOrigin.transform().anchoredPosition = {0, -160};
+    pictureOrigin.transform().sizeDelta = {0, 0};
+    Object& pictureFrame = pictureOrigin.CreateChild("PictureImage");
+    pictureFrame.transform().pivot = {0.5f, 1};
+    pictureFrame.transform().sizeDelta = {1024, 640};
+    auto& pictureImage = pictureFrame.AddComponent<Image>();
+    pictureImage.cornerRadius = 32;
+    pictureImage.color = Color::White();
+    pictureImage.raycastTarget = false;
+    auto& loader = pictureFrame.AddComponent<LoadLevelPicture>();
+    Object& waiting = pictureFrame.CreateChild("WaitingToLoadPicture");
+    Text& waitingText = Label(waiting, "text", tr.Pick("در حال بارگیری…", "جار التحميل…"), UiType::kBody,
+                              FontWeight::Medium, UiPalette::Ink());
+    waitingText.transform().anchoredPosition = {0, -320};
+    waiting.SetActive(false);
+    loader.WaitingToLoadPicture = &waiting;
+    loaderOut = &loader;
+
+    // Found words: "found/total" on a bar under the picture.
+    Slider& found = BuildProgressBar(pictureOrigin, "FoundWords", {600, 28});
+    found.transform().anchoredPosition = {0, -640 - 36};
+    found.direction = Slider::Direction::RightToLeft;
+    Text& foundText = Label(found.GetObject(), "count", "0/0", UiType::kCaption, FontWeight::Medium, UiPalette::Ink());
+    foundText.transform().anchoredPosition = {0, -40};
+    foundText.transform().sizeDelta = {300, 50};
+
+    // The selected letters, shown while dragging.
+    // The handler moves the pill about its own rest position, so the band holds it.
+    Object& barBand = root.CreateChild("SelectedWordBand");
+    PlaceBand(barBand.transform(), 880, 100, 640);
+    Object& bar = barBand.CreateChild("SelectedWord");
+    bar.transform().sizeDelta = {640, 100};
+    auto& barGroup = bar.AddComponent<CanvasGroup>();
+    barGroup.alpha = 0;
+    auto& pill = bar.AddComponent<Image>();
+    pill.color = UiPalette::Accent();
+    pill.cornerRadius = 50;
+    pill.raycastTarget = false;
+    ThemeColor(bar, ThemeCatalogue::kAccent);
+    Text& letters = Label(bar, "letters", "", UiType::kTitle, FontWeight::Bold, UiPalette::AccentInk());
+    letters.transform().sizeDelta = {600, 100};
+    auto& selectedWord = bar.AddComponent<SelectedWordHandler>();
+    selectedWord.container = &bar;
+    selectedWord.selectedLettersText = &letters;
+
+    // The board stands on the bottom edge of its band.
+    Object& board = root.CreateChild("Board");
+    PlaceBand(board.transform(), 1000, 660, kWidth - 2 * UiMetrics::kMargin);
+    Object& gridObject = board.CreateChild("Grid");
+    gridObject.transform().StretchToParent();
+    auto& grid = gridObject.AddComponent<GridHandler>();
+    grid.letterTileTemplate = ThemedTilePrefab(PuzzlePrefabs::LetterTilePrefab());
+
+    HintBarParts hints = BuildHintBar(root, tr.persian);
+    extraWordsMarker = &hints.extraWordsMarker;
+    coins.manager.extraWordsMarker = &hints.extraWordsMarker;
+
+    Object& controllerObject = root.CreateChild("GameController");
+    auto& controller = controllerObject.AddComponent<GameController>();
+    controller.boardContainer = &board;
+    controller.selectedWordHandler = &selectedWord;
+    controller.gridHandler = &grid;
+    controller.levelNumberText = &title;
+    controller.LevelPicture = &pictureOrigin;
+    controller.extraWordsMarker = &hints.extraWordsMarker;
+    controller.extraWordsButton = &hints.extraWords;
+    controller.AnswerWord = PuzzlePrefabs::AnswerWordPrefab();
+    controller.AnswerParticle = PuzzlePrefabs::AnswerParticlePrefab();
+    controller.HintParticle = PuzzlePrefabs::HintParticlePrefab();
+
+    LevelCompleteHandler& complete = BuildLevelCompleteOverlay(root, tr.persian, ThemeCatalogue::UnlockLevels());
+    controller.levelCompleteHandler = &complete;
+    BuildLastLevelToaster(root);
+
+    controllerOut = &controller;
+    return screen;
+}
+
+// The language popup: two big buttons, Persian and Arabic.
+Popup& BuildLanguagePopup(Object& layer, const Captions& tr, LanguageManager& language) {
+    Popup& popup = BuildPopup<Popup>(layer, "LanguagePopup", tr.Pick("زبان", "اللغة"), 760);
+    Object& card = popup.animContainer->GetObject();
+    Button& fa = BuildPrimaryButton(card, "persianButton", "فارسی", {0, 60}, {560, 140});
+    Button& ar = BuildPrimaryButton(card, "arabicButton", "العربية", {0, -140}, {560, 140});
+    Ref<LanguageManager> lang(&language);
+    Ref<Popup> self(&popup);
+    fa.onClick.AddListener([lang, self] {
+        if (self) self->Hide(false);
+        if (lang) lang->SetPersianLang();
+    });
+    ar.onClick.AddListener([lang, self] {
+        if (self) self->Hide(false);
+        if (lang) lang->SetArabicLang();
+    });
+    return popup;
+}
+
+// A spinner shown while a language switch reloads the scene or a level waits for content.
+Animator& BuildBusyIndicator(Object& layer) {
+    Object& busy = Layer(layer, "BusyIndicator");
+    auto& dim = busy.AddComponent<Image>();
+    dim.color = {0, 0, 0, 0.35f};
+    auto& group = busy.AddComponent<CanvasGroup>();
+    Object& dot = busy.CreateChild("dot");
+    dot.transform().sizeDelta = {120, 120};
+    auto& disc = dot.AddComponent<Image>();
+    disc.cornerRadius = 60;
+    disc.color = UiPalette::Accent();
+    auto& animator = busy.AddComponent<Animator>();
+    Ref<CanvasGroup> fader(&group);
+    animator.AddClip("Show", 0.2f, [fader](Object&, float t) {
+        if (fader) fader->alpha = t;
+    });
+    animator.AddClip("Hide", 0.2f, [fader](Object&, float t) {
+        if (fader) fader->alpha = 1 - t;
+    });
+    busy.SetActive(false);
+    return animator;
+}
+
+}  // namespace
+
+void BuildGameScene(Scene&) {
+    // The language comes first: everything built below reads it.
+    Object& managers = Object::Create("Managers");
+    auto& language = managers.CreateChild("LanguageManager").AddComponent<LanguageManager>();
+    language.showLangPop = Settings::Global().GetBool("show_language_popup", false);
+    const Captions tr{LanguageManager::IsPersian()};
+
+    managers.CreateChild("SaveManager").AddComponent<SaveManager>();
+    Object& soundObject = managers.CreateChild("SoundManager");
+    soundObject.SetActive(false);
+    auto& sound = soundObject.AddComponent<SoundManager>();
+    sound.soundInfos = GameSoundInfos(Application::assetsPath() / "sounds");
+    soundObject.SetActive(true);
+    BuildThemeManager(managers);
+
+    Object& canvas = Object::Create("Canvas");
+    canvas.transform().sizeDelta = {kWidth, kHeight};
+    Object& screens = Layer(canvas, "Screens");
+    Object& popups = Layer(canvas, "Popups");
+    Object& flyLayer = Layer(canvas, "FlyLayer");
+
+    MainScreenParts main = BuildMainScreen(screens, tr.persian);
+    ThemeColor(main.screen.GetObject(), ThemeCatalogue::kBackground);
+    Object& menuPicture = main.pictureCard.CreateChild("MenuPicture");
+    menuPicture.transform().StretchToParent();
+    auto& menuImage = menuPicture.AddComponent<Image>();
+    menuImage.cornerRadius = 32;
+    menuImage.raycastTarget = false;
+    auto& menuLoader = menuPicture.AddComponent<LoadLevelPicture>();
+    main.screen.MenuLevelPicture = &menuLoader;
+
+    GameController* controller = nullptr;
+    Object* extraWordsMarker = nullptr;
+    LoadLevelPicture* gameLoader = nullptr;
+    Screen& game = BuildGameScreen(screens, managers, flyLayer, tr, controller, extraWordsMarker, gameLoader);
+    ThemeScreen& themes = BuildThemeScreen(screens, tr.persian);
+    LevelListScreen& levels = BuildLevelListScreen(screens, tr.persian);
+
+    main.themesButton.onClick.AddListener([] {
+        if (auto* sm = ScreenManager::Instance()) sm->Show("themes");
+    });
+    main.settingsButton.onClick.AddListener([] {
+        if (auto* pm = PopupManager::Instance()) pm->Show("settings");
+    });
+    main.languageButton.onClick.AddListener([] {
+        if (auto* pm = PopupManager::Instance()) pm->ShowLanguage();
+    });
+
+    // Popups.
+    Popup& languagePopup = BuildLanguagePopup(popups, tr, language);
+    Popup& endGame = MessagePopup(popups, "EndGamePopup", tr.Pick("پایان مراحل", "نهاية المراحل"),
+                                  tr.Pick("همه‌ی مراحل را تمام کردی! مراحل تازه به‌زودی می‌آیند.",
+                                          "أنهيت كل المراحل! مراحل جديدة قريبا."),
+                                  tr.Pick("باشه", "حسنا"));
+    Popup& noCoins = MessagePopup(popups, "NotEnoughCoinsPopup", tr.Pick("سکه کافی نیست", "العملات لا تكفي"),
+                                  tr.Pick("برای این راهنما سکه‌ی بیشتری لازم داری.", "تحتاج إلى عملات أكثر لهذا التلميح."),
+                                  tr.Pick("باشه", "حسنا"));
+    Popup& internet = MessagePopup(popups, "InternetCheckerPopup", tr.Pick("اتصال اینترنت", "الاتصال بالإنترنت"),
+                                   tr.Pick("اتصال برقرار نیست. دوباره امتحان کن.", "لا يوجد اتصال. حاول مرة أخرى."),
+                                   tr.Pick("تلاش دوباره", "أعد المحاولة"));
+    internet.canAndroidBackClose = false;
+    if (auto* retry = internet.GetObject().Find("okButton"))
+        if (auto* button = retry->GetComponent<Button>())
+            button->onClick.AddListener([ref = Ref<Popup>(&internet)] {
+                if (ref) ref->OnRetry();
+            });
+    ExtraWordsPopup& extraWords = BuildExtraWordsPopup(popups, tr.persian);
+    SettingsPopup& settings = BuildSettingsPopup(popups, tr.persian);
+    RewardAdGrantedPopup& reward = BuildRewardAdGrantedPopup(popups, tr.persian);
+    Object& shopGate = BuildUnlockShopPanel(popups, tr.persian);
+    Animator& busy = BuildBusyIndicator(popups);
+
+    Object& gameManagerObject = managers.CreateChild("GameManager");
+    gameManagerObject.SetActive(false);
+    auto& gameManager = gameManagerObject.AddComponent<GameManager>();
+    gameManager.gameController = controller;
+    gameManager.loadLevelPicture = gameLoader;
+    gameManager.BusyIndicator = &busy;
+    gameManager.InternetPopUp = &internet.GetObject();
+    gameManagerObject.SetActive(true);
+
+    BuildPopupManager(managers,
+                      {{"language", &languagePopup},
+                       {"end_game", &endGame},
+                       {"not_enough_coins", &noCoins},
+                       {"internet_checker", &internet},
+                       {"extra_words", &extraWords},
+                       {"settings", &settings},
+                       {"reward_ad_granted", &reward}},
+                      &shopGate);
+    BuildScreenManager(managers, {&main.screen, &game, &themes, &levels}, "main");
+    BuildExitPanel(canvas, tr.persian);
+}
+
+void BuildLoadingScreenScene(Scene&) {
+    Object& canvas = Object::Create("Canvas");
+    canvas.transform().sizeDelta = {kWidth, kHeight};
+    BuildLoadingScene(canvas, kMainSceneName);
+}
+
+void RegisterScenes() {
+    SceneManager::Register(kLoadingSceneName, BuildLoadingScreenScene);
+    SceneManager::Register(kMainSceneName, BuildGameScene);
+}
 
 }  // namespace Tessary::Glyphfall

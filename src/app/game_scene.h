@@ -7,8 +7,11 @@
 namespace Tessary::Glyphfall {
 
 inline constexpr const char* kMainSceneName = "Main";
+inline constexpr const char* kLoadingSceneName = "Loading";
 
 void BuildGameScene(Scene& scene);
+// The loading screen that opens the game and moves on to the game scene.
+void BuildLoadingScreenScene(Scene& scene);
 // Registers the game's scenes with the scene manager.
 void RegisterScenes();
 

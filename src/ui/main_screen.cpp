@@ -174,7 +174,7 @@ MainScreenParts BuildMainScreen(Object& canvas, bool persian) {
     cardImage.cornerRadius = 32;
     cardImage.raycastTarget = false;
 
-    Button& play = BuildPrimaryButton(root, "PlayButton", MainScreen::LevelCaption(1), {0, -390}, {720, 180});
+    Button& play = BuildPrimaryButton(root, "playButton", MainScreen::LevelCaption(1), {0, -390}, {720, 180});
     Text& done = BuildLabel(root, "AllLevelsCompleted",
                             persian ? "همهٔ مرحله‌ها را حل کرده‌اید!" : "لقد أنهيت كل المستويات!", UiType::kBody,
                             FontWeight::Bold, UiPalette::Ink());

@@ -1,0 +1,141 @@
+#include "app/game_probe.h"
+
+#include "lang/language_manager.h"
+#include "platform/canvas.h"
+#include "platform/json.h"
+#include "platform/scene.h"
+#include "platform/utf.h"
+#include "puzzle/game_controller.h"
+#include "puzzle/grid_handler.h"
+#include "state/game_manager.h"
+#include "ui/popup_manager.h"
+#include "ui/screen_manager.h"
+
+namespace Tessary::Glyphfall {
+namespace {
+
+GameController* Controller() { return Scene::Current().FindObjectOfType<GameController>(); }
+
+GridHandler* Grid() {
+    GameController* c = Controller();
+    return c ? c->gridHandler.get() : nullptr;
+}
+
+GameManager* Manager() { return GameManager::Exists() ? GameManager::Instance() : nullptr; }
+
+std::optional<Vec2> CellPoint(int row, int col) {
+    GridHandler* grid = Grid();
+    if (!grid || !grid->gridContainer) return std::nullopt;
+    const GridHandler::GridCell* cell = grid->Cell(row, col);
+    if (!cell) return std::nullopt;
+    return Canvas::WorldToScreen(grid->gridContainer->transform().TransformPoint(cell->position));
+}
+
+bool OnGameScreen() {
+    auto* screens = ScreenManager::Exists() ? ScreenManager::Instance() : nullptr;
+    return screens && screens->CurrentScreenId() == "game";
+}
+
+std::optional<std::pair<Vec2, Vec2>> WordDrag(const std::string& utf8) {
+    GameController* c = Controller();
+    if (!c || !OnGameScreen()) return std::nullopt;
+    const std::u16string word = ToUtf16(utf8);
+    for (const SelectableWord& s : c->selectableWords) {
+        if (s.word != word) continue;
+        const int last = static_cast<int>(word.size()) - 1;
+        const int endRow = s.isVertical ? s.startRow + last : s.startRow;
+        const int endCol = s.isVertical ? s.startCol : s.startCol + last;
+        // The drag goes from the word's first letter to its last.
+        auto a = CellPoint(s.isReversed ? endRow : s.startRow, s.isReversed ? endCol : s.startCol);
+        auto b = CellPoint(s.isReversed ? s.startRow : endRow, s.isReversed ? s.startCol : endCol);
+        if (a && b) return std::pair{*a, *b};
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> Remaining() {
+    std::vector<std::string> out;
+    GameController* c = Controller();
+    if (!c || !OnGameScreen() || c->activeLevelComplete) return out;
+    for (const auto& w : c->RemainingWords()) out.push_back(ToUtf8(w));
+    return out;
+}
+
+bool Busy() {
+    GameController* c = Controller();
+    GridHandler* g = Grid();
+    return (c && c->IsWaitingForBoard()) || (g && g->IsBusy());
+}
+
+JsonValue Strings(const std::vector<std::u16string>& words) {
+    JsonValue list = JsonValue::Array();
+    for (const auto& w : words) list.Push(JsonValue::String(ToUtf8(w)));
+    return list;
+}
+
+}  // namespace
+
+std::string GameStateJson() {
+    JsonValue state = JsonValue::Object();
+    auto* screens = ScreenManager::Exists() ? ScreenManager::Instance() : nullptr;
+    state.Set("screen", JsonValue::String(screens ? screens->CurrentScreenId() : ""));
+    JsonValue popups = JsonValue::Array();
+    if (auto* pm = PopupManager::Exists() ? PopupManager::Instance() : nullptr)
+        for (const auto& p : pm->activePopups)
+            if (Popup* popup = p.get())
+                for (const auto& info : pm->popupInfos)
+                    if (info.popup.get() == popup) {
+                        popups.Push(JsonValue::String(info.popupId));
+                        break;
+                    }
+    state.Set("popups", std::move(popups));
+    state.Set("language", JsonValue::String(LanguageManager::IsPersian() ? "fa" : "ar"));
+
+    GameManager* gm = Manager();
+    GameController* c = Controller();
+    const bool playing = gm && gm->ActiveLevelData && OnGameScreen();
+    state.Set("level", playing ? JsonValue::Number(gm->ActiveLevelData->LevelNumber()) : JsonValue::Null());
+    state.Set("last_completed", JsonValue::Number(gm ? gm->LastCompletedLevel() : 0));
+    state.Set("coins", JsonValue::Number(gm ? gm->NumCoins() : 0));
+    state.Set("gift_coins", JsonValue::Number(gm ? gm->GiftCoins() : 0));
+    JsonValue hints = JsonValue::Object();
+    if (gm)
+        for (const auto& [id, amount] : gm->HintAmounts) hints.Set(id, JsonValue::Number(amount));
+    state.Set("hints", std::move(hints));
+
+    JsonValue words = JsonValue::Array(), found = JsonValue::Array(), board = JsonValue::Array(),
+              selectable = JsonValue::Array();
+    if (playing) {
+        words = Strings(gm->ActiveLevelData->Words());
+        if (LevelSaveData* save = gm->ActiveLevelSaveData) {
+            for (const auto& w : save->foundLevelWords) found.Push(JsonValue::String(ToUtf8(w)));
+            if (save->boardData)
+                for (const auto& row : save->boardData->board) {
+                    std::u16string line;
+                    for (char16_t ch : row) line.push_back(ch == BoardData::kEmpty ? u'-' : ch);
+                    board.Push(JsonValue::String(ToUtf8(line)));
+                }
+        }
+        if (c)
+            for (const auto& s : c->selectableWords) selectable.Push(JsonValue::String(ToUtf8(s.word)));
+    }
+    state.Set("level_words", std::move(words));
+    state.Set("found_words", std::move(found));
+    state.Set("board", std::move(board));
+    state.Set("selectable", std::move(selectable));
+    state.Set("extra_progress", JsonValue::Number(gm ? gm->NumExtraWordLettersFound() : 0));
+    return state.ToString();
+}
+
+AutomationHooks MakeGameHooks(std::function<bool(const std::string& path)> screenshot) {
+    AutomationHooks hooks;
+    hooks.cellPosition = CellPoint;
+    hooks.wordDrag = WordDrag;
+    hooks.remainingWords = Remaining;
+    hooks.busy = Busy;
+    hooks.state = GameStateJson;
+    hooks.screenshot = std::move(screenshot);
+    return hooks;
+}
+
+}  // namespace Tessary::Glyphfall
