@@ -21,11 +21,12 @@ T* Find() {
     return Scene::Current().FindObjectOfType<T>(true);
 }
 
-void PlaySound(const char* id, float delay) {
-    if (SoundManager* sounds = Find<SoundManager>()) sounds->Play(id, false, std::max(0.0f, delay));
-}
-
 }  // namespace
+
+void CoinAnimationManager::FindManagers() {
+    game = Find<GameManager>();
+    sounds = Find<SoundManager>();
+}
 
 void CoinAnimationManager::Awake() {
     Object& container = ObjectPool::CreatePoolContainer(GetObject(), "pool_container");
@@ -36,6 +37,7 @@ void CoinAnimationManager::OnDisable() {
     // Its routines stop with it; coins still in flight would otherwise never be counted down.
     if (numCoinsAnimating == 0) return;
     numCoinsAnimating = 0;
+    FindManagers();
     if (coinPool) coinPool->ReturnAllObjectsToPool();
     SetCoinsText(TrueTotal());
 }
@@ -55,7 +57,7 @@ int CoinAnimationManager::PerCoinStep(int d, int amountPerCoin2) {
 int CoinAnimationManager::CoinStep() const { return incCoins > 500 ? amountPerCoin2 : amountPerCoin; }
 
 int CoinAnimationManager::TrueTotal() const {
-    if (GameManager* game = Find<GameManager>()) return game->NumCoins();
+    if (GameManager* g = game.get()) return g->NumCoins();
     return latestTarget;
 }
 
@@ -66,6 +68,7 @@ void CoinAnimationManager::AnimateExtraWordsCoins(int from, int to) {
 
 void CoinAnimationManager::AnimateCoins(int fromCoinAmount, int toCoinAmount, Transform* fromRect, float explodeForce,
                                         float startDelay) {
+    FindManagers();
     latestTarget = toCoinAmount;
     if (numCoinsAnimating == 0) animCoinsAmount = fromCoinAmount;
     const long long d = static_cast<long long>(toCoinAmount) - fromCoinAmount;
@@ -88,7 +91,7 @@ void CoinAnimationManager::AnimateCoins(int fromCoinAmount, int toCoinAmount, Tr
     numCoinsAnimating += n;
     const Ref<Object> from(&fromRect->GetObject());
     for (int i = 0; i < n; ++i) StartRoutine(AnimateCoin(from, startDelay, explodeForce));
-    PlaySound("coins-awarded", startDelay);
+    if (SoundManager* s = sounds.get()) s->Play("coins-awarded", false, std::max(0.0f, startDelay));
 }
 
 float CoinAnimationManager::Uniform(float lo, float hi) {
@@ -156,7 +159,7 @@ Routine CoinAnimationManager::AnimateCoin(Ref<Object> fromRect, float startDelay
     } else {
         ObjectPool::ReturnObjectToPool(*coin);
     }
-    PlaySound("coin", t - 0.1f);
+    if (SoundManager* s = sounds.get()) s->Play("coin", false, std::max(0.0f, t - 0.1f));
     co_await WaitSeconds(t);
     IncCoinTextForAnimation();
 }

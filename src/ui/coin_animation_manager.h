@@ -26,7 +26,13 @@
 #include "state/game_seams.h"
 #include "ui/object_pool.h"
 
+namespace Tessary {
+class SoundManager;
+}
+
 namespace Tessary::Glyphfall {
+
+class GameManager;
 
 class CoinAnimationManager : public SingletonComponent<CoinAnimationManager>, public ICoinDisplay {
 public:
@@ -68,6 +74,11 @@ private:
     float Uniform(float lo, float hi);
     // The anchored position a centred child of the flying layer needs to sit on `target`.
     Vec2 PlaceInContainer(Object& coin, const Transform& target) const;
+
+    // Looked up once per burst, not once per coin: a scene search costs as much as the scene.
+    void FindManagers();
+    Ref<GameManager> game;
+    Ref<SoundManager> sounds;
 
     std::mt19937 random{std::random_device{}()};
     int latestTarget = 0;  // the total without a game manager in the scene
