@@ -10,6 +10,8 @@
 #include "platform/preferences.h"
 #include "platform/scene.h"
 #include "platform/settings.h"
+#include "state/level_catalogue.h"
+#include "state/level_downloads.h"
 #include "state/save_manager.h"
 #include "ui/popup_manager.h"
 #include "ui/screen_manager.h"
@@ -133,6 +135,8 @@ void GameManager::Initialize() {
     }
     StartRoutine(LoadLevelDatas());
 }
+
+void GameManager::Start() { LevelCatalogue::StartCacheUpkeep(); }
 
 void GameManager::OnApplicationPause(bool paused) {
     if (!paused) return;
@@ -428,56 +432,13 @@ Routine GameManager::ChangeWords(LevelData* levelData) {
     PrePareLevel(*levelData);
 }
 
-void GameManager::FetchLevelWords(LevelData& levelData) {
-    // No content host yet: the start waits on the no-connection popup, as after a failed download.
-    Log::Error("[GameManager] The words of level {} are not built in and cannot be downloaded",
-               levelData.LevelNumber());
-    isOnNext = true;
-    if (Object* popup = InternetPopUp.get()) popup->SetActive(true);
-}
+void GameManager::FetchLevelWords(LevelData& levelData) { LevelDownloads::Of(*this).ChangeWords(levelData); }
 
 // ---- Catalogue ----
 
 void GameManager::CreateLevelDatas() { StartRoutine(LoadLevelDatas()); }
 
-Routine GameManager::LoadLevelDatas() {
-    if (Animator* busy = BusyIndicator.get()) {
-        busy->GetObject().SetActive(true);
-        busy->SetTrigger("Show");
-    }
-    if (Application::isDevelopmentBuild()) {
-        if (startOnLevel > 0) SetLastCompletedLevel(startOnLevel - 1);
-        if (startWithCoins > 0) SetCoins(startWithCoins);
-    }
-    // The level count arrives from the content host here; until then the configured one holds.
-    co_await NextFrame();
-    BuildCatalogue(levels, "fa");
-    BuildCatalogue(Arabiclevels, "ar");
-    IsLevelLoaded = true;
-    if (Animator* busy = BusyIndicator.get()) {
-        busy->SetTrigger("Hide");
-        busy->GetObject().SetActive(false);
-    }
-    OnLevelsLoaded.Invoke();
-}
-
-void GameManager::BuildCatalogue(Catalogue& catalogue, const char* folder) {
-    if (catalogue.size() == static_cast<size_t>(std::max(LevelCount, 0))) return;
-    // Entries are refreshed in place: level starts and the active level point at them.
-    for (size_t i = 0; i < catalogue.size(); ++i) {
-        LevelData& entry = *catalogue[i];
-        *catalogue[i] = LevelData(entry.levelFile, static_cast<int>(i + 1), entry.image);
-    }
-    while (catalogue.size() < static_cast<size_t>(std::max(LevelCount, 0))) {
-        const int number = static_cast<int>(catalogue.size()) + 1;
-        if (number <= LevelData::kBuiltInLevels) {
-            const auto path = Application::assetsPath() / "levels" / folder / (std::to_string(number) + ".txt");
-            catalogue.push_back(std::make_unique<LevelData>(LevelFile::FromPath(path), number, nullptr));
-        } else {
-            catalogue.push_back(std::make_unique<LevelData>(number));
-        }
-    }
-}
+Routine GameManager::LoadLevelDatas() { return LevelCatalogue::ReadAndCreateData(*this); }
 
 // ---- Ads ----
 

@@ -17,10 +17,9 @@
 // is the save record "game_manager" (see SaveManager); it is saved at each level start and
 // when the app is paused. Settings come from Settings::Global() when the component is made.
 //
-// Catalogue: this builds the built-in catalogue of both languages, levels 1-20 from
-// assets/levels/<fa|ar>/N.txt and number-only entries up to LevelCount. Levels above 20 get
-// their words from FetchLevelWords, the place where downloaded content comes in; until it
-// does, such a level waits on the no-connection popup as after a failed download.
+// Catalogue: the count, the entries of both languages and the extra words are LevelCatalogue's
+// (level_catalogue.h); the words of levels above 20 come through LevelDownloads
+// (level_downloads.h), called from FetchLevelWords.
 
 #include <map>
 #include <memory>
@@ -155,13 +154,13 @@ public:
     bool LoadSave();
 
     void Awake() override;
+    void Start() override;
     void OnApplicationPause(bool paused) override;
 
 private:
     void LangInit();
     void Initialize();
     Routine LoadLevelDatas();
-    void BuildCatalogue(Catalogue& catalogue, const char* folder);
     Routine ChangeWords(LevelData* levelData);
     void FetchLevelWords(LevelData& levelData);
     IGameController* Controller() const;
