@@ -5,7 +5,9 @@
 //       co_await WaitSeconds(0.5f);   // scaled game time
 //       co_await NextFrame();
 //       co_await EndOfFrame();
-//       co_await WaitUntil([&] { return ready; });
+//       auto done = [&] { return ready; };
+//       co_await WaitUntil(done);     // name the predicate: GCC 12 destroys a closure
+//                                     // temporary inside co_await twice when it owns memory
 //       co_await OtherRoutine();      // runs it to its end, then carries on
 //   }
 //   component.StartRoutine(Blink());

@@ -5,6 +5,7 @@
 
 #include "platform/component.h"
 #include "platform/log.h"
+#include "platform/ref.h"
 #include "platform/time.h"
 #include "support/engine_fixture.h"
 
@@ -155,6 +156,31 @@ TEST_F(RoutineTest, AnExceptionEndsTheRoutineWithAnError) {
     Engine::StepFrames(2);
     EXPECT_FALSE(handle.IsRunning());
     EXPECT_TRUE(capture.Contains(LogLevel::Error, "bad step"));
+}
+
+}  // namespace
+}  // namespace Tessary
+
+namespace Tessary {
+namespace {
+
+TEST_F(RoutineTest, WaitUntilKeepsItsCapturesAliveAcrossFrames) {
+    // Captures that own memory (a reference-counted handle, a string) must survive the wait.
+    auto& r = Object::Create("r").AddComponent<Recorder>();
+    auto flag = std::make_shared<bool>(false);
+    r.StartRoutine([](Recorder* rec, std::shared_ptr<bool> f) -> Routine {
+        Ref<Recorder> self(rec);
+        std::string name = "a string long enough to live on the heap, not inline";
+        // Named first: GCC 12 destroys a closure temporary inside co_await twice.
+        auto ready = [self, f, name] { return *f && self && name.size() > 10; };
+        co_await WaitUntil(ready);
+        rec->finished = true;
+    }(&r, flag));
+    Engine::StepFrames(3);
+    EXPECT_FALSE(r.finished);
+    *flag = true;
+    Engine::StepFrames(2);
+    EXPECT_TRUE(r.finished);
 }
 
 }  // namespace
