@@ -1,5 +1,7 @@
 #include "puzzle/grid_letter_tile.h"
 
+#include "platform/log.h"
+
 #include <utility>
 
 #include "ui/ui_animation.h"
@@ -8,6 +10,7 @@ namespace Tessary::Glyphfall {
 
 void GridLetterTile::Initialize() {
     initialized = true;
+    if (ThemeManager* themes = ThemeManager::Exists() ? ThemeManager::Instance() : nullptr) themes->Register(*this);
     SetColors();
 }
 
@@ -31,9 +34,29 @@ void GridLetterTile::SetColors() {
     SetColor(hintLetterColorThemeId, hintLetterColor, hintLetterImage);
 }
 
-void GridLetterTile::SetColor(const std::string& /*id*/, Color& color, SpritePtr& /*image*/) {
-    // No theme manager in the scene yet: every role is white and keeps its picture.
-    color = Color::White();
+void GridLetterTile::SetColor(const std::string& id, Color& color, SpritePtr& image) {
+    ThemeManager* themes = ThemeManager::Exists() ? ThemeManager::Instance() : nullptr;
+    if (!themes || !themes->Enabled()) {
+        color = Color::White();
+        return;
+    }
+    ThemeItem item;
+    ItemId itemId;
+    if (!themes->GetThemeItem(id, item, itemId)) {
+        Log::Error("[GridLettTile] Could not find theme id \"{}\"", id);
+        return;
+    }
+    if (itemId.type == ThemeItemType::Color) {
+        color = item.color;
+    } else if (itemId.type == ThemeItemType::Image) {
+        image = item.image;
+        color = Color::White();
+        if (id.find("normal") != std::string::npos)
+            if (Image* bkg = bkgImage.get()) {
+                bkg->sprite = image;
+                bkg->color = Color::White();
+            }
+    }
 }
 
 void GridLetterTile::StopColorAnimations() {

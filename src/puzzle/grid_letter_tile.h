@@ -13,10 +13,11 @@
 #include "platform/math.h"
 #include "platform/sprite.h"
 #include "puzzle/letter_tile.h"
+#include "ui/theme_manager.h"
 
 namespace Tessary::Glyphfall {
 
-class GridLetterTile : public LetterTile {
+class GridLetterTile : public LetterTile, public IThemeBehaviour {
 public:
     using AnimFinished = std::function<void(Object&)>;
 
@@ -70,7 +71,7 @@ public:
     // Hides the letter and fades the block out; animFinished gets the tile's object at the end.
     void Remove(AnimFinished animFinished);
 
-    void NotifyThemeChanged() { SetColors(); }
+    void NotifyThemeChanged() override { SetColors(); }
     void SetColors();
     // The theme's colour or picture for one role; without a theme every colour is white.
     void SetColor(const std::string& id, Color& color, SpritePtr& image);
