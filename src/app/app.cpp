@@ -15,6 +15,7 @@
 #include "platform/sdl/audio_manager.h"
 #include "platform/sdl/event_pump.h"
 #include "platform/sdl/game_window.h"
+#include "platform/sdl/image_decoder.h"
 #include "platform/sdl/offscreen_renderer.h"
 #include "platform/sdl/scene_renderer.h"
 #include "platform/sdl/sdl_system.h"
@@ -52,6 +53,8 @@ int App::Run() {
         return 1;
     }
     if (!Setup()) return 1;
+    // Downloaded level pictures arrive as bytes; without a codec every one reads as "not a picture".
+    Sdl::ImageDecoder::Install();
     AudioManager::Instance().OpenDevice();
     TtfFontMetrics fonts(Application::assetsPath() / "fonts");
     FontMetrics::Install(&fonts);

@@ -37,12 +37,13 @@ int App::RunScript(const TtfFontMetrics& fonts) {
     std::stringstream text;
     text << in.rdbuf();
     std::string error;
-    const auto commands = AutomationScript::Parse(text.str(), error);
+    int errorLine = 0;
+    const auto commands = AutomationScript::Parse(text.str(), error, &errorLine);
     if (!commands) {
         // Nothing has run: the game's state is as it was.
         std::string quoted;
         JsonWriter::AppendEscaped(quoted, error);
-        std::cout << "{\"ok\":false,\"error\":" << quoted << "}" << std::endl;
+        std::cout << "{\"line\":" << errorLine << ",\"ok\":false,\"error\":" << quoted << "}" << std::endl;
         Shutdown();
         return 2;
     }

@@ -82,7 +82,8 @@ bool CheckArgs(const ScriptCommand& c, std::string& error) {
 
 }  // namespace
 
-std::optional<std::vector<ScriptCommand>> AutomationScript::Parse(const std::string& text, std::string& error) {
+std::optional<std::vector<ScriptCommand>> AutomationScript::Parse(const std::string& text, std::string& error,
+                                                                  int* errorLine) {
     std::vector<ScriptCommand> commands;
     std::istringstream in(text);
     std::string raw;
@@ -99,6 +100,7 @@ std::optional<std::vector<ScriptCommand>> AutomationScript::Parse(const std::str
         const Signature* sig = nullptr;
         for (const auto& s : kCommands)
             if (c.name == s.name) sig = &s;
+        if (errorLine) *errorLine = lineNo;
         if (!sig) {
             error = "line " + std::to_string(lineNo) + ": unknown command: " + c.name;
             return std::nullopt;
@@ -114,6 +116,7 @@ std::optional<std::vector<ScriptCommand>> AutomationScript::Parse(const std::str
         }
         commands.push_back(std::move(c));
     }
+    if (errorLine) *errorLine = 0;
     return commands;
 }
 

@@ -44,8 +44,9 @@ struct AutomationHooks {
 
 class AutomationScript {
 public:
-    // Checks every line; on failure `error` names the line.
-    static std::optional<std::vector<ScriptCommand>> Parse(const std::string& text, std::string& error);
+    // Checks every line; on failure `error` names the line and `errorLine` holds its number.
+    static std::optional<std::vector<ScriptCommand>> Parse(const std::string& text, std::string& error,
+                                                           int* errorLine = nullptr);
 
     AutomationScript(AutomationHooks hooks, std::ostream& out) : hooks_(std::move(hooks)), out_(out) {}
 

@@ -8,6 +8,7 @@
 #include "puzzle/game_controller.h"
 #include "puzzle/grid_handler.h"
 #include "state/game_manager.h"
+#include "ui/exit_helper.h"
 #include "ui/popup_manager.h"
 #include "ui/screen_manager.h"
 
@@ -89,6 +90,11 @@ std::string GameStateJson() {
                         break;
                     }
     state.Set("popups", std::move(popups));
+    // The exit confirmation is a panel of its own, outside the popup manager.
+    bool exitPanel = false;
+    if (auto* exit = Scene::Current().FindObjectOfType<ExitHelper>())
+        if (Object* panel = exit->ExitPop.get()) exitPanel = panel->activeInHierarchy();
+    state.Set("exit_panel", JsonValue::Bool(exitPanel));
     state.Set("language", JsonValue::String(LanguageManager::IsPersian() ? "fa" : "ar"));
 
     GameManager* gm = Manager();

@@ -45,12 +45,15 @@ GameRunner::~GameRunner() {
 GameRun GameRunner::Run(const std::string& script, const std::vector<std::string>& extraArgs) {
     const fs::path scriptFile = dataDir_ / ("script-" + std::to_string(++runs_) + ".txt");
     std::ofstream(scriptFile) << script;
-    std::string command = ShellQuote(GLYPHFALL_BINARY) + " --script " + ShellQuote(scriptFile.string()) +
+    GameRun run;
+    run.logFile = dataDir_ / ("log-" + std::to_string(runs_) + ".txt");
+    // timeout(1) sends TERM at the limit and KILL a few seconds later if the game ignores it.
+    std::string command = "timeout --kill-after=5 " + std::to_string(timeLimit_.count()) + " " +
+                          ShellQuote(GLYPHFALL_BINARY) + " --script " + ShellQuote(scriptFile.string()) +
                           " --data-dir " + ShellQuote((dataDir_ / "data").string());
     for (const auto& a : extraArgs) command += " " + ShellQuote(a);
-    command += " 2>" + ShellQuote((dataDir_ / ("log-" + std::to_string(runs_) + ".txt")).string());
+    command += " 2>" + ShellQuote(run.logFile.string());
 
-    GameRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return run;
     std::array<char, 4096> buffer{};
@@ -58,6 +61,7 @@ GameRun GameRunner::Run(const std::string& script, const std::vector<std::string
     while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.stdoutText.append(buffer.data(), n);
     const int status = ::pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.timedOut = run.exitCode == 124 || run.exitCode == 137;
     std::istringstream lines(run.stdoutText);
     for (std::string line; std::getline(lines, line);) {
         auto parsed = JsonReader::Parse(line);

@@ -2,6 +2,7 @@
 // Runs the real game binary with an automation script in a fresh data folder and reads back
 // its one-JSON-object-per-line output.
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@ struct GameRun {
     int exitCode = -1;
     std::vector<JsonValue> lines;  // one per script line that ran
     std::string stdoutText;
+    std::filesystem::path logFile;  // the game's stderr
+    bool timedOut = false;          // stopped by the runner's time limit
     // The last `state` object printed, or null.
     const JsonValue& LastState() const;
 };
@@ -25,10 +28,14 @@ public:
 
     const std::filesystem::path& dataDir() const { return dataDir_; }
     GameRun Run(const std::string& script, const std::vector<std::string>& extraArgs = {});
+    // A run still going after this long is killed, so a hung game fails its test instead of
+    // stalling the suite.
+    void SetTimeLimit(std::chrono::seconds limit) { timeLimit_ = limit; }
 
 private:
     std::filesystem::path dataDir_;
     int runs_ = 0;
+    std::chrono::seconds timeLimit_{300};
 };
 
 }  // namespace Tessary::Testing

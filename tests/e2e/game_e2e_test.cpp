@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/game_runner.h"
+
+namespace Tessary::Testing {
+namespace {
+
+// The game opens on its 3-second loading screen; then the main screen's play button.
+const std::string kToLevel = "wait 3.5\npress playButton\nwait 1\n";
+
+std::vector<std::string> Strings(const JsonValue& list) {
+    std::vector<std::string> out;
+    for (const auto& v : list.Items()) out.push_back(v.AsString());
+    return out;
+}
+
+void ExpectAllOk(const GameRun& run) {
+    for (const auto& line : run.lines) EXPECT_TRUE(line["ok"].AsBool(false)) << run.stdoutText;
+}
+
+class LanguageE2E : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LanguageE2E, SolvesLevelOneByScript) {
+    GameRunner runner;
+    const GameRun run = runner.Run(kToLevel + "state\nsolve\nwait 2\nstate\nquit\n", {"--lang", GetParam()});
+    ASSERT_EQ(run.exitCode, 0) << run.stdoutText;
+    ExpectAllOk(run);
+    const JsonValue& before = run.lines[3]["state"];
+    EXPECT_EQ(before["language"].AsString(), GetParam());
+    EXPECT_EQ(before["screen"].AsString(), "game");
+    EXPECT_EQ(before["level"].AsInt(), 1);
+    EXPECT_GE(before["level_words"].Size(), 2u);
+    EXPECT_EQ(run.LastState()["last_completed"].AsInt(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, LanguageE2E, ::testing::Values("fa", "ar"));
+
+TEST(GameE2E, HalfPlayedLevelResumesWithTheSameBoardAfterARestart) {
+    GameRunner runner;
+    const GameRun first = runner.Run(kToLevel + "state\nquit\n");
+    ASSERT_EQ(first.exitCode, 0) << first.stdoutText;
+    const auto selectable = Strings(first.LastState()["selectable"]);
+    ASSERT_FALSE(selectable.empty()) << first.stdoutText;
+
+    const GameRun second = runner.Run(kToLevel + "select " + selectable.front() + "\nwait 1.5\nstate\nquit\n");
+    ASSERT_EQ(second.exitCode, 0) << second.stdoutText;
+    const JsonValue& played = second.LastState();
+    ASSERT_EQ(Strings(played["found_words"]), std::vector<std::string>{selectable.front()});
+
+    const GameRun third = runner.Run(kToLevel + "state\nquit\n");
+    ASSERT_EQ(third.exitCode, 0) << third.stdoutText;
+    const JsonValue& resumed = third.LastState();
+    EXPECT_EQ(Strings(resumed["board"]), Strings(played["board"]));
+    EXPECT_EQ(Strings(resumed["found_words"]), Strings(played["found_words"]));
+    EXPECT_EQ(resumed["level"].AsInt(), 1);
+}
+
+TEST(GameE2E, BackKeyOnTheMainScreenOpensTheExitPanel) {
+    GameRunner runner;
+    const GameRun run = runner.Run("wait 3.5\nstate\nkey back\nframes 30\nstate\nquit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.stdoutText;
+    EXPECT_FALSE(run.lines[1]["state"]["exit_panel"].AsBool(true));
+    EXPECT_EQ(run.LastState()["screen"].AsString(), "main");
+    EXPECT_TRUE(run.LastState()["exit_panel"].AsBool(false));
+}
+
+TEST(GameE2E, ThreeLevelsInARowAdvanceProgress) {
+    GameRunner runner;
+    std::string script = kToLevel;
+    for (int level = 1; level <= 3; ++level) {
+        script += "solve\nwait 2.5\n";
+        if (level < 3) script += "press NextLevelButton\nwait 1.5\n";
+    }
+    script += "state\nquit\n";
+    const GameRun run = runner.Run(script);
+    ASSERT_EQ(run.exitCode, 0) << run.stdoutText;
+    ExpectAllOk(run);
+    EXPECT_EQ(run.LastState()["last_completed"].AsInt(), 3);
+}
+
+}  // namespace
+}  // namespace Tessary::Testing
