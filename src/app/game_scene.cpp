@@ -104,6 +104,7 @@ Screen& BuildGameScreen(Object& screens, Object& managers, Object& flyLayer, con
     back.GetObject().AddComponent<ScreenBackButton>();
     Text& title = Label(topBar, "levelTitle", "", UiType::kTitle, FontWeight::Bold, UiPalette::Ink());
     title.transform().sizeDelta = {520, 120};
+    ThemeColor(title.GetObject(), ThemeCatalogue::kText);
     CoinCounterParts coins = BuildCoinCounter(topBar, managers, flyLayer);
     coins.counter.transform().anchoredPosition = {-kWidth / 2 + 48 + 130, 0};
 
@@ -135,6 +136,7 @@ Screen& BuildGameScreen(Object& screens, Object& managers, Object& flyLayer, con
     Text& foundText = Label(found.GetObject(), "count", "0/0", UiType::kCaption, FontWeight::Medium, UiPalette::Ink());
     foundText.transform().anchoredPosition = {0, -40};
     foundText.transform().sizeDelta = {300, 50};
+    ThemeColor(foundText.GetObject(), ThemeCatalogue::kText);
 
     // The selected letters, shown while dragging.
     // The handler moves the pill about its own rest position, so the band holds it.
@@ -230,6 +232,19 @@ Animator& BuildBusyIndicator(Object& layer) {
     return animator;
 }
 
+// Development builds: "dev.active_theme" opens and shows one theme from the start (reviews and
+// screenshots of every theme).
+class DevThemeOverride : public Component {
+public:
+    int themeIndex = -1;
+    void Start() override {
+        ThemeManager* themes = ThemeManager::Exists() ? ThemeManager::Instance() : nullptr;
+        if (!themes || themeIndex < 0 || themeIndex >= static_cast<int>(themes->Themes().size())) return;
+        themes->UnlockTheme(themeIndex);
+        themes->SetActiveTheme(themeIndex);
+    }
+};
+
 }  // namespace
 
 void BuildGameScene(Scene&) {
@@ -246,6 +261,10 @@ void BuildGameScene(Scene&) {
     sound.soundInfos = GameSoundInfos(Application::assetsPath() / "sounds");
     soundObject.SetActive(true);
     BuildThemeManager(managers);
+    if (Application::isDevelopmentBuild()) {
+        const int theme = Settings::Global().GetInt("dev.active_theme", -1);
+        if (theme >= 0) managers.CreateChild("DevTheme").AddComponent<DevThemeOverride>().themeIndex = theme;
+    }
 
     Object& canvas = Object::Create("Canvas");
     canvas.transform().sizeDelta = {kWidth, kHeight};

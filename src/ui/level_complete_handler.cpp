@@ -208,6 +208,7 @@ LevelCompleteHandler& BuildLevelCompleteOverlay(Object& gameScreen, bool persian
     });
     Button& home = BuildRoundButton(cardObject, "HomeButton", persian ? "خانه" : "الرئيسية", {0, -430}, 120,
                                     UiPalette::Muted());
+    if (Text* caption = ButtonCaption(home)) caption->horizontalOverflow = HorizontalWrapMode::Overflow;
     if (Text* label = ButtonCaption(home)) {
         label->fontSize = UiType::kBadge - 6;
         label->color = UiPalette::Ink();

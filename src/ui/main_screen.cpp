@@ -151,7 +151,10 @@ Object& BuildLogo(Object& parent, const std::string& name, const std::string& ta
 
 Button& BuildRowButton(Object& parent, const std::string& name, const std::string& caption, float x, float y) {
     Button& button = BuildRoundButton(parent, name, caption, {x, y}, UiMetrics::kRoundButton);
-    if (Text* label = ButtonCaption(button)) label->fontSize = UiType::kBadge - 4;
+    if (Text* label = ButtonCaption(button)) {
+        label->fontSize = UiType::kBadge - 4;
+        label->horizontalOverflow = HorizontalWrapMode::Overflow;  // one word: never broken inside
+    }
     return button;
 }
 }  // namespace

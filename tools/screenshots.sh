@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Makes the screenshots under docs/screenshots/ with the headless game and automation scripts.
+#   tools/screenshots.sh [path/to/glyphfall]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+game=${1:-build/release/glyphfall}
+out=docs/screenshots
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$out"
+
+run() {  # run NAME SCRIPT [game args...]
+    local name=$1 script=$2
+    shift 2
+    printf '%b' "$script" > "$work/$name.txt"
+    "$game" --script "$work/$name.txt" --data-dir "$work/data-$name" "$@" > "$work/$name.out" 2> "$work/$name.log" || {
+        echo "screenshots: $name failed:" >&2
+        cat "$work/$name.out" >&2
+        exit 1
+    }
+}
+
+for lang in fa ar; do
+    run "main-$lang" "wait 3.5\nscreenshot $out/main_$lang.png\nquit\n" --lang "$lang"
+    # A level part-played: the first selectable word found, a letter hint on the picture.
+    run "level-$lang" "wait 3.5\npress playButton\nwait 1\nsolve\nwait 2.5\npress NextLevelButton\nwait 1.5\nscreenshot $out/level_start_$lang.png\npress Hint_letter\nwait 1\nscreenshot $out/level_$lang.png\nquit\n" --lang "$lang"
+    run "complete-$lang" "wait 3.5\npress playButton\nwait 1\nsolve\nwait 1.2\nscreenshot $out/level_complete_$lang.png\nquit\n" --lang "$lang"
+done
+
+for theme in 0 1 2 3 4; do
+    run "theme-$theme" "wait 3.5\npress playButton\nwait 1.5\nscreenshot $out/theme_$theme.png\nquit\n" --set "dev.active_theme=$theme"
+done
+echo "screenshots: written to $out"
