@@ -1,0 +1,261 @@
+// Levels beyond the built-in twenty, downloaded from the real content host over loopback and
+// played by the real game binary.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/game_runner.h"
+
+namespace Tessary::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const fs::path kContent = fs::path(GLYPHFALL_SOURCE_DIR) / "content";
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Tail(const std::string& text, size_t n = 3000) {
+    return text.size() <= n ? text : "..." + text.substr(text.size() - n);
+}
+
+// glyphfall-server over one content folder on a free port. The destructor stops it; should this
+// test process die first, the kernel stops it (PR_SET_PDEATHSIG).
+class ContentServer {
+public:
+    ContentServer(const fs::path& content, fs::path log) : log_(std::move(log)) {
+        const std::string binary = GLYPHFALL_SERVER_BINARY;
+        const std::string folder = content.string();
+        const std::string logPath = log_.string();
+        std::vector<const char*> argv = {binary.c_str(), "--content", folder.c_str(), "--port", "0", nullptr};
+        int out[2];
+        if (::pipe(out) != 0) return;
+        const pid_t parent = ::getpid();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(127);
+            ::dup2(out[1], STDOUT_FILENO);
+            const int err = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (err >= 0) ::dup2(err, STDERR_FILENO);
+            ::close(out[0]);
+            ::close(out[1]);
+            ::execv(binary.c_str(), const_cast<char* const*>(argv.data()));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        stdout_ = out[0];
+        if (pid_ < 0) return;
+
+        // The address comes on the first line once the socket is bound; a sanitizer build
+        // takes a moment to start.
+        std::string text;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{stdout_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char buffer[256];
+            const ssize_t n = ::read(stdout_, buffer, sizeof buffer);
+            if (n <= 0) break;  // the server exited
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        std::smatch match;
+        if (std::regex_search(text, match, std::regex(R"(listening on (http://127\.0\.0\.1:[0-9]+/))")))
+            base_ = match[1];
+    }
+
+    ~ContentServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            bool reaped = false;
+            for (int i = 0; i < 100 && !reaped; ++i) {
+                reaped = ::waitpid(pid_, &status, WNOHANG) == pid_;
+                if (!reaped) std::this_thread::sleep_for(50ms);
+            }
+            if (!reaped) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, &status, 0);
+            }
+        }
+        if (stdout_ >= 0) ::close(stdout_);
+    }
+
+    ContentServer(const ContentServer&) = delete;
+    ContentServer& operator=(const ContentServer&) = delete;
+
+    const std::string& base() const { return base_; }  // "http://127.0.0.1:PORT/", empty on failure
+    std::string Log() const { return ReadText(log_); }
+
+    // Requests answered with `status` for `path`, from the server's one-line-per-request log.
+    int Count(const std::string& path, int status) const {
+        const std::string needle = " GET " + path + " " + std::to_string(status) + " ";
+        const std::string log = Log();
+        int count = 0;
+        for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++count;
+        return count;
+    }
+
+    std::vector<std::string> GameArgs() const {
+        std::vector<std::string> args = {"--set", "content_url=" + base_ + "arpic/",
+                                         "--set", "level_count_url=" + base_ + "arorvalen.json",
+                                         "--set", "probe_url=" + base_ + "arorvalen.json"};
+#ifdef GLYPHFALL_DEV_BUILD
+        args.insert(args.end(), {"--set", "dev.start_on_level=21"});
+#endif
+        return args;
+    }
+
+private:
+    fs::path log_;
+    pid_t pid_ = -1;
+    int stdout_ = -1;
+    std::string base_;
+};
+
+// Headless frames run much faster than real time, and a download completes in real time: this
+// gives one some 1200 frames, which is ample on loopback even on a loaded machine.
+constexpr const char* kAwaitDownload = "wait 20\n";
+
+// From the main screen to level 21 on the game screen: the development start level where the
+// build honours it, otherwise by solving the twenty built-in levels.
+std::string ToLevel21() {
+    std::string script = "wait 3.5\n";
+#ifndef GLYPHFALL_DEV_BUILD
+    script += "press playButton\n";
+    for (int level = 1; level < 20; ++level) script += "wait 1\nsolve\nwait 1\npress NextLevelButton\n";
+    script += "wait 1\nsolve\nwait 1\n";
+    script += "press NextLevelButton\n";
+#else
+    script += "press playButton\n";
+#endif
+    return script + kAwaitDownload + "state\n";
+}
+
+// The words of a content-host words file, in file order: the text after "***" on each line.
+std::vector<std::string> WordsOf(const fs::path& file) {
+    std::vector<std::string> words;
+    std::istringstream text(ReadText(file));
+    for (std::string line; std::getline(text, line, '\r');) {
+        const auto stars = line.find("***");
+        if (stars == std::string::npos) continue;
+        std::string word = line.substr(stars + 3);
+        word.erase(0, word.find_first_not_of(" \t"));
+        word.erase(word.find_last_not_of(" \t") + 1);
+        words.push_back(word);
+    }
+    return words;
+}
+
+std::vector<std::string> Strings(const JsonValue& list) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < list.Size(); ++i) out.push_back(list[i].AsString());
+    return out;
+}
+
+// The `state` objects of a run, in order.
+std::vector<const JsonValue*> States(const GameRun& run) {
+    std::vector<const JsonValue*> states;
+    for (const auto& line : run.lines)
+        if (line["state"].IsObject()) states.push_back(&line["state"]);
+    return states;
+}
+
+std::string Explain(const GameRun& run, const ContentServer& server) {
+    return "exit " + std::to_string(run.exitCode) + (run.timedOut ? " (time limit)" : "") + "\nscript output:\n" +
+           Tail(run.stdoutText) + "\ngame log:\n" + Tail(ReadText(run.logFile)) + "\nserver log:\n" +
+           Tail(server.Log());
+}
+
+TEST(DownloadedLevels, Level21WordsComeFromTheContentHostAndTheLevelPlaysThrough) {
+    GameRunner runner;
+    runner.SetTimeLimit(240s);
+    ContentServer server(kContent, runner.dataDir() / "server.log");
+    ASSERT_FALSE(server.base().empty()) << "the content host printed no address\n" << server.Log();
+
+    const std::string script =
+        ToLevel21() + "solve\nwait 1\nstate\n" + "press NextLevelButton\n" + kAwaitDownload + "state\n";
+    const GameRun run = runner.Run(script, server.GameArgs());
+    ASSERT_EQ(run.exitCode, 0) << Explain(run, server);
+    const auto states = States(run);
+    ASSERT_EQ(states.size(), 3u) << Explain(run, server);
+
+    const auto words21 = WordsOf(kContent / "arpic" / "21.png");
+    ASSERT_FALSE(words21.empty());
+    const JsonValue& started = *states[0];
+    EXPECT_EQ(started["screen"].AsString(), "game") << Explain(run, server);
+    EXPECT_EQ(started["level"].AsInt(), 21) << Explain(run, server);
+    EXPECT_EQ(Strings(started["level_words"]), words21);
+    EXPECT_FALSE(started["board"].Size() == 0) << "level 21 has no board";
+    EXPECT_EQ(server.Count("/arorvalen.json", 200), 1) << server.Log();
+    EXPECT_EQ(server.Count("/arpic/21.png", 200), 1) << "level 21's words should be fetched once\n" << server.Log();
+
+    const JsonValue& solved = *states[1];
+    EXPECT_EQ(solved["last_completed"].AsInt(), 21) << Explain(run, server);
+
+    // The level-complete overlay leads on to the next downloaded level.
+    const JsonValue& next = *states[2];
+    EXPECT_EQ(next["screen"].AsString(), "game") << Explain(run, server);
+    EXPECT_EQ(next["level"].AsInt(), 22) << Explain(run, server);
+    EXPECT_EQ(Strings(next["level_words"]), WordsOf(kContent / "arpic" / "22.png"));
+    EXPECT_EQ(server.Count("/arpic/22.png", 200), 1) << server.Log();
+}
+
+TEST(DownloadedLevels, MissingWordsFileKeepsThePlayerOffTheLevelUntilTheHostHasIt) {
+    GameRunner runner;
+    runner.SetTimeLimit(240s);
+    // A host that knows the level count but not yet level 21's files.
+    const fs::path content = runner.dataDir() / "content";
+    fs::create_directories(content / "arpic");
+    fs::copy_file(kContent / "arorvalen.json", content / "arorvalen.json");
+    ContentServer server(content, runner.dataDir() / "server.log");
+    ASSERT_FALSE(server.base().empty()) << "the content host printed no address\n" << server.Log();
+
+    // okButton is the no-connection popup's retry: it can only be pressed while that popup is up.
+    const GameRun offline =
+        runner.Run(ToLevel21() + "press okButton\n" + kAwaitDownload + "state\n", server.GameArgs());
+    ASSERT_EQ(offline.exitCode, 0) << Explain(offline, server);
+    for (const JsonValue* state : States(offline)) {
+        EXPECT_NE((*state)["screen"].AsString(), "game") << Explain(offline, server);
+        EXPECT_TRUE((*state)["level"].IsNull()) << Explain(offline, server);
+        EXPECT_EQ((*state)["last_completed"].AsInt(), 20);
+    }
+    // The first attempt and the retry each asked for the file.
+    EXPECT_EQ(server.Count("/arpic/21.png", 404), 2) << server.Log();
+
+    // Once the host has the files, the same player gets the level: the failure was not kept.
+    fs::copy_file(kContent / "arpic" / "21.png", content / "arpic" / "21.png");
+    fs::copy_file(kContent / "arpic" / "21.jpg", content / "arpic" / "21.jpg");
+    const GameRun online =
+        runner.Run(std::string("wait 3.5\npress playButton\n") + kAwaitDownload + "state\n", server.GameArgs());
+    ASSERT_EQ(online.exitCode, 0) << Explain(online, server);
+    const JsonValue& state = online.LastState();
+    EXPECT_EQ(state["screen"].AsString(), "game") << Explain(online, server);
+    EXPECT_EQ(state["level"].AsInt(), 21) << Explain(online, server);
+    EXPECT_EQ(Strings(state["level_words"]), WordsOf(kContent / "arpic" / "21.png"));
+}
+
+}  // namespace
+}  // namespace Tessary::Testing
