@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "lang/lang_button.h"
 #include "lang/language_manager.h"
 #include "lang/rtl_text.h"
 #include "platform/animator.h"
@@ -274,6 +275,7 @@ void BuildGameScene(Scene&) {
 
     MainScreenParts main = BuildMainScreen(screens, tr.persian);
     ThemeColor(main.screen.GetObject(), ThemeCatalogue::kBackground);
+    main.screen.GetObject().AddComponent<LangButton>().button = &main.languageButton.GetObject();
     Object& menuPicture = main.pictureCard.CreateChild("MenuPicture");
     menuPicture.transform().StretchToParent();
     auto& menuImage = menuPicture.AddComponent<Image>();
