@@ -36,6 +36,28 @@ TEST_P(LanguageE2E, SolvesLevelOneByScript) {
     EXPECT_EQ(run.LastState()["last_completed"].AsInt(), 1);
 }
 
+TEST_P(LanguageE2E, EveryBuiltInLevelPlaysToTheEnd) {
+    GameRunner runner;
+    std::string script = kToLevel;
+    for (int level = 1; level <= 20; ++level) script += "solve\nwait 2.5\nstate\npress NextLevelButton\nwait 1.5\n";
+    const GameRun run = runner.Run(script + "quit\n", {"--lang", GetParam()});
+    ASSERT_EQ(run.exitCode, 0) << run.stdoutText;
+    int level = 0;
+    int coins = -1;
+    for (const auto& line : run.lines) {
+        if (!line["state"].IsObject()) continue;
+        const JsonValue& state = line["state"];
+        EXPECT_EQ(state["last_completed"].AsInt(), ++level) << run.stdoutText;
+        // Coins come only with the pack reward of every tenth level.
+        const int now = state["coins"].AsInt();
+        if (coins >= 0) {
+            EXPECT_EQ(now > coins, level % 10 == 0) << "level " << level;
+        }
+        coins = now;
+    }
+    EXPECT_EQ(level, 20);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLanguages, LanguageE2E, ::testing::Values("fa", "ar"));
 
 TEST(GameE2E, HalfPlayedLevelResumesWithTheSameBoardAfterARestart) {
