@@ -17,6 +17,7 @@
 #include "platform/preferences.h"
 #include "platform/settings.h"
 #include "support/engine_fixture.h"
+#include "support/game_stores.h"
 
 namespace Tessary::Testing {
 
@@ -24,24 +25,12 @@ class StateTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        std::string pattern = (std::filesystem::temp_directory_path() / "glyphfall-state-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        Application::SetPersistentDataPath(folder);
-        KeyValueStore::OpenDefault(folder / "keyvalue.db");
-        Preferences::OpenDefault(folder / "preferences.db");
-        Settings::Global().Clear();
-        Glyphfall::LanguageManager::CurrentLanguage = Glyphfall::GameLanguage::Persian;
+        folder = OpenGameStores("state");
     }
     void TearDown() override {
         // The save manager writes once more as it goes; the stores must still be open.
         Engine::Shutdown();
-        KeyValueStore::CloseDefault();
-        Preferences::CloseDefault();
-        Settings::Global().Clear();
-        Glyphfall::LanguageManager::CurrentLanguage = Glyphfall::GameLanguage::None;
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
+        CloseGameStores(folder);
     }
 
     std::filesystem::path SavePath() const { return folder / "save.json"; }

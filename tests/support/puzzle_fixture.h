@@ -138,6 +138,7 @@ protected:
 #include "puzzle/level_data.h"
 #include "puzzle/selected_word_handler.h"
 #include "state/game_manager.h"
+#include "support/game_stores.h"
 
 namespace Tessary::Testing {
 
@@ -145,14 +146,7 @@ class GameScreen : public PuzzleScene {
 protected:
     void SetUp() override {
         PuzzleScene::SetUp();
-        std::string pattern = (std::filesystem::temp_directory_path() / "glyphfall-grid-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        Application::SetPersistentDataPath(folder);
-        KeyValueStore::OpenDefault(folder / "keyvalue.db");
-        Preferences::OpenDefault(folder / "preferences.db");
-        Settings::Global().Clear();
-        Glyphfall::LanguageManager::CurrentLanguage = Glyphfall::GameLanguage::Persian;
+        folder = OpenGameStores("grid");
 
         Object& board = *canvas;
         Object& barObj = canvas->CreateChild("selected_word");
@@ -192,12 +186,7 @@ protected:
     }
     void TearDown() override {
         Engine::Shutdown();
-        KeyValueStore::CloseDefault();
-        Preferences::CloseDefault();
-        Settings::Global().Clear();
-        Glyphfall::LanguageManager::CurrentLanguage = Glyphfall::GameLanguage::None;
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
+        CloseGameStores(folder);
         PuzzleScene::TearDown();
     }
 

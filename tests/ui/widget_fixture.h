@@ -20,6 +20,7 @@
 #include "platform/settings.h"
 #include "state/game_manager.h"
 #include "support/engine_fixture.h"
+#include "support/game_stores.h"
 #include "ui/sound_manager.h"
 
 namespace Tessary::Testing {
@@ -28,14 +29,7 @@ class WidgetTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        std::string pattern = (std::filesystem::temp_directory_path() / "glyphfall-widgets-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        Application::SetPersistentDataPath(folder);
-        KeyValueStore::OpenDefault(folder / "keyvalue.db");
-        Preferences::OpenDefault(folder / "preferences.db");
-        Settings::Global().Clear();
-        Glyphfall::LanguageManager::CurrentLanguage = Glyphfall::GameLanguage::Persian;
+        folder = OpenGameStores("widgets");
         AudioManager::Instance().Reset();
         canvas = &Object::Create("Canvas");
         canvas->transform().sizeDelta = {1080, 1920};
@@ -45,11 +39,7 @@ protected:
     void TearDown() override {
         Engine::Shutdown();
         AudioManager::Instance().Reset();
-        KeyValueStore::CloseDefault();
-        Preferences::CloseDefault();
-        Glyphfall::LanguageManager::CurrentLanguage = Glyphfall::GameLanguage::None;
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
+        CloseGameStores(folder);
     }
 
     Glyphfall::GameManager& Game(const std::function<void(Glyphfall::GameManager&)>& configure = {}) {
