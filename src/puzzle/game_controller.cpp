@@ -184,20 +184,7 @@ void GameController::OnBoardCreated(std::optional<BoardData> boardData) {
 }
 
 BoardData GameController::FallbackBoard(const std::vector<std::u16string>& words) {
-    BoardData b;
-    for (const auto& w : words)
-        if (!w.empty()) {
-            b.cols++;
-            b.rows = std::max(b.rows, static_cast<int>(w.size()));
-        }
-    b.board.assign(static_cast<size_t>(b.rows), std::vector<char16_t>(static_cast<size_t>(b.cols), BoardData::kEmpty));
-    int col = 0;
-    for (const auto& w : words) {
-        if (w.empty()) continue;
-        for (size_t i = 0; i < w.size(); ++i) b.board[i][static_cast<size_t>(col)] = w[i];
-        ++col;
-    }
-    return b;
+    return BoardCreator::CreateFallbackBoard(words);
 }
 
 // ---- Judging a selection --------------------------------------------------------------------
