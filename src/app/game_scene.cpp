@@ -22,6 +22,7 @@
 #include "state/game_manager.h"
 #include "state/level_picture_loader.h"
 #include "state/save_manager.h"
+#include "ui/button_sound.h"
 #include "ui/exit_helper.h"
 #include "ui/last_level_toaster.h"
 #include "ui/level_complete_handler.h"
@@ -345,6 +346,11 @@ void BuildGameScene(Scene&) {
                       &shopGate);
     BuildScreenManager(managers, {&main.screen, &game, &themes, &levels}, "main");
     BuildExitPanel(canvas, tr.persian);
+
+    // Every button clicks audibly.
+    std::vector<Button*> buttons;
+    canvas.GetComponentsInChildren<Button>(buttons, true);
+    for (Button* button : buttons) button->GetObject().AddComponent<ButtonSound>().soundId = "btn-click";
 }
 
 void BuildLoadingScreenScene(Scene&) {
