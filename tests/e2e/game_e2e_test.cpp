@@ -105,3 +105,23 @@ TEST(GameE2E, ThreeLevelsInARowAdvanceProgress) {
 
 }  // namespace
 }  // namespace Tessary::Testing
+
+namespace Tessary::Testing {
+namespace {
+
+TEST(GameE2E, ChosenLanguageSticksAcrossTheReloadAndARestart) {
+    GameRunner runner;
+    const GameRun first =
+        runner.Run("wait 3.5\npress LanguageButton\nwait 1\nstate\npress arabicButton\nwait 2\nstate\nquit\n");
+    ASSERT_EQ(first.exitCode, 0) << first.stdoutText;
+    const auto popups = first.lines[3]["state"]["popups"];
+    ASSERT_EQ(popups.Size(), 1u) << first.stdoutText;
+    EXPECT_EQ(popups[0].AsString(), "language");
+    EXPECT_EQ(first.LastState()["language"].AsString(), "ar");
+
+    const GameRun second = runner.Run("wait 3.5\nstate\nquit\n");
+    EXPECT_EQ(second.LastState()["language"].AsString(), "ar") << second.stdoutText;
+}
+
+}  // namespace
+}  // namespace Tessary::Testing
