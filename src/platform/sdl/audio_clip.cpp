@@ -37,16 +37,16 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::filesystem::path& file) {
         return clip;
     }
     // No device: the length still matters to the game (callbacks, ducking), so read the header.
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wav{};
     Uint8* buffer = nullptr;
     Uint32 bytes = 0;
-    if (!SDL_LoadWAV(file.string().c_str(), &spec, &buffer, &bytes)) {
+    if (!SDL_LoadWAV(file.string().c_str(), &wav, &buffer, &bytes)) {
         Log::Error("[Audio] Cannot read the sound clip {}: {}", file.string(), SDL_GetError());
         return clip;
     }
-    const int bytesPerFrame = (SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
-    if (bytesPerFrame > 0 && spec.freq > 0)
-        clip->length_ = static_cast<float>(bytes) / static_cast<float>(bytesPerFrame * spec.freq);
+    const int bytesPerFrame = (SDL_AUDIO_BITSIZE(wav.format) / 8) * wav.channels;
+    if (bytesPerFrame > 0 && wav.freq > 0)
+        clip->length_ = static_cast<float>(bytes) / static_cast<float>(bytesPerFrame * wav.freq);
     SDL_FreeWAV(buffer);
     clip->loaded_ = true;
     return clip;
