@@ -362,13 +362,13 @@ Prefab ThemeListItemPrefab() {
 
         Image& inner = Shape(row, "Card", {884, 204}, {0, 0}, UiPalette::Card(), 34);
         Image& picture = Shape(inner.GetObject(), "Picture", {288, 144}, {270, 0}, Color::White(), 16);
-        Text& name = Label(inner.GetObject(), "Name", "", UiType::kTitle, FontWeight::Bold, UiPalette::Ink(), {440, 120},
-                           {-150, 0});
+        Text& name = Label(inner.GetObject(), "Name", "", UiType::kTitle, FontWeight::Bold, UiPalette::Ink(), {440, 100},
+                           {-150, 28});
 
-        Image& lock = Shape(inner.GetObject(), "Locked", {884, 204}, {0, 0}, {1, 1, 1, 0.82f}, 34);
-        Label(lock.GetObject(), "LockIcon", "🔒", UiType::kTitle, FontWeight::Bold, UiPalette::Ink(), {120, 120}, {270, 0});
-        Text& level = Label(lock.GetObject(), "UnlockLevel", "", UiType::kBody, FontWeight::Medium, UiPalette::Ink(),
-                            {440, 100}, {-150, 0});
+        // A locked theme keeps its name readable above the level that opens it.
+        Image& lock = Shape(inner.GetObject(), "Locked", {884, 204}, {0, 0}, {1, 1, 1, 0.6f}, 34);
+        Text& level = Label(lock.GetObject(), "UnlockLevel", "", UiType::kCaption, FontWeight::Medium, UiPalette::Accent(),
+                            {440, 70}, {-150, -52});
 
         auto& item = row.AddComponent<ThemeListItem>();
         item.themeImage = &picture;
