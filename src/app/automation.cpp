@@ -1,6 +1,8 @@
 #include "app/automation.h"
 
 #include <charconv>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <ostream>
 #include <sstream>
@@ -140,11 +142,18 @@ void AutomationScript::Drag(Vec2 from, Vec2 to, int steps) {
 
 bool AutomationScript::WaitIdle(int maxFrames) {
     if (!hooks_.busy) return true;
-    for (int i = 0; i < maxFrames; ++i) {
-        if (!hooks_.busy()) return true;
+    // Boards come from a worker thread: besides the frame budget, give it real time on a busy
+    // machine before calling the board stuck.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    for (int i = 0; hooks_.busy(); ++i) {
+        if (Application::IsQuitRequested()) return false;
+        if (i >= maxFrames) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         Frames(1);
     }
-    return !hooks_.busy();
+    return true;
 }
 
 namespace {

@@ -88,8 +88,8 @@ Popup& MessagePopup(Object& layer, const std::string& name, const std::string& t
 }
 
 // The game screen: top bar, picture with its found-words bar, selected-word pill, board, hints.
-Screen& BuildGameScreen(Object& screens, Object& managers, Object& flyLayer, const Captions& tr,
-                        GameController*& controllerOut, Object*& extraWordsMarker, LoadLevelPicture*& loaderOut) {
+Screen& BuildGameScreen(Object& screens, CoinCounterParts& coins, const Captions& tr, GameController*& controllerOut,
+                        Object*& extraWordsMarker, LoadLevelPicture*& loaderOut) {
     Object& root = Layer(screens, "GameScreen");
     auto& background = root.AddComponent<Image>();
     background.color = UiPalette::Background();
@@ -99,7 +99,7 @@ Screen& BuildGameScreen(Object& screens, Object& managers, Object& flyLayer, con
     auto& screen = root.AddComponent<Screen>();
     screen.id = "game";
 
-    // Top bar: back arrow at the right, title in the middle, coins at the left.
+    // Top bar: back arrow at the right, title in the middle; the coins (left) stand above every screen.
     Object& topBar = root.CreateChild("TopBar");
     PlaceBand(topBar.transform(), 0, 150, kWidth);
     Button& back = BuildRoundButton(topBar, "backButton", "›", {kWidth / 2 - 48 - 60, 0}, 120);
@@ -107,8 +107,6 @@ Screen& BuildGameScreen(Object& screens, Object& managers, Object& flyLayer, con
     Text& title = Label(topBar, "levelTitle", "", UiType::kTitle, FontWeight::Bold, UiPalette::Ink());
     title.transform().sizeDelta = {520, 120};
     ThemeColor(title.GetObject(), ThemeCatalogue::kText);
-    CoinCounterParts coins = BuildCoinCounter(topBar, managers, flyLayer);
-    coins.counter.transform().anchoredPosition = {-kWidth / 2 + 48 + 130, 0};
 
     // The picture: its origin (where answer labels are measured from) is its top centre.
     Object& pictureOrigin = root.CreateChild("LevelPicture");
@@ -271,8 +269,14 @@ void BuildGameScene(Scene&) {
     Object& canvas = Object::Create("Canvas");
     canvas.transform().sizeDelta = {kWidth, kHeight};
     Object& screens = Layer(canvas, "Screens");
+    // The coin counter stays at the top left of every screen, over the screens and under the popups.
+    Object& hud = Layer(canvas, "Hud");
+    Object& hudBar = hud.CreateChild("TopBar");
+    PlaceBand(hudBar.transform(), 0, 150, kWidth);
     Object& popups = Layer(canvas, "Popups");
     Object& flyLayer = Layer(canvas, "FlyLayer");
+    CoinCounterParts coins = BuildCoinCounter(hudBar, managers, flyLayer);
+    coins.counter.transform().anchoredPosition = {-kWidth / 2 + 48 + 130, 0};
 
     MainScreenParts main = BuildMainScreen(screens, tr.persian);
     ThemeColor(main.screen.GetObject(), ThemeCatalogue::kBackground);
@@ -288,7 +292,7 @@ void BuildGameScene(Scene&) {
     GameController* controller = nullptr;
     Object* extraWordsMarker = nullptr;
     LoadLevelPicture* gameLoader = nullptr;
-    Screen& game = BuildGameScreen(screens, managers, flyLayer, tr, controller, extraWordsMarker, gameLoader);
+    Screen& game = BuildGameScreen(screens, coins, tr, controller, extraWordsMarker, gameLoader);
     ThemeScreen& themes = BuildThemeScreen(screens, tr.persian);
     LevelListScreen& levels = BuildLevelListScreen(screens, tr.persian);
 

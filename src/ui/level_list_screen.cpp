@@ -163,7 +163,7 @@ LevelListScreen& BuildLevelListScreen(Object& canvas, bool persian) {
     title.transform().anchoredPosition = {0, -75};
     title.transform().sizeDelta = {700, 120};
 
-    Button& back = BuildRoundButton(root, "Back", "→", {0, 0}, 120);
+    Button& back = BuildRoundButton(root, "Back", "›", {0, 0}, 120);
     back.transform().anchorMin = back.transform().anchorMax = {1, 1};
     back.transform().anchoredPosition = {-UiMetrics::kMargin - 60, -75};
     back.onClick.AddListener([] {

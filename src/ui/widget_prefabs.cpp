@@ -400,7 +400,7 @@ ThemeScreen& BuildThemeScreen(Object& canvas, bool persian) {
     title.transform().sizeDelta = {700, 120};
     ThemeColor(title.GetObject(), Cat::kText);
 
-    Button& back = BuildRoundButton(root, "Back", "→", {0, 0}, 120);
+    Button& back = BuildRoundButton(root, "Back", "›", {0, 0}, 120);
     back.transform().anchorMin = back.transform().anchorMax = {1, 1};
     back.transform().anchoredPosition = {-UiMetrics::kMargin - 60, -75};
     ThemeColor(back.GetObject(), Cat::kButton);

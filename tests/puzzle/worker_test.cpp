@@ -53,15 +53,7 @@ protected:
     Log::Capture capture;
 
     // Frames go by in real time here: the worker threads need it to finish.
-    static bool StepUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            Engine::Step(Engine::kHeadlessStep);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
+    static bool StepUntil(const std::function<bool()>& done) { return Testing::StepUntilRealtime(done, 20); }
 };
 
 TEST_F(WorkerTest, BoardArrivesOnceOnTheMainThreadAndTheWorkerObjectGoes) {

@@ -212,7 +212,8 @@ protected:
     }
 
     void WaitForBoard() {
-        Engine::StepUntil([&] { return !controller->IsWaitingForBoard() && !grid->IsBusy(); }, 6000);
+        // The board comes from a worker thread: wait in real time, not in frames.
+        StepUntilRealtime([&] { return !controller->IsWaitingForBoard() && !grid->IsBusy(); }, 20);
         Engine::StepFrames(2);
     }
 

@@ -241,8 +241,8 @@ protected:
     void Fetch(CannedHttpServer& server, const std::string& host) {
         Settings::Global().ApplyOverride(std::string(PopupManager::kRemoteTextHostSetting) + "=" + host);
         MakePopupManager({});
-        ASSERT_TRUE(Engine::StepUntil([&] { return !server.Requests().empty(); }, 600));
-        ASSERT_TRUE(Engine::StepUntil([] { return WebRequest::InFlightCount() == 0; }, 600));
+        ASSERT_TRUE(StepUntilRealtime([&] { return !server.Requests().empty(); }));
+        ASSERT_TRUE(StepUntilRealtime([] { return WebRequest::InFlightCount() == 0; }));
         Engine::StepFrames(2);
     }
 };
