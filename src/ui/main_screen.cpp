@@ -111,6 +111,12 @@ void MainScreen::SetLevelBtn() {
 void MainScreen::OnPlayButtonClicked() {
     GameManager* game = GameManager::Instance();
     if (!game) return;
+    // A tap before the catalogue is built (the count document still on its way) waits for it
+    // instead of being lost.
+    if (!game->IsLevelLoaded) {
+        game->StartNextLevel();
+        return;
+    }
     const int last = game->LastCompletedLevel();
     if (last == 0) {
         game->StartLevel(0, 0);

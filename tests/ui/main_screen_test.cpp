@@ -1,7 +1,12 @@
 #include "ui/main_screen.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include "platform/settings.h"
 #include "puzzle/level_data.h"
 #include "state/game_seams.h"
 #include "ui/level_list_item.h"
@@ -71,6 +76,29 @@ TEST_F(MainScreenTest, PlayStartsTheFirstUnsolvedLevel) {
     ASSERT_TRUE(Engine::StepUntil([&] { return game->ActiveLevelData != nullptr; }, 120));
     EXPECT_EQ(game->ActiveLevelData->LevelNumber(), 5);
     EXPECT_EQ(screens->CurrentScreenId(), "game");
+}
+
+TEST_F(MainScreenTest, PlayBeforeTheCatalogueIsBuiltStartsTheLevelOnceItIs) {
+    // A host that takes the connection and never answers: the count document stays on its way
+    // until its time-out, then the catalogue falls back to the stored count.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length);
+    Settings::Global().ApplyOverride("level_count_url=http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) +
+                                     "/arorvalen.json");
+    Build(30, 4, false);
+    Engine::StepFrames(3);  // the screen is up and started
+    ASSERT_FALSE(game->IsLevelLoaded);
+    main->OnPlayButtonClicked();
+    EXPECT_TRUE(StepUntilRealtime([&] { return game->ActiveLevelData != nullptr; }, 15));
+    ASSERT_NE(game->ActiveLevelData, nullptr);
+    EXPECT_EQ(game->ActiveLevelData->LevelNumber(), 5);
+    ::close(listener);
 }
 
 TEST_F(MainScreenTest, AfterTheLastLevelThePlayButtonGivesWayAndPlayDoesNothing) {
