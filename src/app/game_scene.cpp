@@ -351,10 +351,12 @@ void BuildGameScene(Scene&) {
     BuildScreenManager(managers, {&main.screen, &game, &themes, &levels}, "main");
     BuildExitPanel(canvas, tr.persian);
 
-    // Every button clicks audibly.
+    // Every button clicks audibly; the next-level button's handler plays the click itself.
     std::vector<Button*> buttons;
     canvas.GetComponentsInChildren<Button>(buttons, true);
-    for (Button* button : buttons) button->GetObject().AddComponent<ButtonSound>().soundId = "btn-click";
+    for (Button* button : buttons)
+        if (button->GetObject().name() != "NextLevelButton")
+            button->GetObject().AddComponent<ButtonSound>().soundId = "btn-click";
 }
 
 void BuildLoadingScreenScene(Scene&) {
