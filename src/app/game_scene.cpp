@@ -326,6 +326,12 @@ void BuildGameScene(Scene&) {
             });
     ExtraWordsPopup& extraWords = BuildExtraWordsPopup(popups, tr.persian);
     SettingsPopup& settings = BuildSettingsPopup(popups, tr.persian);
+    // The art and the font ask for credit where players can see it.
+    Text& credits = Label(settings.animContainer->GetObject(), "Credits",
+                          "Twemoji (CC-BY 4.0) · Vazirmatn (OFL 1.1)", UiType::kBadge - 6, FontWeight::Regular,
+                          UiPalette::Ink());
+    credits.transform().anchoredPosition = {0, -250};
+    credits.transform().sizeDelta = {800, 50};
     RewardAdGrantedPopup& reward = BuildRewardAdGrantedPopup(popups, tr.persian);
     Object& shopGate = BuildUnlockShopPanel(popups, tr.persian);
     Animator& busy = BuildBusyIndicator(popups);
