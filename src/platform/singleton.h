@@ -30,6 +30,11 @@ public:
         return nullptr;
     }
     static bool Exists() { return Registered() != nullptr; }
+    // The registered instance, else one in the scene (inactive objects too); null without a warning.
+    static T* InstanceOrNull() {
+        if (T* t = Registered()) return t;
+        return Scene::Current().FindObjectOfType<T>(true);
+    }
 
 protected:
     void BeforeAwake() override { SetInstance(); }

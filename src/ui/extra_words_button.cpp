@@ -8,10 +8,7 @@ namespace Tessary::Glyphfall {
 
 namespace {
 
-GameManager* FindGameManager() {
-    if (GameManager::Exists()) return GameManager::Instance();
-    return Scene::Current().FindObjectOfType<GameManager>(true);
-}
+GameManager* FindGameManager() { return GameManager::InstanceOrNull(); }
 
 }  // namespace
 

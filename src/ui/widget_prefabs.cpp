@@ -22,10 +22,7 @@ namespace Cat = ThemeCatalogue;
 Color Gold() { return Color::FromHex("#F5B700"); }
 Color GoldEdge() { return Color::FromHex("#C98A00"); }
 
-GameManager* FindGameManager() {
-    if (GameManager::Exists()) return GameManager::Instance();
-    return Scene::Current().FindObjectOfType<GameManager>(true);
-}
+GameManager* FindGameManager() { return GameManager::InstanceOrNull(); }
 
 Image& Shape(Object& parent, const std::string& name, Vec2 size, Vec2 position, Color color, float corner) {
     Object& o = parent.CreateChild(name);

@@ -82,3 +82,19 @@ TEST_F(SingletonTest, LazySingletonUsesTheSceneOneOrComplainsAboutTwo) {
 
 }  // namespace
 }  // namespace Tessary
+
+namespace Tessary {
+namespace {
+
+TEST_F(SingletonTest, InstanceOrNullIsQuietAndLooksAtInactiveObjects) {
+    Log::Capture capture;
+    EXPECT_EQ(Manager::InstanceOrNull(), nullptr);
+    EXPECT_TRUE(capture.Lines().empty());
+    Object& o = Object::Create("asleep");
+    o.SetActive(false);
+    auto& m = o.AddComponent<Manager>();
+    EXPECT_EQ(Manager::InstanceOrNull(), &m);
+}
+
+}  // namespace
+}  // namespace Tessary
