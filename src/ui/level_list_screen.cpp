@@ -163,31 +163,16 @@ LevelListScreen& BuildLevelListScreen(Object& canvas, bool persian) {
     title.transform().anchoredPosition = {0, -75};
     title.transform().sizeDelta = {700, 120};
 
-    Button& back = BuildRoundButton(root, "Back", "›", {0, 0}, 120);
-    back.transform().anchorMin = back.transform().anchorMax = {1, 1};
-    back.transform().anchoredPosition = {-UiMetrics::kMargin - 60, -75};
-    back.onClick.AddListener([] {
-        if (ScreenManager* screens = ScreenManager::Instance()) screens->Back();
-    });
+    BuildScreenBackArrow(root);
 
-    Object& viewport = root.CreateChild("Viewport");
+    ScrollListParts list = BuildScrollList(root);
+    Object& viewport = list.viewport;
     viewport.transform().StretchToParent();
     viewport.transform().sizeDelta = {-2 * UiMetrics::kMargin, -(170 + UiMetrics::kMargin)};
     viewport.transform().anchoredPosition = {0, -(170 - UiMetrics::kMargin) / 2};
-    viewport.AddComponent<RectMask2D>();
-    auto& hit = viewport.AddComponent<Image>();
-    hit.color = Color::Clear();  // catches drags between the rows
-    auto& scroll = viewport.AddComponent<ScrollRect>();
-
-    Object& content = viewport.CreateChild("Content");
-    content.transform().anchorMin = {0, 1};
-    content.transform().anchorMax = {1, 1};
-    content.transform().pivot = {0.5f, 1};
-    auto& layout = content.AddComponent<VerticalLayoutGroup>();
-    layout.spacing = 16;
-    layout.resizeToContent = true;
-    layout.childControlWidth = false;
-    scroll.content = &content.transform();
+    Object& content = list.content;
+    list.layout.spacing = 16;
+    list.layout.childControlWidth = false;
 
     Text& empty = BuildLabel(root, "Empty", persian ? "در حال آماده‌سازی مرحله‌ها…" : "جارٍ تجهيز المستويات…",
                              UiType::kBody, FontWeight::Regular, UiPalette::Ink());

@@ -1,6 +1,7 @@
 #include "ui/ui_prefabs.h"
 
 #include "lang/rtl_text.h"
+#include "ui/screen_manager.h"
 
 namespace Tessary::Glyphfall {
 
@@ -96,6 +97,31 @@ Slider& BuildProgressBar(Object& parent, const std::string& name, Vec2 size) {
     slider.fillRect = &fill.transform();
     slider.SetValueWithoutNotify(0);
     return slider;
+}
+
+ScrollListParts BuildScrollList(Object& parent) {
+    Object& viewport = parent.CreateChild("Viewport");
+    viewport.AddComponent<RectMask2D>();
+    viewport.AddComponent<Image>().color = Color::Clear();  // catches drags between the rows
+    auto& scroll = viewport.AddComponent<ScrollRect>();
+    Object& content = viewport.CreateChild("Content");
+    content.transform().anchorMin = {0, 1};
+    content.transform().anchorMax = {1, 1};
+    content.transform().pivot = {0.5f, 1};
+    auto& layout = content.AddComponent<VerticalLayoutGroup>();
+    layout.resizeToContent = true;
+    scroll.content = &content.transform();
+    return {viewport, scroll, content, layout};
+}
+
+Button& BuildScreenBackArrow(Object& screenRoot) {
+    Button& back = BuildRoundButton(screenRoot, "Back", "›", {0, 0}, 120);
+    back.transform().anchorMin = back.transform().anchorMax = {1, 1};
+    back.transform().anchoredPosition = {-UiMetrics::kMargin - 60, -75};
+    back.onClick.AddListener([] {
+        if (ScreenManager* screens = ScreenManager::Instance()) screens->Back();
+    });
+    return back;
 }
 
 Text* ButtonCaption(Button& button) {

@@ -11,7 +11,9 @@
 
 #include "platform/button.h"
 #include "platform/graphic.h"
+#include "platform/layout.h"
 #include "platform/object.h"
+#include "platform/scroll_rect.h"
 #include "platform/slider.h"
 #include "platform/text.h"
 #include "ui/animation_curve.h"
@@ -64,6 +66,17 @@ Button& BuildPrimaryButton(Object& parent, const std::string& name, const std::s
                            Vec2 size = {600, 150});
 // A bar with a track and a fill rectangle; value 0..1 unless changed.
 Slider& BuildProgressBar(Object& parent, const std::string& name, Vec2 size);
+// A vertical list that scrolls inside a clipping viewport; the caller places the viewport and
+// tunes the layout. The content grows with its rows and is anchored to the viewport's top.
+struct ScrollListParts {
+    Object& viewport;
+    ScrollRect& scroll;
+    Object& content;
+    VerticalLayoutGroup& layout;
+};
+ScrollListParts BuildScrollList(Object& parent);
+// A screen's back arrow at its top right: a click goes back one screen.
+Button& BuildScreenBackArrow(Object& screenRoot);
 // The caption label inside a button built above.
 Text* ButtonCaption(Button& button);
 

@@ -219,20 +219,11 @@ ExtraWordsPopup& BuildExtraWordsPopup(Object& popupLayer, bool persian) {
     bar.transform().anchoredPosition = {0, 290};
     bar.direction = Slider::Direction::RightToLeft;
 
-    Object& viewport = card.CreateChild("Viewport");
-    viewport.transform().sizeDelta = {760, 620};
-    viewport.transform().anchoredPosition = {0, -60};
-    viewport.AddComponent<RectMask2D>();
-    viewport.AddComponent<Image>().color = Color::Clear();  // catches drags between the words
-    auto& scroll = viewport.AddComponent<ScrollRect>();
-    Object& content = viewport.CreateChild("Content");
-    content.transform().anchorMin = {0, 1};
-    content.transform().anchorMax = {1, 1};
-    content.transform().pivot = {0.5f, 1};
-    auto& layout = content.AddComponent<VerticalLayoutGroup>();
-    layout.spacing = 8;
-    layout.resizeToContent = true;
-    scroll.content = &content.transform();
+    ScrollListParts list = BuildScrollList(card);
+    list.viewport.transform().sizeDelta = {760, 620};
+    list.viewport.transform().anchoredPosition = {0, -60};
+    list.layout.spacing = 8;
+    Object& content = list.content;
 
     Text& empty = Label(card, "NoWords", persian ? "هنوز کلمهٔ اضافه‌ای پیدا نکرده‌اید" : "لم تجد أي كلمة إضافية بعد",
                         UiType::kBody, FontWeight::Regular, UiPalette::Ink(), {760, 200}, {0, -60});
@@ -397,31 +388,17 @@ ThemeScreen& BuildThemeScreen(Object& canvas, bool persian) {
     title.transform().sizeDelta = {700, 120};
     ThemeColor(title.GetObject(), Cat::kText);
 
-    Button& back = BuildRoundButton(root, "Back", "›", {0, 0}, 120);
-    back.transform().anchorMin = back.transform().anchorMax = {1, 1};
-    back.transform().anchoredPosition = {-UiMetrics::kMargin - 60, -75};
-    ThemeColor(back.GetObject(), Cat::kButton);
-    back.onClick.AddListener([] {
-        if (ScreenManager* screens = ScreenManager::Instance()) screens->Back();
-    });
+    ThemeColor(BuildScreenBackArrow(root).GetObject(), Cat::kButton);
 
-    Object& viewport = root.CreateChild("Viewport");
+    ScrollListParts list = BuildScrollList(root);
+    Object& viewport = list.viewport;
     viewport.transform().StretchToParent();
     viewport.transform().sizeDelta = {-2 * UiMetrics::kMargin, -(170 + UiMetrics::kMargin)};
     viewport.transform().anchoredPosition = {0, -(170 - UiMetrics::kMargin) / 2};
-    viewport.AddComponent<RectMask2D>();
-    viewport.AddComponent<Image>().color = Color::Clear();  // catches drags between the rows
-    auto& scroll = viewport.AddComponent<ScrollRect>();
-    Object& content = viewport.CreateChild("Content");
-    content.transform().anchorMin = {0, 1};
-    content.transform().anchorMax = {1, 1};
-    content.transform().pivot = {0.5f, 1};
-    auto& layout = content.AddComponent<VerticalLayoutGroup>();
-    layout.spacing = 24;
-    layout.paddingTop = 12;
-    layout.resizeToContent = true;
-    layout.childControlWidth = false;
-    scroll.content = &content.transform();
+    list.layout.spacing = 24;
+    list.layout.paddingTop = 12;
+    list.layout.childControlWidth = false;
+    Object& content = list.content;
 
     auto& screen = root.AddComponent<ThemeScreen>();
     screen.id = "themes";
