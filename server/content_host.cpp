@@ -1,12 +1,9 @@
 #include "content_host.h"
 
-#include <httplib.h>
-
 #include <array>
 #include <chrono>
 #include <ctime>
 #include <fstream>
-#include <memory>
 
 #include "platform/log.h"
 
@@ -136,50 +133,40 @@ std::string ContentHost::ContentType(const fs::path& file) {
     return "application/octet-stream";
 }
 
-void ContentHost::Register(httplib::Server& server) const {
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+void ContentHost::Register(HttpServer& server) const {
+    auto handler = [this](const HttpRequest& req) {
         const Resolution found = Resolve(req.path);
-        if (found.status != 200) {
-            res.status = found.status;
-            res.set_content(found.status == 403 ? "forbidden\n" : found.status == 400 ? "bad request\n" : "not found\n",
-                            "text/plain; charset=utf-8");
-            return;
-        }
+        if (found.status != 200)
+            return HttpResponse::Text(found.status, found.status == 403   ? "forbidden\n"
+                                                    : found.status == 400 ? "bad request\n"
+                                                                          : "not found\n");
         std::error_code ec;
         const auto size = fs::file_size(found.file, ec);
         const auto written = fs::last_write_time(found.file, ec);
-        if (ec) {
-            res.status = 404;
-            return;
-        }
+        if (ec) return HttpResponse::Text(404, "not found\n");
         const std::string etag = "\"" + std::to_string(size) + "-" +
                                  std::to_string(written.time_since_epoch().count()) + "\"";
-        res.set_header("ETag", etag);
-        res.set_header("Last-Modified", HttpDate(written));
-        // The studio may replace a file at any time: clients keep it but check back.
-        res.set_header("Cache-Control", "no-cache");
-        res.set_header("X-Content-Type-Options", "nosniff");
-        if (req.has_header("If-None-Match") && EtagMatches(req.get_header_value("If-None-Match"), etag)) {
+        HttpResponse res;
+        res.headers = {{"ETag", etag},
+                       {"Last-Modified", HttpDate(written)},
+                       // The studio may replace a file at any time: clients keep it but check back.
+                       {"Cache-Control", "no-cache"},
+                       {"X-Content-Type-Options", "nosniff"}};
+        const std::string* match = req.Header("if-none-match");
+        if (match && EtagMatches(*match, etag)) {
             res.status = 304;
-            return;
+            res.contentType.clear();
+            return res;
         }
-        auto in = std::make_shared<std::ifstream>(found.file, std::ios::binary);
-        if (!*in) {
-            res.status = 404;
-            return;
-        }
-        res.set_content_provider(static_cast<size_t>(size), ContentType(found.file),
-                                 [in](size_t offset, size_t length, httplib::DataSink& sink) {
-                                     std::array<char, 64 * 1024> buffer{};
-                                     in->seekg(static_cast<std::streamoff>(offset));
-                                     const size_t want = std::min(length, buffer.size());
-                                     in->read(buffer.data(), static_cast<std::streamsize>(want));
-                                     const auto got = static_cast<size_t>(in->gcount());
-                                     if (got == 0) return false;
-                                     return sink.write(buffer.data(), got);
-                                 });
+        std::ifstream in(found.file, std::ios::binary);
+        if (!in) return HttpResponse::Text(404, "not found\n");
+        res.body.resize(static_cast<std::size_t>(size));
+        in.read(res.body.data(), static_cast<std::streamsize>(size));
+        res.body.resize(static_cast<std::size_t>(in.gcount()));
+        res.contentType = ContentType(found.file);
+        return res;
     };
-    server.Get(R"(/.*)", handler);
+    server.Route("GET", "/", handler);
 }
 
 }  // namespace Tessary::Server

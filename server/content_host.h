@@ -13,9 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace httplib {
-class Server;
-}
+#include "http_server.h"
 
 namespace Tessary::Server {
 
@@ -30,8 +28,8 @@ public:
     bool SetFolder(const std::filesystem::path& folder);
     const std::filesystem::path& folder() const { return root_; }
 
-    // Adds the GET and HEAD routes for every path. A catch-all: register it after other roles.
-    void Register(httplib::Server& server) const;
+    // Serves GET and HEAD under "/": the shortest prefix, so every other role's routes win.
+    void Register(HttpServer& server) const;
 
     // `path` is the request path, already percent-decoded.
     Resolution Resolve(std::string_view path) const;

@@ -1,20 +1,18 @@
 #pragma once
-// glyphfall-server: the studio's services for local play and tests, on one cpp-httplib server.
-// Each role registers its routes; today the content host (ContentHost) is the only one. A
-// later role (account endpoints, gift codes, configuration documents) adds a route file and a
-// Register call in ServerApp::Setup, before the content host's catch-all.
+// glyphfall-server: the studio's services for local play and tests, on one HttpServer.
+// Each role registers its routes under its own path prefix in ServerApp::Setup; the content
+// host takes the root, so the longer prefixes of the other roles win.
 //
-// Every request gets one log line: client address, method, path, status and body size.
+// The HTTP layer (http_server.h) writes the request log and enforces the limits.
 
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "content_host.h"
-
-namespace httplib {
-class Server;
-}
+#include "http_server.h"
 
 namespace Tessary::Server {
 
@@ -22,6 +20,7 @@ struct ServerOptions {
     std::string host = "127.0.0.1";
     int port = 8080;  // 0 picks a free one
     std::filesystem::path content = "content";
+    HttpLimits limits;
 };
 
 class ServerApp {
@@ -31,21 +30,24 @@ public:
     ServerApp(const ServerApp&) = delete;
     ServerApp& operator=(const ServerApp&) = delete;
 
-    // Sets up the roles and binds the socket; false (logged) when either fails.
+    // Sets up the roles and starts listening; false (logged) when either fails.
     bool Setup(const ServerOptions& options);
     int port() const { return port_; }
     std::string BaseUrl() const;  // "http://127.0.0.1:PORT/"
 
-    // Serves until Stop; call after Setup. Stop may come from any thread.
+    // Blocks until Stop; call after Setup. Stop may come from any thread.
     bool Run();
     void Stop();
     bool IsRunning() const;
 
 private:
-    std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<HttpServer> server_;
     ContentHost content_;
     std::string host_;
     int port_ = 0;
+    std::mutex mutex_;
+    std::condition_variable stopped_;
+    bool stopRequested_ = false;
 };
 
 }  // namespace Tessary::Server
