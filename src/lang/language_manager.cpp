@@ -13,6 +13,15 @@ namespace Tessary::Glyphfall {
 
 std::string LanguageManager::LangSaveExt() { return IsPersian() ? FaSaveExt : ArSaveExt; }
 
+std::u16string LanguageManager::DisplayLetters(std::u16string text) {
+    if (!IsPersian()) return text;
+    for (char16_t& c : text) {
+        if (c == u'\u064A') c = u'\u06CC';
+        else if (c == u'\u0643') c = u'\u06A9';
+    }
+    return text;
+}
+
 void LanguageManager::Save(GameLanguage lang) {
     CurrentLanguage = lang;
     KeyValueStore::Default().Save(kLanguageKey, lang);

@@ -32,6 +32,10 @@ public:
 
     static bool IsPersian() { return CurrentLanguage == GameLanguage::Persian; }
     static std::string LangSaveExt();
+    // Letters as a player of the current language reads them. The shared downloaded levels are
+    // written with the Arabic yeh and kaf (ي ك); a Persian player expects ی and ک. Only what is
+    // shown changes: words, saves and judging keep their own letters.
+    static std::u16string DisplayLetters(std::u16string text);
 
     bool showLangPop = false;  // open the language popup at start
     bool firstRun = false;

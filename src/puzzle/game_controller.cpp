@@ -4,6 +4,7 @@
 #include <charconv>
 #include <utility>
 
+#include "lang/language_manager.h"
 #include "platform/graphic.h"
 #include "platform/layout.h"
 #include "platform/log.h"
@@ -27,10 +28,11 @@ void SetLabelText(Object& label, const std::u16string& value) {
         Log::Warning("[GameController] The label {} has no text", label.name());
         return;
     }
+    const std::string shown = ToUtf8(LanguageManager::DisplayLetters(value));
     if (auto* hint = dynamic_cast<HintText*>(text))
-        hint->SetText(ToUtf8(value));
+        hint->SetText(shown);
     else
-        text->text = ToUtf8(value);
+        text->text = shown;
 }
 
 void DestroyAll(std::vector<Ref<Object>>& objects) {

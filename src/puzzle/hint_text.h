@@ -1,8 +1,10 @@
 #pragma once
-// HintText: a label for Persian and Arabic text that picks its font by language. In Persian it
-// reads back (and draws) its text wrapped into its own lines, each line shaped into joined
-// letter forms in display order; in Arabic it reads back the stored text in reverse character
-// order. The stored text is always the logical (typing-order) text.
+// HintText: a label for Persian and Arabic text that picks its font by language. It reads back
+// (and draws) its text wrapped into its own lines, each line shaped into joined letter forms in
+// display order, in both languages. The stored text is always the logical (typing-order) text.
+//
+// Arabic text is shaped like Persian text: our renderer draws characters left to right and
+// knows nothing of joining, so handing it the stored text reversed would show loose letters.
 
 #include <string>
 
@@ -18,7 +20,7 @@ public:
 
     FontWeight persianFont = FontWeight::Bold;
 
-    // What the label shows: shaped lines in Persian, reversed characters in Arabic.
+    // What the label shows: its lines shaped for display.
     std::string GetText() const;
     // Stores the logical text; an equal value changes nothing.
     void SetText(const std::string& value);
@@ -26,7 +28,6 @@ public:
     void ChooseFont();
 
     std::string DisplayText() const override { return GetText(); }
-    bool DisplayTextIsWrapped() const override { return IsPersian(); }
 
     void Awake() override;
 };

@@ -1,5 +1,6 @@
 #include "puzzle/letter_tile.h"
 
+#include "lang/language_manager.h"
 #include "platform/utf.h"
 
 namespace Tessary::Glyphfall {
@@ -10,7 +11,7 @@ void LetterTile::Setup(char16_t letter) {
         SetBlank();
         return;
     }
-    if (Text* t = letterText.get()) t->text = ToUtf8(std::u16string_view(&letter, 1));
+    if (Text* t = letterText.get()) t->text = ToUtf8(LanguageManager::DisplayLetters(std::u16string(1, letter)));
     SetShown();
 }
 

@@ -1,5 +1,6 @@
 #include "puzzle/selected_word_handler.h"
 
+#include "lang/language_manager.h"
 #include "platform/graphic.h"
 #include "platform/log.h"
 #include "platform/utf.h"
@@ -34,7 +35,7 @@ void SelectedWordHandler::SetSelectedLetters(const std::u16string& selectedLette
         if (CanvasGroup* g = Group()) g->alpha = 1;
         bar->transform().anchoredPosition = {0, 0};
     }
-    if (Text* t = selectedLettersText.get()) t->text = ToUtf8(selectedLetters);
+    if (Text* t = selectedLettersText.get()) t->text = ToUtf8(LanguageManager::DisplayLetters(selectedLetters));
 }
 
 void SelectedWordHandler::FadeOut() {

@@ -217,6 +217,44 @@ TEST_F(GameControllerTest, NoBoardFromTheGeneratorFallsBackToColumns) {
     EXPECT_EQ(controller->selectableWords.size(), 2u);
 }
 
+TEST_F(GameControllerTest, PersianShowsArabicYehAndKafAsPersianLettersAndJudgesTheStoredOnes) {
+    // The shared downloaded levels spell words with ي and ك.
+    struct LanguageCase {
+        Glyphfall::GameLanguage language;
+        const char16_t* tiles;  // the board's letters as the tiles show them
+        const char16_t* bar;
+    };
+    for (const LanguageCase c : {LanguageCase{Glyphfall::GameLanguage::Persian, u"\u06A9\u06CC\u0648\u06CC", u"\u06A9\u06CC\u0648\u06CC"},
+                                 LanguageCase{Glyphfall::GameLanguage::Arabic, u"كيوي", u"كيوي"}}) {
+        SCOPED_TRACE(static_cast<int>(c.language));
+        Glyphfall::LanguageManager::CurrentLanguage = c.language;
+        auto& lvl = MakeLevel(1, {{"كيوي", "100-200"}, {"قلم", "300-512"}});
+        Glyphfall::LevelSaveData& s = manager->GetLevelSaveData(1);
+        s.boardData = MakeBoard({"كيوي", "قلم."});
+        controller->SetupGame(lvl, s);
+        WaitForBoard();
+        std::u16string shown;
+        for (int col = 0; col < 4; ++col) shown += ToUtf16(grid->Cell(0, col)->letterTile->letterText->text);
+        EXPECT_EQ(shown, c.tiles);
+        EXPECT_EQ(grid->Cell(0, 1)->letter, u'ي');  // the board keeps its letter
+
+        Input::QueuePointerDown(ScreenOf(0, 0));
+        Engine::Step(Engine::kHeadlessStep);
+        for (int col = 1; col < 4; ++col) {
+            Input::QueuePointerMove(ScreenOf(0, col));
+            Engine::Step(Engine::kHeadlessStep);
+        }
+        EXPECT_EQ(ToUtf16(bar->selectedLettersText->text), c.bar);
+        Input::QueuePointerUp(ScreenOf(0, 3));
+        Engine::Step(Engine::kHeadlessStep);
+        EXPECT_TRUE(s.foundLevelWords.contains(u"كيوي")) << "judged and saved with its own letters";
+        ASSERT_EQ(controller->AnswerWordsAdded.size(), 1u);
+        EXPECT_EQ(ToUtf16(controller->AnswerWordsAdded[0]->GetComponentInChildren<Text>(true)->text), c.tiles);
+        WaitForBoard();
+    }
+    Glyphfall::LanguageManager::CurrentLanguage = Glyphfall::GameLanguage::None;
+}
+
 TEST(GameControllerText, HintWordKeepsTheFirstLetter) {
     EXPECT_EQ(GameController::GetHintWord(u"کتاب"), u"ک___");
     EXPECT_EQ(GameController::GetHintWord(u"آ"), u"آ");

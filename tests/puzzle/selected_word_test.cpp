@@ -102,16 +102,18 @@ protected:
     }
 };
 
-TEST_F(HintTextTest, ArabicReadsBackReversedPersianReadsBackShaped) {
+TEST_F(HintTextTest, BothLanguagesReadBackJoinedInDisplayOrder) {
+    // كتب drawn left to right: final beh, medial teh, initial kaf. A text reversed character by
+    // character would leave the letters unjoined.
     Glyphfall::LanguageManager::CurrentLanguage = Glyphfall::GameLanguage::Arabic;
     HintText& ar = Make();
     ar.SetText(ToUtf8(u"كتب"));
-    EXPECT_EQ(ar.GetText(), ToUtf8(u"بتك"));
+    EXPECT_EQ(ar.GetText(), ToUtf8(u"\uFE90\uFE98\uFEDB"));
+    EXPECT_EQ(ar.DisplayText(), ar.GetText());
     EXPECT_EQ(ar.text, ToUtf8(u"كتب"));  // stored as typed
 
     Glyphfall::LanguageManager::CurrentLanguage = Glyphfall::GameLanguage::Persian;
-    EXPECT_EQ(ar.GetText(), ShapeRtl(ToUtf8(u"كتب"), true, false));
-    EXPECT_NE(ar.GetText(), ar.text);
+    EXPECT_EQ(ar.GetText(), ToUtf8(u"\uFE90\uFE98\uFEDB"));
     ar.SetText("");
     EXPECT_EQ(ar.GetText(), "");
 }
