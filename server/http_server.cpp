@@ -1,10 +1,25 @@
 #include "http_server.h"
 
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <thread>
+#include <unordered_set>
 
 #include "platform/log.h"
 
@@ -117,11 +132,39 @@ HttpResponse HttpResponse::Json(int status, std::string body) {
 }
 
 struct HttpServer::Impl {
+    using Clock = std::chrono::steady_clock;
+
     struct RouteEntry {
         std::string method;
         std::string prefix;
         HttpHandler handler;
         std::size_t maxBodyBytes;
+    };
+
+    // One per connection, from MHD's connect notice to its close notice. A connection carries one
+    // request at a time, so the request being read lives here too.
+    struct Connection {
+        MHD_socket fd = MHD_INVALID_SOCKET;
+        std::string address;
+        // The client must have sent its whole request by then, or the sweeper cuts it off.
+        std::atomic<Clock::rep> deadline{0};
+
+        std::string target;  // raw request target, from the URI callback
+        bool started = false;
+        bool logged = false;
+        bool bodyTooLarge = false;
+        const RouteEntry* route = nullptr;
+        std::size_t bodyLimit = 0;
+        HttpRequest request;
+        Clock::time_point began;
+
+        void Reset() {
+            target.clear();
+            started = logged = bodyTooLarge = false;
+            route = nullptr;
+            bodyLimit = 0;
+            request = HttpRequest{};
+        }
     };
 
     explicit Impl(HttpLimits l) : limits(l) {}
@@ -150,17 +193,19 @@ struct HttpServer::Impl {
         if (q != std::string_view::npos) request.query = ParseUrlEncoded(target.substr(q + 1));
     }
 
-    // Everything between a complete request and its answer, transport aside.
-    HttpResponse Dispatch(HttpRequest& request) const {
+    // The answer for a complete request whose route was found (or not) when its headers came.
+    HttpResponse Dispatch(Connection& c) const {
+        HttpRequest& request = c.request;
         if (request.path == "/healthz" && (request.method == "GET" || request.method == "HEAD"))
             return HttpResponse::Text(200, "ok\n");
-        bool pathKnown = false;
-        const RouteEntry* route = Find(request.method, request.path, pathKnown);
-        if (!route) return HttpResponse::Text(pathKnown ? 405 : 404, pathKnown ? "method not allowed\n" : "not found\n");
-        if (request.body.size() > route->maxBodyBytes) return HttpResponse::Text(413, "request body too large\n");
+        if (!c.route) {
+            bool pathKnown = false;
+            Find(request.method, request.path, pathKnown);
+            return HttpResponse::Text(pathKnown ? 405 : 404, pathKnown ? "method not allowed\n" : "not found\n");
+        }
         if (IsFormBody(request)) request.form = ParseUrlEncoded(request.body);
         try {
-            return route->handler(request);
+            return c.route->handler(request);
         } catch (const std::exception& e) {
             Log::Error("[Server] {} {} failed: {}", request.method, Printable(request.path), e.what());
         } catch (...) {
@@ -169,18 +214,236 @@ struct HttpServer::Impl {
         return HttpResponse::Text(500, "internal error\n");
     }
 
-    static void LogRequest(const HttpRequest& request, int status, std::size_t bytes,
-                           std::chrono::steady_clock::time_point began) {
-        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began).count();
-        Log::Info("[Server] {} {} {} {} {} {:.1f}ms", request.clientAddress, Printable(request.method), Printable(request.path),
+    static void LogRequest(Connection& c, int status, std::size_t bytes) {
+        c.logged = true;
+        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - c.began).count();
+        Log::Info("[Server] {} {} {} {} {} {:.1f}ms", c.address, Printable(c.request.method), Printable(c.request.path),
                   status, bytes, static_cast<double>(micros) / 1000.0);
+    }
+
+    static std::string AddressText(const sockaddr* addr) {
+        char text[INET6_ADDRSTRLEN] = {};
+        if (!addr) return "-";
+        if (addr->sa_family == AF_INET) {
+            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(addr)->sin_addr, text, sizeof text);
+        } else if (addr->sa_family == AF_INET6) {
+            inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(addr)->sin6_addr, text, sizeof text);
+            if (std::string_view(text).starts_with("::ffff:") && std::string_view(text).find('.') != std::string_view::npos)
+                return text + 7;
+        }
+        return text;
+    }
+
+    void Arm(Connection& c, int seconds) {
+        c.deadline = (Clock::now() + std::chrono::seconds(seconds)).time_since_epoch().count();
+    }
+    static void Disarm(Connection& c) { c.deadline = Clock::duration::max().count(); }
+
+    // --- MHD callbacks ---
+
+    static void OnConnection(void* cls, MHD_Connection* connection, void** socketContext,
+                             MHD_ConnectionNotificationCode code) {
+        auto& self = *static_cast<Impl*>(cls);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            auto c = std::make_unique<Connection>();
+            const MHD_ConnectionInfo* fd = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+            const MHD_ConnectionInfo* addr = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+            c->fd = fd ? fd->connect_fd : MHD_INVALID_SOCKET;
+            c->address = AddressText(addr ? addr->client_addr : nullptr);
+            // Small answers go out at once instead of waiting for the peer's delayed ACK.
+            const int one = 1;
+            if (c->fd != MHD_INVALID_SOCKET) setsockopt(c->fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            self.Arm(*c, self.limits.headerTimeoutSeconds);
+            std::lock_guard lock(self.connectionsMutex);
+            *socketContext = c.get();
+            self.connections.insert(c.release());
+        } else if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+            auto* c = static_cast<Connection*>(*socketContext);
+            if (!c) return;
+            // MHD closes the socket only after this notice, so the sweeper never shuts down a
+            // descriptor that was reused.
+            std::lock_guard lock(self.connectionsMutex);
+            self.connections.erase(c);
+            *socketContext = nullptr;
+            delete c;
+        }
+    }
+
+    static Connection* ConnectionOf(MHD_Connection* connection) {
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        return info ? static_cast<Connection*>(info->socket_context) : nullptr;
+    }
+
+    static void* OnUri(void*, const char* uri, MHD_Connection* connection) {
+        Connection* c = ConnectionOf(connection);
+        if (!c) return nullptr;
+        c->Reset();
+        c->began = Clock::now();
+        c->target = uri ? uri : "";
+        return c;
+    }
+
+    static void OnCompleted(void* cls, MHD_Connection*, void** requestContext, MHD_RequestTerminationCode code) {
+        auto& self = *static_cast<Impl*>(cls);
+        auto* c = static_cast<Connection*>(*requestContext);
+        if (!c) return;
+        if (!c->logged && !c->target.empty()) {
+            // Refused by MHD itself (a header flood) or cut off by the sweeper: still one line.
+            if (!c->started) ParseTarget(c->target, c->request);
+            Log::Info("[Server] {} {} {} {}", c->address, c->started ? Printable(c->request.method) : "-",
+                      Printable(c->request.path), code == MHD_REQUEST_TERMINATED_TIMEOUT_REACHED ? "timed out" : "cut off");
+        }
+        c->Reset();
+        // An idle keep-alive connection has the idle time-out to send its next request.
+        self.Arm(*c, self.limits.idleTimeoutSeconds);
+        *requestContext = nullptr;
+    }
+
+    static MHD_Result Queue(MHD_Connection* connection, Connection& c, HttpResponse answer) {
+        const std::size_t bytes = answer.body.size();
+        MHD_Response* response =
+            MHD_create_response_from_buffer(answer.body.size(), answer.body.data(), MHD_RESPMEM_MUST_COPY);
+        if (!response) return MHD_NO;
+        if (!answer.contentType.empty()) MHD_add_response_header(response, "Content-Type", answer.contentType.c_str());
+        for (const auto& [name, value] : answer.headers) {
+            // A value with a line break would split the header: drop it rather than send it.
+            if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos) continue;
+            MHD_add_response_header(response, name.c_str(), value.c_str());
+        }
+        Disarm(c);  // sending is bounded by the idle time-out, not the request deadline
+        const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
+        MHD_destroy_response(response);
+        LogRequest(c, answer.status, bytes);
+        return queued;
+    }
+
+    static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char*, const char* method, const char*,
+                                const char* uploadData, std::size_t* uploadSize, void** requestContext) {
+        auto& self = *static_cast<Impl*>(cls);
+        auto* c = static_cast<Connection*>(*requestContext);
+        if (!c) return MHD_NO;
+        HttpRequest& request = c->request;
+
+        if (!c->started) {
+            // The headers are in: the body gets its own time, then the whole request is late.
+            c->started = true;
+            self.Arm(*c, self.limits.headerTimeoutSeconds);
+            request.method = method ? method : "";
+            request.clientAddress = c->address;
+            ParseTarget(c->target, request);
+            MHD_get_connection_values(
+                connection, MHD_HEADER_KIND,
+                [](void* out, MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
+                    auto& headers = *static_cast<Pairs*>(out);
+                    headers.emplace_back(Lower(key ? key : ""), value ? value : "");
+                    return MHD_YES;
+                },
+                &request.headers);
+            std::size_t headerBytes = c->target.size();
+            for (const auto& [name, value] : request.headers) headerBytes += name.size() + value.size() + 4;
+            if (request.headers.size() > self.limits.maxHeaderCount || headerBytes > self.limits.maxHeaderBytes)
+                return Queue(connection, *c, HttpResponse::Text(431, "request header fields too large\n"));
+
+            bool pathKnown = false;
+            c->route = self.Find(request.method, request.path, pathKnown);
+            c->bodyLimit = c->route ? c->route->maxBodyBytes : 0;
+            // Answers that need no body go out before one is read.
+            if (!c->route || request.path == "/healthz") return Queue(connection, *c, self.Dispatch(*c));
+            // A declared length over the bound is refused before a byte of it is read.
+            if (const std::string* length = request.Header("content-length")) {
+                char* end = nullptr;
+                const unsigned long long declared = std::strtoull(length->c_str(), &end, 10);
+                if (declared > c->bodyLimit && c->route)
+                    return Queue(connection, *c, HttpResponse::Text(413, "request body too large\n"));
+            }
+            return MHD_YES;
+        }
+
+        if (*uploadSize != 0) {
+            // A chunked body has no declared length: keep reading (up to the deadline) but
+            // never keep more than the bound.
+            if (!c->bodyTooLarge && request.body.size() + *uploadSize <= c->bodyLimit)
+                request.body.append(uploadData, *uploadSize);
+            else
+                c->bodyTooLarge = true;
+            *uploadSize = 0;
+            return MHD_YES;
+        }
+
+        Disarm(*c);  // the request is in; a slow handler is not the client's fault
+        if (c->bodyTooLarge) return Queue(connection, *c, HttpResponse::Text(413, "request body too large\n"));
+        return Queue(connection, *c, self.Dispatch(*c));
+    }
+
+    static void OnMhdLog(void*, const char* format, va_list args) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, format, args);
+        std::string line = text;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        Log::Warning("[Server] {}", Printable(line));
+    }
+
+    // Cuts off clients that are too slow sending their request: MHD's own time-out counts from
+    // the last byte, so a client that sends one byte every few seconds would never meet it.
+    void Sweep() {
+        std::unique_lock lock(sweeperMutex);
+        while (!sweeperStop) {
+            sweeperWake.wait_for(lock, std::chrono::milliseconds(200));
+            const Clock::rep now = Clock::now().time_since_epoch().count();
+            std::lock_guard connectionsLock(connectionsMutex);
+            for (Connection* c : connections) {
+                if (c->deadline.load() > now || c->fd == MHD_INVALID_SOCKET) continue;
+                c->deadline = Clock::duration::max().count();
+                shutdown(c->fd, SHUT_RDWR);
+                ++cutOff;
+            }
+        }
+    }
+
+    // A listening socket of our own, so a bind failure is reported plainly and port 0 works.
+    MHD_socket Listen(const std::string& host, int port) {
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+        addrinfo* found = nullptr;
+        const std::string service = std::to_string(port);
+        if (getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &found) != 0 || !found)
+            return MHD_INVALID_SOCKET;
+        MHD_socket fd = MHD_INVALID_SOCKET;
+        for (addrinfo* a = found; a && fd == MHD_INVALID_SOCKET; a = a->ai_next) {
+            fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+            if (fd < 0) continue;
+            const int one = 1;
+            setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+            if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || listen(fd, 4096) != 0) {
+                close(fd);
+                fd = MHD_INVALID_SOCKET;
+            }
+        }
+        freeaddrinfo(found);
+        if (fd == MHD_INVALID_SOCKET) return fd;
+        sockaddr_storage bound{};
+        socklen_t length = sizeof bound;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
+        this->port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                                       : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+        return fd;
     }
 
     HttpLimits limits;
     std::vector<RouteEntry> routes;
-    httplib::Server server;
-    std::thread thread;
+    MHD_Daemon* daemon = nullptr;
     int port = 0;
+    std::mutex stopMutex;
+
+    std::mutex connectionsMutex;
+    std::unordered_set<Connection*> connections;
+
+    std::thread sweeper;
+    std::mutex sweeperMutex;
+    std::condition_variable sweeperWake;
+    bool sweeperStop = false;
+    std::atomic<unsigned long> cutOff{0};
 };
 
 HttpServer::HttpServer(HttpLimits limits) {
@@ -203,62 +466,66 @@ const HttpLimits& HttpServer::limits() const { return impl_->limits; }
 
 bool HttpServer::Start(const std::string& host, int port) {
     Impl& impl = *impl_;
-    auto handler = [&impl](const httplib::Request& req, httplib::Response& res) {
-        const auto began = std::chrono::steady_clock::now();
-        HttpRequest request;
-        request.method = req.method;
-        request.path = req.path;
-        for (const auto& [name, value] : req.headers) request.headers.emplace_back(Lower(name), value);
-        request.body = req.body;
-        // This transport mixes a form body into the query parameters: take the form's keys out.
-        const Pairs form = IsFormBody(request) ? ParseUrlEncoded(request.body) : Pairs{};
-        for (const auto& [key, value] : req.params)
-            if (!First(form, key)) request.query.emplace_back(key, value);
-        request.clientAddress = req.remote_addr;
-        HttpResponse answer = impl.Dispatch(request);
-        res.status = answer.status;
-        for (const auto& [name, value] : answer.headers) res.set_header(name, value);
-        const std::size_t bytes = answer.body.size();
-        if (answer.status != 304) res.set_content(std::move(answer.body), answer.contentType);
-        Impl::LogRequest(request, answer.status, bytes, began);
-    };
-    const std::string all = R"([\s\S]*)";  // "." stops at a decoded newline
-    impl.server.Get(all, handler);
-    impl.server.Post(all, handler);
-    impl.server.Put(all, handler);
-    impl.server.Delete(all, handler);
-    impl.server.Patch(all, handler);
-    impl.server.Options(all, handler);
-    impl.server.set_payload_max_length(impl.limits.maxBodyBytes);
-    impl.server.set_keep_alive_timeout(impl.limits.idleTimeoutSeconds);
-    impl.server.set_read_timeout(impl.limits.headerTimeoutSeconds);
-
-    if (port == 0) {
-        impl.port = impl.server.bind_to_any_port(host);
-        if (impl.port <= 0) {
-            Log::Error("[Server] Cannot bind {}", host);
-            return false;
-        }
-    } else {
-        if (port < 0 || port > 65535 || !impl.server.bind_to_port(host, port)) {
-            Log::Error("[Server] Cannot bind {}:{}", host, port);
-            return false;
-        }
-        impl.port = port;
+    std::lock_guard lock(impl.stopMutex);
+    if (impl.daemon) return true;
+    if (port < 0 || port > 65535) {
+        Log::Error("[Server] Cannot bind {}:{}", host, port);
+        return false;
     }
-    impl.thread = std::thread([&impl] { impl.server.listen_after_bind(); });
-    while (!impl.server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const MHD_socket listener = impl.Listen(host, port);
+    if (listener == MHD_INVALID_SOCKET) {
+        Log::Error("[Server] Cannot bind {}:{} ({})", host, port, std::strerror(errno));
+        return false;
+    }
+    const HttpLimits& l = impl.limits;
+    // The connection's memory pool holds the request line and headers (plus MHD's bookkeeping
+    // per header) and the answer's header block: bounding it bounds what a header flood costs.
+    const std::size_t pool = l.maxHeaderBytes + l.maxHeaderCount * 64 + 16 * 1024;
+    MHD_OptionItem options[] = {
+        {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&Impl::OnMhdLog), &impl},  // first, to catch all
+        {MHD_OPTION_LISTEN_SOCKET, static_cast<intptr_t>(listener), nullptr},
+        {MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(l.threads), nullptr},
+        {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(l.maxConnections), nullptr},
+        {MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<intptr_t>(l.maxConnectionsPerAddress), nullptr},
+        {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(std::max(l.idleTimeoutSeconds, 1)), nullptr},
+        {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(pool), nullptr},
+        {MHD_OPTION_CONNECTION_MEMORY_INCREMENT, 1024, nullptr},
+        {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&Impl::OnConnection), &impl},
+        {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&Impl::OnUri), &impl},
+        {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Impl::OnCompleted), &impl},
+        {MHD_OPTION_END, 0, nullptr},
+    };
+    impl.daemon = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ERROR_LOG, 0, nullptr,
+                                   nullptr, &Impl::OnRequest, &impl, MHD_OPTION_ARRAY, options, MHD_OPTION_END);
+    if (!impl.daemon) {
+        close(listener);
+        Log::Error("[Server] Cannot start the HTTP daemon on {}:{}", host, impl.port);
+        return false;
+    }
+    impl.sweeperStop = false;
+    impl.sweeper = std::thread([&impl] { impl.Sweep(); });
     return true;
 }
 
 int HttpServer::port() const { return impl_->port; }
 
 void HttpServer::Stop() {
-    if (!impl_->thread.joinable()) return;
-    impl_->server.stop();
-    impl_->thread.join();
+    Impl& impl = *impl_;
+    std::lock_guard lock(impl.stopMutex);
+    if (!impl.daemon) return;
+    {
+        std::lock_guard sweeperLock(impl.sweeperMutex);
+        impl.sweeperStop = true;
+    }
+    impl.sweeperWake.notify_all();
+    impl.sweeper.join();
+    MHD_stop_daemon(impl.daemon);  // joins the workers, so running handlers finish first
+    impl.daemon = nullptr;
 }
 
-bool HttpServer::IsRunning() const { return impl_->thread.joinable() && impl_->server.is_running(); }
+bool HttpServer::IsRunning() const {
+    std::lock_guard lock(impl_->stopMutex);
+    return impl_->daemon != nullptr;
+}
 
 }  // namespace Tessary::Server

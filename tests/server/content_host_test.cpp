@@ -140,6 +140,17 @@ TEST_F(ContentHostTest, AnswersRevalidationWithNotModified) {
     EXPECT_EQ(other->status, 200);
 }
 
+TEST_F(ContentHostTest, HeadAnswersWithTheHeadersOfGet) {
+    httplib::Client client("127.0.0.1", app.port());
+    auto head = client.Head("/arorvalen.json");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);
+    EXPECT_EQ(head->get_header_value("Content-Length"), "18");
+    EXPECT_EQ(head->get_header_value("Content-Type"), "application/json");
+    EXPECT_FALSE(head->get_header_value("ETag").empty());
+    EXPECT_TRUE(head->body.empty());
+}
+
 TEST_F(ContentHostTest, LogsOneLinePerRequest) {
     Get("/arorvalen.json");
     Get("/arpic/%0Aforged.png");
