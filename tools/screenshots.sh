@@ -27,6 +27,11 @@ for lang in fa ar; do
     run "complete-$lang" "wait 3.5\npress playButton\nwait 1\nsolve\nwait 1.2\nscreenshot $out/level_complete_$lang.png\nquit\n" --lang "$lang"
 done
 
+# The night theme, the darkest: every label must follow it.
+for lang in fa ar; do
+    run "night-$lang" "wait 3.5\nscreenshot $out/night_main_$lang.png\npress LevelListButton\nwait 1\nscreenshot $out/night_levels_$lang.png\nkey back\nwait 1\npress ThemesButton\nwait 1\nscreenshot $out/night_themes_$lang.png\nquit\n" --lang "$lang" --set dev.active_theme=1
+done
+
 for theme in 0 1 2 3 4; do
     run "theme-$theme" "wait 3.5\npress playButton\nwait 1.5\nscreenshot $out/theme_$theme.png\nquit\n" --set "dev.active_theme=$theme"
 done

@@ -147,10 +147,10 @@ Screen& BuildGameScreen(Object& screens, CoinCounterParts& coins, const Captions
     auto& barGroup = bar.AddComponent<CanvasGroup>();
     barGroup.alpha = 0;
     auto& pill = bar.AddComponent<Image>();
-    pill.color = UiPalette::Accent();
+    pill.color = UiPalette::Button();
     pill.cornerRadius = 50;
     pill.raycastTarget = false;
-    ThemeColor(bar, ThemeCatalogue::kAccent);
+    ThemeColor(bar, ThemeCatalogue::kButton);
     Text& letters = Label(bar, "letters", "", UiType::kTitle, FontWeight::Bold, UiPalette::AccentInk());
     letters.transform().sizeDelta = {600, 100};
     auto& selectedWord = bar.AddComponent<SelectedWordHandler>();

@@ -5,6 +5,8 @@
 #include "platform/time.h"
 #include "ui/screen_manager.h"
 #include "ui/ui_prefabs.h"
+#include "ui/theme_catalogue.h"
+#include "ui/theme_ink.h"
 
 namespace Tessary::Glyphfall {
 
@@ -53,6 +55,7 @@ ExitHelper& BuildExitPanel(Object& canvas, bool persian) {
     Button& leave = BuildPrimaryButton(parts.card.GetObject(), "Leave", persian ? "خروج" : "خروج", {0, -280},
                                        {400, 110});
     if (auto* image = leave.GetComponent<Image>()) image->color = UiPalette::Muted();
+    FollowThemeColor(leave.GetObject(), ThemeCatalogue::kMuted);
     if (Text* label = ButtonCaption(leave)) {
         label->color = UiPalette::Ink();
         label->fontSize = UiType::kCaption;

@@ -4,6 +4,8 @@
 
 #include "puzzle/level_data.h"
 #include "state/game_manager.h"
+#include "ui/theme_catalogue.h"
+#include "ui/theme_ink.h"
 #include "ui/ui_prefabs.h"
 
 namespace Tessary::Glyphfall {
@@ -25,6 +27,14 @@ void LevelListItem::Setup(LevelData& level) {
     if (Object* icon = playIcon.get()) icon->SetActive(!locked);
     if (Text* hint = levelHintText.get()) hint->GetObject().SetActive(!locked);
     if (Object* icon = lockedIcon.get()) icon->SetActive(locked);
+
+    const int last = game ? game->LastCompletedLevel() : 0;
+    const bool solved = number <= last;
+    if (Object* icon = completedIcon.get()) icon->SetActive(solved);
+    if (Object* ground = background.get())
+        RepaintGround(*ground, locked ? ThemeCatalogue::kMuted
+                               : number == last + 1 ? ThemeCatalogue::kButton
+                                                    : ThemeCatalogue::kCard);
 }
 
 void LevelListItem::OnClicked() {
@@ -38,38 +48,41 @@ LevelListItem& BuildLevelListItem(Object& parent) {
     auto& background = root.AddComponent<Image>();
     background.color = UiPalette::Card();
     background.cornerRadius = 32;
+    FollowThemeColor(root, ThemeCatalogue::kCard);
     auto& button = root.AddComponent<Button>();
     button.targetGraphic = &background;
+    button.disabledColor = Color::White();  // the muted colour and the lock already say it
 
-    Text& number = BuildLabel(root, "Number", "", UiType::kBadge, FontWeight::Bold, UiPalette::Ink());
+    // "مستوي 10" on one line: the number never drops under the word.
+    Text& number = BuildLabel(root, "Number", "", UiType::kBadge - 2, FontWeight::Bold, UiPalette::Ink());
     number.transform().sizeDelta = {160, 60};
-    number.transform().anchoredPosition = {0, 38};
+    number.transform().anchoredPosition = {0, 36};
+    number.horizontalOverflow = HorizontalWrapMode::Overflow;
     Text& hint = BuildLabel(root, "Hint", "", UiType::kBadge - 8, FontWeight::Regular, UiPalette::Ink());
     hint.transform().sizeDelta = {160, 40};
     hint.transform().anchoredPosition = {0, -62};
 
-    // Drawn marks: an accent dot for playable, a grey bar for locked.
-    Object& play = root.CreateChild("PlayIcon");
-    play.transform().sizeDelta = {44, 44};
-    play.transform().anchoredPosition = {0, -18};
-    auto& playImage = play.AddComponent<Image>();
-    playImage.color = UiPalette::Accent();
-    playImage.cornerRadius = 22;
-    playImage.raycastTarget = false;
-    Object& lock = root.CreateChild("LockedIcon");
-    lock.transform().sizeDelta = {56, 40};
-    lock.transform().anchoredPosition = {0, -18};
-    auto& lockImage = lock.AddComponent<Image>();
-    lockImage.color = UiPalette::Muted();
-    lockImage.cornerRadius = 10;
-    lockImage.raycastTarget = false;
+    BuildIcon(root, "PlayIcon", "play", 60, true).transform().anchoredPosition = {0, -26};
+    BuildIcon(root, "LockedIcon", "lock", 64).transform().anchoredPosition = {0, -26};
+    // The check sits on a small accent disc at the item's upper corner.
+    Object& check = root.CreateChild("CompletedIcon");
+    check.transform().sizeDelta = {52, 52};
+    check.transform().anchoredPosition = {-62, 62};
+    auto& disc = check.AddComponent<Image>();
+    disc.color = UiPalette::Accent();
+    disc.cornerRadius = 26;
+    disc.raycastTarget = false;
+    FollowThemeColor(check, ThemeCatalogue::kAccent);
+    BuildIcon(check, "Check", "check_white", 34);
 
     auto& item = root.AddComponent<LevelListItem>();
     item.itemButton = &button;
     item.levelNumberText = &number;
     item.levelHintText = &hint;
-    item.playIcon = &play;
-    item.lockedIcon = &lock;
+    item.playIcon = root.Find("PlayIcon");
+    item.lockedIcon = root.Find("LockedIcon");
+    item.completedIcon = &check;
+    item.background = &root;
     root.SetActive(true);
     return item;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // One level button of the level list: its number, and a play icon or a lock. A locked level's
-// button does not react.
+// button does not react. The three kinds read apart at a glance: a solved level carries a check,
+// the next level to play is highlighted in the button colour, a locked one is muted with a lock.
 //
 //   Setup(levelData)   shows the level and whether it is locked (from the game manager)
 //   OnClicked()        raises OnLevelItemSelected with the level
@@ -25,6 +26,8 @@ public:
     Ref<Text> levelHintText;
     Ref<Object> playIcon;
     Ref<Object> lockedIcon;
+    Ref<Object> completedIcon;  // the check of a solved level
+    Ref<Object> background;     // its colour follows the theme by the level's state
     LevelData* levelData = nullptr;  // owned by the level catalogue
     std::function<void(LevelData&)> OnLevelItemSelected;
 

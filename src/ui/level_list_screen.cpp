@@ -12,6 +12,8 @@
 #include "state/game_manager.h"
 #include "ui/level_list_item.h"
 #include "ui/screen_manager.h"
+#include "ui/theme_catalogue.h"
+#include "ui/theme_ink.h"
 #include "ui/ui_prefabs.h"
 
 namespace Tessary::Glyphfall {
@@ -23,6 +25,7 @@ constexpr float kHeaderHeight = 150;
 Object& MakePackHeader(Object& parent) {
     Button& button = BuildPrimaryButton(parent, "PackHeader", "", {0, 0}, {900, kHeaderHeight - 20});
     if (auto* image = button.GetComponent<Image>()) image->color = UiPalette::Card();
+    FollowThemeColor(button.GetObject(), ThemeCatalogue::kCard);
     if (Text* caption = ButtonCaption(button)) {
         caption->color = UiPalette::Ink();
         caption->alignment = TextAnchor::MiddleRight;
@@ -85,7 +88,7 @@ void LevelListScreen::Rebuild() {
         if (Object* caption = header->Find("Caption"))
             if (auto* text = caption->GetComponent<Text>()) text->text = fmt::format("مستوي {0} - {1}", from, to);
         if (Object* progress = header->Find("Progress"))
-            if (auto* text = progress->GetComponent<Text>()) text->text = fmt::format("{0} / {1}", solved, to - from + 1);
+            if (auto* text = progress->GetComponent<Text>()) text->text = FractionText(solved, to - from + 1);
     }
 
     openPack = -1;
@@ -156,6 +159,7 @@ LevelListScreen& BuildLevelListScreen(Object& canvas, bool persian) {
     root.AddComponent<CanvasGroup>();
     auto& background = root.AddComponent<Image>();
     background.color = UiPalette::Background();
+    FollowThemeColor(root, ThemeCatalogue::kBackground);
 
     Text& title = BuildLabel(root, "Title", persian ? "مرحله‌ها" : "المستويات", UiType::kTitle, FontWeight::Bold,
                              UiPalette::Ink());

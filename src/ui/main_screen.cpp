@@ -7,6 +7,8 @@
 #include "state/game_manager.h"
 #include "state/game_seams.h"
 #include "ui/screen_manager.h"
+#include "ui/theme_catalogue.h"
+#include "ui/theme_ink.h"
 #include "ui/ui_prefabs.h"
 
 namespace Tessary::Glyphfall {
@@ -182,6 +184,7 @@ MainScreenParts BuildMainScreen(Object& canvas, bool persian) {
     cardImage.color = UiPalette::Card();
     cardImage.cornerRadius = 32;
     cardImage.raycastTarget = false;
+    FollowThemeColor(card, ThemeCatalogue::kCard);
 
     Button& play = BuildPrimaryButton(root, "playButton", MainScreen::LevelCaption(1), {0, -390}, {720, 180});
     Text& done = BuildLabel(root, "AllLevelsCompleted",

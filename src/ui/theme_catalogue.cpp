@@ -28,6 +28,12 @@ struct Palette {
     const char* button;
     const char* buttonText;
     const char* accent;
+    const char* card;
+    const char* cardText;
+    const char* muted;
+    const char* accentText;
+    const char* refused;
+    const char* refusedLetter;
     Ornament ornament;
     bool locked;
 };
@@ -35,15 +41,19 @@ struct Palette {
 // Buttons are darker than the accent where white captions would not read on it.
 constexpr std::array<Palette, 5> kPalettes{{
     {"زعفران", "زعفران", "#FFF6E5", "#3A2E5C", "#FFFFFF", "#3A2E5C", "#FFB547", "#2B1F45", "#23744A", "#FFFFFF",
-     "#B4541F", "#FFFFFF", "#E8743B", Ornament::Circles, false},
+     "#B4541F", "#FFFFFF", "#E8743B", "#FFFFFF", "#3A2E5C", "#EDE3D3", "#A4481A", "#C62828", "#FFFFFF",
+     Ornament::Circles, false},
     {"شب", "ليل", "#1B1F3B", "#F4F1FF", "#2E3560", "#F4F1FF", "#F2C14E", "#1B1F3B", "#4FB3A9", "#0E1226", "#5B4BC4",
-     "#FFFFFF", "#8C7AE6", Ornament::Stars, true},
+     "#FFFFFF", "#8C7AE6", "#2A3060", "#F4F1FF", "#454C80", "#B3A6FF", "#E57373", "#1B1F3B", Ornament::Stars, true},
     {"جنگل", "غابة", "#EAF4E4", "#23432B", "#FFFFFF", "#23432B", "#8BC34A", "#14281A", "#1F6F8B", "#FFFFFF", "#3E7C47",
-     "#FFFFFF", "#3E7C47", Ornament::Leaves, true},
+     "#FFFFFF", "#3E7C47", "#FFFFFF", "#23432B", "#D5E6CC", "#2E6B37", "#C62828", "#FFFFFF",
+     Ornament::Leaves, true},
     {"دریا", "بحر", "#E3F2FB", "#14365A", "#FFFFFF", "#14365A", "#4FC3F7", "#0B2239", "#C2185B", "#FFFFFF", "#1565C0",
-     "#FFFFFF", "#1976D2", Ornament::Bubbles, true},
+     "#FFFFFF", "#1976D2", "#FFFFFF", "#14365A", "#CFE3F0", "#1259A8", "#BF360C", "#FFFFFF",
+     Ornament::Bubbles, true},
     {"گلبرگ", "بتلة", "#FCEEF3", "#5A1A3A", "#FFFFFF", "#5A1A3A", "#F48FB1", "#3D0F27", "#6A4C93", "#FFFFFF", "#AD1457",
-     "#FFFFFF", "#D81B60", Ornament::Petals, true},
+     "#FFFFFF", "#D81B60", "#FFFFFF", "#5A1A3A", "#F2D9E3", "#A3124F", "#C62828", "#FFFFFF",
+     Ornament::Petals, true},
 }};
 
 constexpr std::array<int, 5> kUnlockLevels{0, 10, 25, 45, 70};
@@ -64,20 +74,13 @@ void Fill(PixelBuffer& px, int x0, int y0, int x1, int y1, Color c) {
         }
 }
 
-// The list picture: the background with three tiles in their normal, selected and hinted looks.
+// The list picture: the theme's background, under the preview tiles the list row draws.
 SpritePtr ListPicture(const Palette& p) {
     auto px = std::make_shared<PixelBuffer>();
     px->width = 192;
     px->height = 96;
     px->rgba.assign(static_cast<size_t>(px->width * px->height * 4), 0);
     Fill(*px, 0, 0, px->width, px->height, Hex(p.background));
-    const char* tiles[] = {p.tile, p.selected, p.hint};
-    const char* letters[] = {p.tileLetter, p.selectedLetter, p.hintLetter};
-    for (int i = 0; i < 3; ++i) {
-        const int x = 12 + i * 60;
-        Fill(*px, x, 18, x + 48, 78, Hex(tiles[i]));
-        Fill(*px, x + 18, 30, x + 30, 66, Hex(letters[i]));  // a letter stroke
-    }
     return Sprite::FromPixels(std::move(px), std::string("theme_") + p.name);
 }
 
@@ -157,7 +160,9 @@ std::vector<ItemId> Ids() {
     return {{kBackground, T::Color},      {kText, T::Color},          {kTileNormalBkg, T::Color},
             {kTileNormalLetter, T::Color}, {kTileSelectedBkg, T::Color}, {kTileSelectedLetter, T::Color},
             {kTileHintBkg, T::Color},     {kTileHintLetter, T::Color}, {kButton, T::Color},
-            {kButtonText, T::Color},      {kAccent, T::Color},        {kBackgroundImage, T::Image},
+            {kButtonText, T::Color},      {kAccent, T::Color},        {kCard, T::Color},
+            {kCardText, T::Color},        {kMuted, T::Color},         {kAccentText, T::Color},
+            {kTileRefusedBkg, T::Color},  {kTileRefusedLetter, T::Color}, {kBackgroundImage, T::Image},
             {kDecoration, T::Decoration}};
 }
 
@@ -183,6 +188,12 @@ std::vector<Theme> Themes() {
             else if (key == kButton) item.color = Hex(p.button);
             else if (key == kButtonText) item.color = Hex(p.buttonText);
             else if (key == kAccent) item.color = Hex(p.accent);
+            else if (key == kCard) item.color = Hex(p.card);
+            else if (key == kCardText) item.color = Hex(p.cardText);
+            else if (key == kMuted) item.color = Hex(p.muted);
+            else if (key == kAccentText) item.color = Hex(p.accentText);
+            else if (key == kTileRefusedBkg) item.color = Hex(p.refused);
+            else if (key == kTileRefusedLetter) item.color = Hex(p.refusedLetter);
             else if (key == kBackgroundImage) item.image = BackgroundShade(p);
             else if (key == kDecoration) item.decoration = Decoration(p);
             theme.themeItems.push_back(std::move(item));

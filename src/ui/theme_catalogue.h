@@ -25,6 +25,12 @@ inline constexpr const char* kTileHintLetter = "tile_hint_letter";
 inline constexpr const char* kButton = "button";
 inline constexpr const char* kButtonText = "button_text";
 inline constexpr const char* kAccent = "accent";
+inline constexpr const char* kCard = "card";                        // cards, panels, badges
+inline constexpr const char* kCardText = "card_text";               // labels on cards and muted shapes
+inline constexpr const char* kMuted = "muted";                      // tracks, quiet buttons, locked items
+inline constexpr const char* kAccentText = "accent_text";           // accent-hued labels on background or card
+inline constexpr const char* kTileRefusedBkg = "tile_refused_bkg";  // a refused word, tiles and bar
+inline constexpr const char* kTileRefusedLetter = "tile_refused_letter";
 // Pictures.
 inline constexpr const char* kBackgroundImage = "background_image";  // soft shade over the background
 // Decorative objects.

@@ -27,6 +27,26 @@ void ThemeListItem::Setup(const Theme& theme, int unlockLevel) {
     const bool locked = themes ? themes->IsThemeLocked(theme) : theme.isLocked;
     if (Object* lock = lockedContainer.get()) lock->SetActive(locked);
     if (Text* level = UnlockLevel.get()) level->text = UnlockLevelText(unlockLevel);
+    if (Text* name = themeNameText.get()) {
+        if (!nameRestY) nameRestY = name->transform().anchoredPosition.y;
+        name->transform().anchoredPosition.y = *nameRestY + (locked ? lockedNameLift : 0);
+    }
+    PaintSwatches(theme, themes);
+}
+
+void ThemeListItem::PaintSwatches(const Theme& theme, const ThemeManager* themes) {
+    if (!themes) return;
+    auto colorOf = [&](const std::string& id, Color& out) {
+        for (size_t i = 0; i < themes->ids.size() && i < theme.themeItems.size(); ++i)
+            if (themes->ids[i].id == id) {
+                out = theme.themeItems[i].color;
+                return;
+            }
+    };
+    for (Swatch& s : swatches) {
+        if (Image* tile = s.tile.get()) colorOf(s.tileId, tile->color);
+        if (Text* letter = s.letter.get()) colorOf(s.letterId, letter->color);
+    }
 }
 
 void ThemeListItem::SetSelected(bool isSelected) {

@@ -3,11 +3,15 @@
 // theme, and a lock with the level that unlocks it. Its button reports the row's Index and
 // Data through OnListItemClicked.
 //
-//   Setup(theme, unlockLevel)   picture, name in the current language, lock shown when locked
+//   Setup(theme, unlockLevel)   picture, name in the current language, lock shown when locked,
+//                               and the preview tiles in the theme's own three tile looks
 //   SetSelected(isSelected)     border in the selected or the normal colour
 
 #include <any>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/button.h"
 #include "platform/component.h"
@@ -17,6 +21,7 @@
 #include "platform/ref.h"
 #include "platform/text.h"
 #include "ui/theme.h"
+#include "ui/theme_manager.h"
 
 namespace Tessary::Glyphfall {
 
@@ -34,6 +39,17 @@ public:
     Color borderSelectedColor = Color::White();
     Ref<Object> lockedContainer;
     Ref<Text> UnlockLevel;
+    // Preview: tiles with letters in the normal, selected and hinted looks of the row's theme,
+    // painted from the ids below (empty: left as built).
+    struct Swatch {
+        Ref<Image> tile;
+        Ref<Text> letter;
+        std::string tileId, letterId;
+    };
+    std::vector<Swatch> swatches;
+    // The name stands in the middle of its space; a locked row lifts it by this much to make
+    // room for the lock caption under it.
+    float lockedNameLift = 0;
 
     // "مستوي N", the caption of the unlock level in both languages.
     static std::string UnlockLevelText(int unlockLevel);
@@ -46,7 +62,10 @@ public:
     void Awake() override;
 
 private:
+    void PaintSwatches(const Theme& theme, const ThemeManager* themes);
+
     Subscription clickSubscription;
+    std::optional<float> nameRestY;
 };
 
 }  // namespace Tessary::Glyphfall

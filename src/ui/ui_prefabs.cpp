@@ -1,7 +1,11 @@
 #include "ui/ui_prefabs.h"
 
+#include <map>
+
 #include "lang/rtl_text.h"
 #include "ui/screen_manager.h"
+#include "ui/theme_catalogue.h"
+#include "ui/theme_ink.h"
 
 namespace Tessary::Glyphfall {
 
@@ -20,6 +24,7 @@ Text& BuildLabel(Object& parent, const std::string& name, const std::string& tex
     label.color = color;
     label.alignment = TextAnchor::MiddleCenter;
     object.transform().sizeDelta = {800, static_cast<float>(size) * 1.6f};
+    FollowGroundInk(object, color == UiPalette::Accent());
     return label;
 }
 
@@ -39,6 +44,7 @@ Image& BuildPopupCard(Object& parent, const std::string& name, float height, con
     card.color = UiPalette::Card();
     card.cornerRadius = UiMetrics::kCardCorner;
     card.raycastTarget = true;  // presses on the card do not fall through to the dim layer
+    FollowThemeColor(object, ThemeCatalogue::kCard);
 
     Text& heading = BuildLabel(object, "Title", title, UiType::kTitle, FontWeight::Bold, UiPalette::Ink());
     heading.transform().anchorMin = heading.transform().anchorMax = {0.5f, 1};
@@ -55,6 +61,8 @@ Button& BuildRoundButton(Object& parent, const std::string& name, const std::str
     auto& image = object.AddComponent<Image>();
     image.color = fill;
     image.cornerRadius = diameter / 2;
+    if (fill == UiPalette::Button()) FollowThemeColor(object, ThemeCatalogue::kButton);
+    else if (fill == UiPalette::Muted()) FollowThemeColor(object, ThemeCatalogue::kMuted);
     auto& button = object.AddComponent<Button>();
     button.targetGraphic = &image;
     Text& label = BuildLabel(object, "Caption", caption, UiType::kButton, FontWeight::Bold, UiPalette::AccentInk());
@@ -68,8 +76,9 @@ Button& BuildPrimaryButton(Object& parent, const std::string& name, const std::s
     object.transform().sizeDelta = size;
     object.transform().anchoredPosition = position;
     auto& image = object.AddComponent<Image>();
-    image.color = UiPalette::Accent();
+    image.color = UiPalette::Button();
     image.cornerRadius = size.y / 2;
+    FollowThemeColor(object, ThemeCatalogue::kButton);
     auto& button = object.AddComponent<Button>();
     button.targetGraphic = &image;
     Text& label = BuildLabel(object, "Caption", caption, UiType::kButton, FontWeight::Bold, UiPalette::AccentInk());
@@ -84,6 +93,7 @@ Slider& BuildProgressBar(Object& parent, const std::string& name, Vec2 size) {
     track.color = UiPalette::Muted();
     track.cornerRadius = size.y / 2;
     track.raycastTarget = false;
+    FollowThemeColor(object, ThemeCatalogue::kMuted);
 
     Object& fill = object.CreateChild("Fill");
     fill.transform().StretchToParent();
@@ -91,6 +101,7 @@ Slider& BuildProgressBar(Object& parent, const std::string& name, Vec2 size) {
     fillImage.color = UiPalette::Accent();
     fillImage.cornerRadius = size.y / 2;
     fillImage.raycastTarget = false;
+    FollowThemeColor(fill, ThemeCatalogue::kAccent);
 
     auto& slider = object.AddComponent<Slider>();
     slider.interactable = false;
@@ -122,6 +133,30 @@ Button& BuildScreenBackArrow(Object& screenRoot) {
         if (ScreenManager* screens = ScreenManager::Instance()) screens->Back();
     });
     return back;
+}
+
+Image& BuildIcon(Object& parent, const std::string& name, const std::string& icon, float size, bool tint) {
+    // One sprite per icon, so every copy shares one texture.
+    static std::map<std::string, SpritePtr> sprites;
+    SpritePtr& sprite = sprites[icon];
+    if (!sprite) sprite = Sprite::FromFile("art/ui/" + icon + ".png");
+    Object& object = parent.CreateChild(name);
+    object.transform().sizeDelta = {size, size};
+    auto& image = object.AddComponent<Image>();
+    image.sprite = sprite;
+    image.preserveAspect = true;
+    image.raycastTarget = false;
+    if (tint) {
+        image.color = UiPalette::AccentInk();
+        FollowGroundInk(object);
+    }
+    return image;
+}
+
+std::string FractionText(int done, int total) {
+    // Two numbers with spaces between them form a right-to-left run: the first one logically
+    // stands at the right.
+    return std::to_string(total) + " / " + std::to_string(done);
 }
 
 Text* ButtonCaption(Button& button) {

@@ -26,6 +26,7 @@ struct UiPalette {
     static Color Card() { return Color::White(); }
     static Color Ink() { return Color::FromHex("#3A2E5C"); }
     static Color Accent() { return Color::FromHex("#E8743B"); }
+    static Color Button() { return Color::FromHex("#B4541F"); }  // white captions read on it
     static Color AccentInk() { return Color::White(); }
     static Color Muted() { return Color::FromHex("#D9CFC1"); }
     static Color Dim() { return {0, 0, 0, 0.55f}; }
@@ -51,17 +52,19 @@ struct UiMetrics {
 // The scale-in curve of popups: past full size, then settling on it.
 AnimationCurve PopupOvershootCurve();
 
-// A right-to-left label (the game's Persian/Arabic text) centred in an 800-wide box.
+// A right-to-left label (the game's Persian/Arabic text) centred in an 800-wide box. Its colour
+// follows the theme, paired with the ground it stands on (an accent colour stays accent-hued).
 Text& BuildLabel(Object& parent, const std::string& name, const std::string& text, int size, FontWeight weight,
                  Color color);
 // Full-screen black at 55 %, catching presses so nothing beneath reacts.
 Image& BuildDimLayer(Object& parent);
-// A white card 900 wide with rounded corners and a title near its top.
+// A card 900 wide in the theme's card colour, with rounded corners and a title near its top.
 Image& BuildPopupCard(Object& parent, const std::string& name, float height, const std::string& title);
-// A round button with a short caption (an icon letter or symbol).
+// A round button with a short caption (an icon letter or symbol); the button colour (and the
+// muted one) follow the theme.
 Button& BuildRoundButton(Object& parent, const std::string& name, const std::string& caption, Vec2 position,
-                         float diameter = UiMetrics::kRoundButton, Color fill = UiPalette::Accent());
-// A pill in the accent colour with a bold caption.
+                         float diameter = UiMetrics::kRoundButton, Color fill = UiPalette::Button());
+// A pill in the theme's button colour with a bold caption.
 Button& BuildPrimaryButton(Object& parent, const std::string& name, const std::string& caption, Vec2 position,
                            Vec2 size = {600, 150});
 // A bar with a track and a fill rectangle; value 0..1 unless changed.
@@ -77,6 +80,12 @@ struct ScrollListParts {
 ScrollListParts BuildScrollList(Object& parent);
 // A screen's back arrow at its top right: a click goes back one screen.
 Button& BuildScreenBackArrow(Object& screenRoot);
+// An interface icon from assets/art/ui (a Twemoji picture, or a white shape that `tint` colours;
+// a tinted one follows the theme's ink for its ground), `size` square, aspect kept.
+Image& BuildIcon(Object& parent, const std::string& name, const std::string& icon, float size, bool tint = false);
+// "done / total" as a right-to-left label shows it: every progress figure of the game reads the
+// same way, the part done at the left of the whole (the level-complete bar's "10 / k" does too).
+std::string FractionText(int done, int total);
 // The caption label inside a button built above.
 Text* ButtonCaption(Button& button);
 

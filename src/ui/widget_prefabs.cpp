@@ -1,5 +1,9 @@
 #include "ui/widget_prefabs.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "lang/language_manager.h"
 #include "lang/rtl_text.h"
 #include "platform/graphic.h"
 #include "platform/layout.h"
@@ -9,6 +13,7 @@
 #include "state/game_manager.h"
 #include "ui/screen_manager.h"
 #include "ui/theme_catalogue.h"
+#include "ui/theme_ink.h"
 #include "ui/themable_behaviour.h"
 #include "ui/theme_list_item.h"
 #include "ui/ui_prefabs.h"
@@ -23,6 +28,22 @@ Color Gold() { return Color::FromHex("#F5B700"); }
 Color GoldEdge() { return Color::FromHex("#C98A00"); }
 
 GameManager* FindGameManager() { return GameManager::InstanceOrNull(); }
+
+// A white ring `size` pixels across with a band `band` pixels wide, its edges smoothed over a
+// pixel; tinted by the image colour.
+SpritePtr RingSprite(int size, float band) {
+    auto px = std::make_shared<PixelBuffer>();
+    px->width = px->height = size;
+    px->rgba.assign(static_cast<size_t>(size * size * 4), 255);
+    const float outer = size / 2.0f - 0.5f, inner = outer - band, c = size / 2.0f;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float d = std::hypot(x + 0.5f - c, y + 0.5f - c);
+            const float a = std::clamp(std::min(outer - d, d - inner) + 0.5f, 0.0f, 1.0f);
+            px->rgba[(static_cast<size_t>(y) * size + x) * 4 + 3] = static_cast<std::uint8_t>(std::lround(a * 255));
+        }
+    return Sprite::FromPixels(std::move(px), "ring");
+}
 
 Image& Shape(Object& parent, const std::string& name, Vec2 size, Vec2 position, Color color, float corner) {
     Object& o = parent.CreateChild(name);
@@ -67,7 +88,7 @@ ThemeManager& BuildThemeManager(Object& parent, bool themesEnabled) {
     return manager;
 }
 
-void ThemeColor(Object& object, const std::string& id) { object.AddComponent<ThemeColorBehaviour>().id = id; }
+void ThemeColor(Object& object, const std::string& id) { FollowThemeColor(object, id); }
 void ThemeImage(Object& object, const std::string& id) { object.AddComponent<ThemeImageBehaviour>().id = id; }
 void ThemeDecoration(Object& object, const std::string& id) { object.AddComponent<ThemeDecorationBehaviour>().id = id; }
 
@@ -99,6 +120,7 @@ CoinCounterParts BuildCoinCounter(Object& parent, Object& managers, Object& flyL
     pill.color = {1, 1, 1, 0.9f};
     pill.cornerRadius = 50;
     pill.raycastTarget = false;
+    ThemeColor(counter, Cat::kCard);
     Object& icon = Coin(counter, "CoinIcon", 76);
     icon.transform().anchoredPosition = {-90, 0};
     Text& text = Label(counter, "Coins", "0", UiType::kButton, FontWeight::Bold, UiPalette::Ink(), {170, 90}, {40, 0});
@@ -131,8 +153,10 @@ HintButton& BuildHintButton(Object& bar, const std::string& id, const std::strin
 
     // Stock badge at the upper corner, price pill under the button.
     Image& badge = Shape(root, "Amount", {64, 64}, {52, 52}, UiPalette::Card(), 32);
+    ThemeColor(badge.GetObject(), Cat::kCard);
     Text& amount = Label(badge.GetObject(), "Text", "0", UiType::kBadge, FontWeight::Bold, UiPalette::Ink(), {64, 64});
     Image& price = Shape(root, "Cost", {130, 54}, {0, -78}, UiPalette::Card(), 27);
+    ThemeColor(price.GetObject(), Cat::kCard);
     Coin(price.GetObject(), "CoinIcon", 36).transform().anchoredPosition = {-38, 0};
     Text& cost = Label(price.GetObject(), "Text", "0", UiType::kBadge, FontWeight::Bold, UiPalette::Ink(), {80, 54}, {14, 0});
 
@@ -171,17 +195,25 @@ HintBarParts BuildHintBar(Object& gameScreen, bool persian) {
     ThemeColor(extra.GetObject(), Cat::kButton);
     Object& extraRoot = extra.GetObject();
 
-    // The ring: a radially filled accent disc behind the button, and the two halves.
+    // The ring around the button: a muted track and, over it, the accent ring revealed by a
+    // radial fill (a ring picture, so the wedge never shows outside the band).
+    const SpritePtr ringPicture = RingSprite(176, 12);
+    Object& track = extraRoot.CreateChild("RingTrack");
+    track.transform().sizeDelta = {176, 176};
+    auto& trackImage = track.AddComponent<Image>();
+    trackImage.sprite = ringPicture;
+    trackImage.color = UiPalette::Muted();
+    trackImage.raycastTarget = false;
+    ThemeColor(track, Cat::kMuted);
     Object& ring = extraRoot.CreateChild("Ring");
     ring.transform().sizeDelta = {176, 176};
-    ring.transform().SetSiblingIndex(0);
     auto& fill = ring.AddComponent<Image>();
+    fill.sprite = ringPicture;
     fill.type = Image::Type::Filled;
     fill.fillMethod = Image::FillMethod::Radial360;
     fill.fillOrigin = static_cast<int>(Image::Origin360::Top);
     fill.fillClockwise = false;  // fills from right to left, like every meter here
     fill.fillAmount = 0;
-    fill.cornerRadius = 88;
     fill.raycastTarget = false;
     ThemeColor(ring, Cat::kAccent);
     Object& firstHalf = ring.CreateChild("FirstHalf");
@@ -268,6 +300,7 @@ ToggleSlider& BuildToggle(Object& parent, const std::string& name, Vec2 position
     auto& track = area.AddComponent<Image>();
     track.color = UiPalette::Muted();
     track.cornerRadius = 45;
+    ThemeColor(area, Cat::kMuted);
     Object& handle = area.CreateChild("Handle");
     handle.transform().sizeDelta = {80, 80};
     auto& knob = handle.AddComponent<Image>();
@@ -341,6 +374,7 @@ GiftBox& BuildGiftBox(Object& parent, Vec2 position) {
 
 Prefab ThemeListItemPrefab() {
     return [](Object& parent) -> Object& {
+        const bool persian = LanguageManager::IsPersian();
         Object& row = parent.CreateChild("ThemeListItem");
         row.transform().sizeDelta = {900, 220};
         auto& border = row.AddComponent<Image>();
@@ -349,14 +383,32 @@ Prefab ThemeListItemPrefab() {
         button.targetGraphic = &border;
 
         Image& inner = Shape(row, "Card", {884, 204}, {0, 0}, UiPalette::Card(), 34);
-        Image& picture = Shape(inner.GetObject(), "Picture", {288, 144}, {270, 0}, Color::White(), 16);
-        Text& name = Label(inner.GetObject(), "Name", "", UiType::kTitle, FontWeight::Bold, UiPalette::Ink(), {440, 100},
-                           {-150, 28});
+        ThemeColor(inner.GetObject(), Cat::kCard);
+        // The preview: the theme's background with a tile in each of its three looks, letters
+        // and all, reading right to left (normal, selected, hinted).
+        Image& picture = Shape(inner.GetObject(), "Picture", {300, 144}, {262, 0}, Color::White(), 20);
+        std::vector<ThemeListItem::Swatch> swatches;
+        const char* letters[] = {"ح", "ر", "ف"};
+        const char* tileIds[] = {Cat::kTileNormalBkg, Cat::kTileSelectedBkg, Cat::kTileHintBkg};
+        const char* letterIds[] = {Cat::kTileNormalLetter, Cat::kTileSelectedLetter, Cat::kTileHintLetter};
+        for (int i = 0; i < 3; ++i) {
+            Image& tile = Shape(picture.GetObject(), "Swatch", {84, 84}, {94.0f - 94.0f * i, 0}, Color::White(), 18);
+            Text& letter = Label(tile.GetObject(), "Letter", letters[i], UiType::kButton, FontWeight::Bold,
+                                 UiPalette::Ink(), {84, 84});
+            swatches.push_back({&tile, &letter, tileIds[i], letterIds[i]});
+        }
+        Text& name = Label(inner.GetObject(), "Name", "", UiType::kTitle, FontWeight::Bold, UiPalette::Ink(), {500, 90},
+                           {-168, 0});
 
-        // A locked theme keeps its name readable above the level that opens it.
-        Image& lock = Shape(inner.GetObject(), "Locked", {884, 204}, {0, 0}, {1, 1, 1, 0.6f}, 34);
-        Text& level = Label(lock.GetObject(), "UnlockLevel", "", UiType::kCaption, FontWeight::Medium, UiPalette::Accent(),
-                            {440, 70}, {-150, -52});
+        // A locked theme: a padlock over its preview and, under the name, the level that opens it.
+        Object& lock = inner.GetObject().CreateChild("Locked");
+        lock.transform().StretchToParent();
+        Shape(lock, "Veil", {300, 144}, {262, 0}, {0, 0, 0, 0.35f}, 20);
+        BuildIcon(lock, "LockIcon", "lock", 64).transform().anchoredPosition = {262 - 150, 62};
+        Label(lock, "OpensAt", persian ? "باز می‌شود در" : "يُفتح في", UiType::kBadge, FontWeight::Regular,
+              UiPalette::Ink(), {500, 44}, {-168, -14});
+        Text& level = Label(lock, "UnlockLevel", "", UiType::kCaption, FontWeight::Bold, UiPalette::Accent(), {500, 50},
+                            {-168, -60});
 
         auto& item = row.AddComponent<ThemeListItem>();
         item.themeImage = &picture;
@@ -364,8 +416,10 @@ Prefab ThemeListItemPrefab() {
         item.borderImage = &border;
         item.borderNormalColor = UiPalette::Muted();
         item.borderSelectedColor = UiPalette::Accent();
-        item.lockedContainer = &lock.GetObject();
+        item.lockedContainer = &lock;
         item.UnlockLevel = &level;
+        item.swatches = std::move(swatches);
+        item.lockedNameLift = 48;
         return row;
     };
 }

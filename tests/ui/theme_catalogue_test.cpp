@@ -43,7 +43,8 @@ TEST(ThemeCatalogueTest, LettersReadOnTheirTilesInEveryState) {
     };
     const Pair pairs[] = {{"normal", Cat::kTileNormalBkg, Cat::kTileNormalLetter},
                           {"selected", Cat::kTileSelectedBkg, Cat::kTileSelectedLetter},
-                          {"hint", Cat::kTileHintBkg, Cat::kTileHintLetter}};
+                          {"hint", Cat::kTileHintBkg, Cat::kTileHintLetter},
+                          {"refused", Cat::kTileRefusedBkg, Cat::kTileRefusedLetter}};
     for (const Theme& theme : Cat::Themes()) {
         std::string line = theme.arName + ":";
         for (const Pair& p : pairs) {

@@ -103,7 +103,9 @@ TEST_F(ThemeScreenTest, ChoosingAThemeReskinsTheScreen) {
     screen->UpdateUI();
     Tap(1);
     EXPECT_EQ(background->color, Color::FromHex("#1B1F3B"));
-    EXPECT_EQ(background->sprite, themes->themes[1].themeItems[11].image);
+    size_t shade = 0;
+    while (themes->ids.at(shade).id != ThemeCatalogue::kBackgroundImage) ++shade;
+    EXPECT_EQ(background->sprite, themes->themes[1].themeItems[shade].image);
     Engine::Step(Engine::kHeadlessStep);
     Object* decoration = screen->GetObject().Find("Decoration");
     ASSERT_NE(decoration, nullptr);

@@ -71,6 +71,10 @@ icon 1f3ac 96 video
 icon 1f4e4 96 share
 icon 1f3c6 128 trophy
 icon 1f4a1 96 idea
+icon 1f3e0 96 home
+# A white check for the solved levels, tinted like the other white marks.
+sed 's/#31373D/#FFFFFF/' "$svg/2714.svg" > "$tmp/check_white.svg"
+rsvg-convert -w 96 -h 96 "$tmp/check_white.svg" -o "$out/check_white.png"
 
 # Letter hint: a small tile with a letter on it, the way the hint writes a
 # word's first letter on the picture. Beh reads as a letter at a glance;
