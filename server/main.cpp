@@ -1,7 +1,10 @@
-// glyphfall-server: serves the content folder (and, later, the studio's other services).
+// glyphfall-server: the studio's server. Serves the content folder, and with a database every
+// other role too; its subcommands are the admin commands on that database.
 //
 //   glyphfall-server --content content --port 0
+//   glyphfall-server --content content --db play/studio.db --port 0
 //   listening on http://127.0.0.1:PORT/
+//   glyphfall-server gift add WELCOME --coins 50 --uses 1 --db play/studio.db
 
 #include <pthread.h>
 #include <signal.h>
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "admin_commands.h"
 #include "platform/log.h"
 #include "server_app.h"
 
@@ -28,7 +32,21 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 65535))
         ->capture_default_str();
     cli.add_option("--content", options.content, "Content folder to serve")->capture_default_str();
+    cli.add_option("--db", options.db, "Studio database (made on first start): serves every role");
+    cli.add_option("--smtp", options.smtp,
+                   "SMTP relay for login codes (smtp://host:587 or smtps://host:465); without it they are written to"
+                   " the folder \"outbox\" beside the database");
+    cli.add_option("--studio", options.studio, "Folder with wall.json and its pictures (else from the database)")
+        ->check(CLI::ExistingDirectory);
+    std::string sync = "full";
+    cli.add_option("--db-sync", sync, "full: sync on every commit; normal: at checkpoints")
+        ->check(CLI::IsMember({"full", "normal"}))
+        ->capture_default_str();
+    Tessary::Server::AdminCommands admin(cli);
+    cli.require_subcommand(0, 1);
     CLI11_PARSE(cli, argc, argv);
+    if (admin.Chosen()) return admin.Run();
+    options.fullSync = sync == "full";
 
     // Signals are taken by one thread with sigwait, so stopping never runs in a signal handler.
     sigset_t stopSignals;

@@ -1,21 +1,53 @@
 #include "server_app.h"
 
+#include "account_role.h"
+#include "ads_role.h"
+#include "backend_role.h"
+#include "mailer.h"
 #include "platform/log.h"
+#include "storage_sqlite.h"
+#include "studio_role.h"
 
 namespace Tessary::Server {
 
 ServerApp::ServerApp() = default;
-ServerApp::~ServerApp() { Stop(); }
+ServerApp::~ServerApp() {
+    Stop();
+    server_.reset();  // the roles outlive every handler that may still be running
+}
 
 bool ServerApp::Setup(const ServerOptions& options) {
     server_ = std::make_unique<HttpServer>(options.limits);
     if (!content_.SetFolder(options.content)) return false;
     content_.Register(*server_);
+    if (!options.db.empty() && !SetupRoles(options)) return false;
 
     host_ = options.host;
     if (!server_->Start(host_, options.port)) return false;
     port_ = server_->port();
     Log::Info("[Server] Serving {}", content_.folder().string());
+    return true;
+}
+
+bool ServerApp::SetupRoles(const ServerOptions& options) {
+    SqliteOptions storageOptions;
+    storageOptions.sync = options.fullSync ? SqliteSync::Full : SqliteSync::Normal;
+    // A database that cannot be used is reported and its requests fail; the rest still serves.
+    storage_ = SqliteStorage::Open(options.db, storageOptions);
+    const Clock clock = options.clock ? options.clock : SystemClock();
+    const auto outbox = std::filesystem::absolute(options.db).parent_path() / "outbox";
+    mailer_ = MakeMailer(options.smtp, outbox);
+    if (options.smtp.empty()) Log::Info("[Server] Login-code mails go to {}", outbox.string());
+
+    account_ = std::make_unique<AccountRole>(*storage_, *mailer_, clock);
+    studio_ = std::make_unique<StudioRole>(*storage_, options.studio);
+    if (!studio_->Ready()) return false;
+    backend_ = std::make_unique<BackendRole>(*storage_, clock);
+    ads_ = std::make_unique<AdsRole>(*storage_);
+    account_->Register(*server_);
+    studio_->Register(*server_);
+    backend_->Register(*server_);
+    ads_->Register(*server_);
     return true;
 }
 

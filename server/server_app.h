@@ -4,6 +4,9 @@
 // host takes the root, so the longer prefixes of the other roles win.
 //
 // The HTTP layer (http_server.h) writes the request log and enforces the limits.
+//
+// With a database the studio's roles join the content host: the account server (/account/),
+// the configuration host (/studio/), the game backend (/backend/) and house ads (/ads/).
 
 #include <condition_variable>
 #include <filesystem>
@@ -13,6 +16,7 @@
 
 #include "content_host.h"
 #include "http_server.h"
+#include "storage.h"
 
 namespace Tessary::Server {
 
@@ -21,7 +25,18 @@ struct ServerOptions {
     int port = 8080;  // 0 picks a free one
     std::filesystem::path content = "content";
     HttpLimits limits;
+    std::filesystem::path db;      // the studio's database; empty: the content host alone
+    std::string smtp;              // SMTP relay for login codes; empty: .eml files in "outbox" beside db
+    std::filesystem::path studio;  // wall and its pictures from this folder instead of the database
+    bool fullSync = true;          // sync the database on every commit (see README)
+    Clock clock;                   // seconds since the epoch; empty: the system clock
 };
+
+class AccountRole;
+class AdsRole;
+class BackendRole;
+class Mailer;
+class StudioRole;
 
 class ServerApp {
 public:
@@ -41,8 +56,16 @@ public:
     bool IsRunning() const;
 
 private:
+    bool SetupRoles(const ServerOptions& options);
+
     std::unique_ptr<HttpServer> server_;
     ContentHost content_;
+    std::unique_ptr<Storage> storage_;
+    std::unique_ptr<Mailer> mailer_;
+    std::unique_ptr<AccountRole> account_;
+    std::unique_ptr<StudioRole> studio_;
+    std::unique_ptr<BackendRole> backend_;
+    std::unique_ptr<AdsRole> ads_;
     std::string host_;
     int port_ = 0;
     std::mutex mutex_;

@@ -1,0 +1,330 @@
+#include "backend_role.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "platform/log.h"
+#include "platform/utf.h"
+#include "role_support.h"
+#include "secrets.h"
+#include "studio_settings.h"
+
+namespace Tessary::Server {
+
+namespace {
+
+constexpr std::string_view kPrefix = "/backend/";
+constexpr std::array<std::string_view, 3> kCurrencies = {"CN", "LV", "GM"};
+constexpr std::size_t kMaxEventBodyBytes = 4096;
+constexpr const char* kReferralItem = "referral_reward";
+constexpr const char* kReferralItemName = "Referral reward";
+
+HttpResponse Bad(std::string_view message) { return JsonError(400, "InvalidRequest", message); }
+
+bool Printable(std::string_view text, std::size_t maxBytes) {
+    if (text.empty() || text.size() > maxBytes) return false;
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 0x20 && c != 0x7F; });
+}
+
+bool EventName(std::string_view name) {
+    if (name.empty() || name.size() > 64) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+// A JSON number that is a whole number, as a 64-bit integer; none for 1.5, 1e300, "5" or null.
+std::optional<std::int64_t> WholeNumber(const JsonValue& value) {
+    if (!value.IsNumber()) return std::nullopt;
+    const double d = value.AsDouble();
+    if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 9.0e15) return std::nullopt;
+    return static_cast<std::int64_t>(d);
+}
+
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return text;
+}
+
+std::string Trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+void AddEvent(StorageTx& tx, const std::string& player, std::string_view kind, const std::string& name,
+              const std::string& body, std::optional<std::int64_t> level, std::int64_t now) {
+    tx.Exec("INSERT INTO events (player_id, kind, name, body, level, at) VALUES (?, ?, ?, ?, ?, ?)",
+            {player, std::string(kind), name, body, level ? SqlValue(*level) : SqlValue(nullptr), now});
+}
+
+}  // namespace
+
+void BackendRole::Register(HttpServer& server) {
+    server.Route("", std::string(kPrefix), [this](const HttpRequest& request) { return Handle(request); });
+}
+
+HttpResponse BackendRole::Handle(const HttpRequest& request) {
+    const std::string_view call = PathAfter(request, kPrefix);
+    static constexpr std::array<std::string_view, 7> kCalls = {
+        "login", "inventory", "currency/add", "function", "display-name", "events/player", "events/title"};
+    if (std::find(kCalls.begin(), kCalls.end(), call) == kCalls.end())
+        return JsonError(404, "NotFound", "There is no such call.");
+    if (request.method != "POST") {
+        HttpResponse refused = JsonError(405, "MethodNotAllowed", "Calls are POST requests.");
+        refused.headers.emplace_back("Allow", "POST");
+        return refused;
+    }
+    if (request.body.size() > kMaxRequestBytes) return JsonError(413, "RequestTooLarge", "The request is too large.");
+    const auto body = ParseStrictJson(request.body.empty() ? "{}" : request.body);
+    if (!body || !body->IsObject()) return Bad("The request must be a JSON object.");
+
+    if (call == "login") return Login(*body);
+    HttpResponse error;
+    const auto player = Authenticate(request, error);
+    if (!player) return error;
+    if (call == "inventory") return Inventory(*player);
+    if (call == "currency/add") return AddCurrency(*player, *body);
+    if (call == "function") return RunFunction(*player, *body);
+    if (call == "display-name") return SetDisplayName(*player, *body);
+    return WriteEvent(*player, call == "events/player" ? "player" : "title", *body);
+}
+
+std::optional<std::string> BackendRole::Authenticate(const HttpRequest& request, HttpResponse& error) {
+    const std::string* ticket = request.Header("x-ticket");
+    if (!ticket || ticket->empty()) {
+        error = JsonError(401, "NotAuthenticated", "This call needs the ticket from login.");
+        return std::nullopt;
+    }
+    const std::int64_t now = clock_();
+    std::optional<std::string> player;
+    bool expired = false;
+    const bool ok = storage_.Run(TxKind::Read, "ticket", [&](StorageTx& tx) {
+        if (ticket->size() != 64) return;
+        const auto row = tx.QueryOne("SELECT player_id, expires_at FROM tickets WHERE hash = ?",
+                                     {Secrets::Hash("", *ticket)});
+        if (!row) return;
+        if (row->Int(1) <= now) expired = true;
+        else player = row->Text(0);
+    });
+    if (!ok) {
+        error = StorageUnavailable(true);
+        return std::nullopt;
+    }
+    if (expired) error = JsonError(401, "TicketExpired", "The ticket has expired; log in again.");
+    else if (!player) error = JsonError(401, "InvalidTicket", "The ticket is not valid.");
+    return player;
+}
+
+HttpResponse BackendRole::Login(const JsonValue& body) {
+    const JsonValue& title = body["titleId"];
+    const JsonValue& custom = body["customId"];
+    if (!title.IsString() || !custom.IsString() || !Printable(custom.Text(), 128))
+        return Bad("Login needs a \"titleId\" and a \"customId\" of 1 to 128 visible characters.");
+    const bool create = body["createAccount"].AsBool(false);
+    const std::int64_t now = clock_();
+    const std::string ticket = Secrets::RandomHex(32);
+    std::string player;
+    bool wrongTitle = false, missing = false, created = false;
+    std::int64_t lifetime = 0;
+    const bool ok = storage_.Run(TxKind::Write, "login", [&](StorageTx& tx) {
+        if (title.Text() != StudioSettings::Text(tx, "title_id")) {
+            wrongTitle = true;
+            return;
+        }
+        if (auto row = tx.QueryOne("SELECT id FROM players WHERE custom_id = ?", {custom.Text()})) {
+            player = row->Text(0);
+        } else if (!create) {
+            missing = true;
+            return;
+        } else {
+            player = Upper(Secrets::RandomHex(8));
+            tx.Exec("INSERT INTO players (id, custom_id, display_name, created_at) VALUES (?, ?, NULL, ?)",
+                    {player, custom.Text(), now});
+            for (std::string_view currency : kCurrencies)
+                tx.Exec("INSERT INTO balances (player_id, currency, amount) VALUES (?, ?, 0)",
+                        {player, std::string(currency)});
+            created = true;
+        }
+        lifetime = StudioSettings::Int(tx, "ticket_lifetime_seconds");
+        tx.Exec("DELETE FROM tickets WHERE player_id = ? AND expires_at <= ?", {player, now});
+        tx.Exec("INSERT INTO tickets (hash, player_id, expires_at) VALUES (?, ?, ?)",
+                {Secrets::Hash("", ticket), player, now + lifetime});
+    });
+    if (!ok) return StorageUnavailable(true);
+    if (wrongTitle) return JsonError(400, "InvalidTitleId", "The title id is not this game's.");
+    if (missing) return JsonError(404, "AccountNotFound", "No player has this custom id.");
+    JsonWriter out;
+    out.BeginObject()
+        .Key("playerId").WriteString(player)
+        .Key("ticket").WriteString(ticket)
+        .Key("newlyCreated").WriteBool(created)
+        .Key("expiresIn").WriteInt(lifetime)
+        .EndObject();
+    return HttpResponse::Json(200, out.Take());
+}
+
+HttpResponse BackendRole::Inventory(const std::string& player) {
+    JsonWriter out;
+    const bool ok = storage_.Run(TxKind::Read, "inventory", [&](StorageTx& tx) {
+        out.BeginObject().Key("items").BeginArray();
+        for (const SqlRow& row : tx.Query("SELECT item_id, display_name FROM items WHERE player_id = ?"
+                                          " ORDER BY granted_at, item_id",
+                                          {player}))
+            out.BeginObject().Key("itemId").WriteString(row.Text(0)).Key("displayName").WriteString(row.Text(1)).EndObject();
+        out.EndArray().Key("virtualCurrency").BeginObject();
+        for (std::string_view currency : kCurrencies) {
+            const auto row = tx.QueryOne("SELECT amount FROM balances WHERE player_id = ? AND currency = ?",
+                                         {player, std::string(currency)});
+            out.Key(currency).WriteInt(row ? row->Int(0) : 0);
+        }
+        out.EndObject().EndObject();
+    });
+    if (!ok) return StorageUnavailable(true);
+    return HttpResponse::Json(200, out.Take());
+}
+
+HttpResponse BackendRole::AddCurrency(const std::string& player, const JsonValue& body) {
+    const std::string currency = body["currency"].AsString();
+    if (!body["currency"].IsString() || std::find(kCurrencies.begin(), kCurrencies.end(), currency) == kCurrencies.end())
+        return JsonError(400, "InvalidVirtualCurrency", "The currency must be \"CN\", \"LV\" or \"GM\".");
+    const auto amount = WholeNumber(body["amount"]);
+    std::int64_t balance = 0, limit = 0;
+    bool tooLarge = false, overLimit = false;
+    const bool ok = storage_.Run(TxKind::Write, "add currency", [&](StorageTx& tx) {
+        limit = StudioSettings::Int(tx, "currency_add_limit");
+        if (!amount || *amount < 1 || *amount > limit) {
+            tooLarge = true;
+            return;
+        }
+        // The bound is part of the update, so two adds at once cannot pass it together.
+        const auto row = tx.QueryOne(
+            "UPDATE balances SET amount = amount + ? WHERE player_id = ? AND currency = ? AND amount + ? <= ?"
+            " RETURNING amount",
+            {*amount, player, currency, *amount, kMaxBalance});
+        if (!row) {
+            overLimit = true;
+            return;
+        }
+        balance = row->Int(0);
+    });
+    if (!ok) return StorageUnavailable(true);
+    if (tooLarge)
+        return JsonError(400, "InvalidAmount", fmt::format("The amount must be a whole number from 1 to {}.", limit));
+    if (overLimit) return JsonError(409, "BalanceLimitExceeded", "The balance cannot grow that far.");
+    JsonWriter out;
+    out.BeginObject()
+        .Key("currency").WriteString(currency)
+        .Key("balance").WriteInt(balance)
+        .Key("balanceChange").WriteInt(*amount)
+        .EndObject();
+    return HttpResponse::Json(200, out.Take());
+}
+
+HttpResponse BackendRole::RunFunction(const std::string& player, const JsonValue& body) {
+    const JsonValue& name = body["name"];
+    if (!name.IsString()) return Bad("The call needs the function's \"name\".");
+    if (name.Text() != "RedeemReferral") return JsonError(404, "FunctionNotFound", "There is no such function.");
+    return RedeemReferral(player, body["parameter"], body["generateEvent"].AsBool(false));
+}
+
+HttpResponse BackendRole::RedeemReferral(const std::string& player, const JsonValue& parameter, bool generateEvent) {
+    const JsonValue& typed = parameter["referralCode"];
+    if (!typed.IsString()) return Bad("RedeemReferral needs a \"referralCode\".");
+    const std::string code = Upper(Trimmed(typed.Text()));
+    const std::int64_t now = clock_();
+    enum class Outcome { Granted, Unknown, Own, Again } outcome = Outcome::Granted;
+    const bool ok = storage_.Run(TxKind::Write, "redeem referral", [&](StorageTx& tx) {
+        const auto owner = code.empty() || code.size() > 64
+                               ? std::nullopt
+                               : tx.QueryOne("SELECT id FROM players WHERE id = ?", {code});
+        if (!owner) {
+            outcome = Outcome::Unknown;
+            return;
+        }
+        if (owner->Text(0) == player) {
+            outcome = Outcome::Own;
+            return;
+        }
+        const std::int64_t reward = StudioSettings::Int(tx, "referral_reward");
+        // The redeemer's key admits one redeem, however many arrive at once.
+        if (tx.Exec("INSERT INTO referral_redemptions (redeemer_id, owner_id, reward, redeemed_at) VALUES (?, ?, ?, ?)"
+                    " ON CONFLICT (redeemer_id) DO NOTHING",
+                    {player, code, reward, now}) == 0) {
+            outcome = Outcome::Again;
+            return;
+        }
+        tx.Exec("UPDATE balances SET amount = CASE WHEN amount + ? > ? THEN ? ELSE amount + ? END"
+                " WHERE player_id = ? AND currency = 'GM'",
+                {reward, kMaxBalance, kMaxBalance, reward, code});
+        tx.Exec("INSERT INTO items (player_id, item_id, display_name, granted_at) VALUES (?, ?, ?, ?)",
+                {player, std::string(kReferralItem), std::string(kReferralItemName), now});
+        if (generateEvent)
+            AddEvent(tx, player, "player", "referral_redeemed", fmt::format(R"({{"owner":"{}"}})", code), std::nullopt,
+                     now);
+    });
+    if (!ok) return StorageUnavailable(true);
+    switch (outcome) {
+    case Outcome::Unknown:
+        return JsonError(404, "ReferralCodeNotFound", "No player has this referral code.");
+    case Outcome::Own:
+        return JsonError(409, "OwnReferralCode", "A player cannot redeem their own referral code.");
+    case Outcome::Again:
+        return JsonError(409, "ReferralAlreadyRedeemed", "This player has already redeemed a referral code.");
+    case Outcome::Granted:
+        break;
+    }
+    JsonWriter out;
+    out.BeginObject().Key("name").WriteString("RedeemReferral").Key("result").BeginArray();
+    out.BeginObject().Key("itemId").WriteString(kReferralItem).Key("displayName").WriteString(kReferralItemName).EndObject();
+    out.EndArray().EndObject();
+    return HttpResponse::Json(200, out.Take());
+}
+
+HttpResponse BackendRole::SetDisplayName(const std::string& player, const JsonValue& body) {
+    const JsonValue& raw = body["displayName"];
+    const std::string name = raw.IsString() ? Trimmed(raw.Text()) : std::string();
+    const std::u16string units = ToUtf16(name);
+    const bool control = std::any_of(units.begin(), units.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; });
+    if (!raw.IsString() || name.empty() || !IsValidUtf8(name) || units.size() > 25 || control)
+        return JsonError(400, "InvalidDisplayName", "A display name has 1 to 25 characters.");
+    const bool ok = storage_.Run(TxKind::Write, "display name", [&](StorageTx& tx) {
+        tx.Exec("UPDATE players SET display_name = ? WHERE id = ?", {name, player});
+    });
+    if (!ok) return StorageUnavailable(true);
+    JsonWriter out;
+    out.BeginObject().Key("displayName").WriteString(name).EndObject();
+    return HttpResponse::Json(200, out.Take());
+}
+
+HttpResponse BackendRole::WriteEvent(const std::string& player, std::string_view kind, const JsonValue& body) {
+    const JsonValue& name = body["name"];
+    if (!name.IsString() || !EventName(name.Text()))
+        return Bad("An event needs a \"name\" of letters, digits and underscores.");
+    const JsonValue& members = body["body"];
+    if (!members.IsNull() && !members.IsObject()) return Bad("An event's \"body\" is an object.");
+    const std::string text = members.IsObject() ? members.ToString() : "{}";
+    if (text.size() > kMaxEventBodyBytes) return JsonError(413, "RequestTooLarge", "The event's body is too large.");
+    // The level funnel reads the finished level; the game sends it as a number.
+    std::optional<std::int64_t> level;
+    if (kind == "player" && name.Text() == "level_finished") {
+        level = WholeNumber(members["level_finished"]);
+        if (!level && members["level_finished"].IsString()) {
+            const int parsed = members["level_finished"].AsInt(-1);
+            if (parsed >= 0) level = parsed;
+        }
+        if (level && (*level < 0 || *level > 1000000)) level.reset();
+    }
+    const std::int64_t now = clock_();
+    const bool ok = storage_.Run(TxKind::Write, "event", [&](StorageTx& tx) {
+        AddEvent(tx, player, kind, name.Text(), text, level, now);
+    });
+    if (!ok) return StorageUnavailable(true);
+    return HttpResponse::Json(200, "{}");
+}
+
+}  // namespace Tessary::Server
