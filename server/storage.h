@@ -87,6 +87,9 @@ public:
     // "BLOB" / "BYTEA" and the like: the schema's spelling of types that differ by database.
     virtual std::string TypeName(std::string_view portable) const = 0;
 
+    // Whether the database has that table (each database lists its tables its own way).
+    virtual bool HasTable(StorageTx& tx, std::string_view name) const = 0;
+
     // Applied schema version after opening.
     virtual int SchemaVersion() const = 0;
 };

@@ -83,7 +83,16 @@ const std::vector<Migration>& SchemaMigrations() {
 int LatestSchemaVersion() { return SchemaMigrations().empty() ? 0 : SchemaMigrations().back().version; }
 
 std::string MigrateSchema(Storage& storage) {
-    std::string failure;
+    // A database already at this version is only read, so a read-only file still serves reads.
+    std::int64_t found = -1;
+    storage.Run(TxKind::Read, "schema version", [&](StorageTx& tx) {
+        if (storage.HasTable(tx, "schema_migrations"))
+            found = tx.QueryOne("SELECT MAX(version) FROM schema_migrations")->Int(0);
+    });
+    if (found == LatestSchemaVersion()) return {};
+    if (found > LatestSchemaVersion())
+        return fmt::format("the database is newer than this server (schema {} > {})", found, LatestSchemaVersion());
+
     const bool tableOk = storage.Run(TxKind::Write, "schema table", [](StorageTx& tx) {
         tx.Exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, name TEXT NOT NULL,"
                 " applied_at BIGINT NOT NULL)");

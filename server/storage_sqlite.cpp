@@ -256,6 +256,11 @@ std::string SqliteStorage::TypeName(std::string_view portable) const {
     return std::string(portable);
 }
 
+bool SqliteStorage::HasTable(StorageTx& tx, std::string_view name) const {
+    return tx.QueryOne("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", {std::string(name)})
+        .has_value();
+}
+
 std::unique_ptr<SqliteStorage::Connection> SqliteStorage::Acquire(std::string& error) {
     {
         std::unique_lock lock(mutex_);
@@ -269,7 +274,8 @@ std::unique_ptr<SqliteStorage::Connection> SqliteStorage::Acquire(std::string& e
     }
     auto connection = std::make_unique<Connection>();
     auto failed = [&](int rc, std::string_view doing) {
-        error = fmt::format("{}: {}", doing, ErrorText(connection->db, rc));
+        error = fmt::format("{}{}: {}", IsDamage(rc) ? "it is damaged or not a database: " : "", doing,
+                            ErrorText(connection->db, rc));
         connection.reset();
         std::lock_guard lock(mutex_);
         --open_;

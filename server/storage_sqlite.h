@@ -41,6 +41,7 @@ public:
     std::string Describe() const override { return file_.string(); }
     std::string TypeName(std::string_view portable) const override;
     int SchemaVersion() const override { return schemaVersion_; }
+    bool HasTable(StorageTx& tx, std::string_view name) const override;
 
     struct Connection;
 

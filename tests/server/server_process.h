@@ -1,0 +1,238 @@
+#pragma once
+// The real glyphfall-server binary on loopback, for tests of the studio's roles:
+//
+//   StorageBackend   how a test names its database to the server (SQLite file today); the
+//                    role tests are parameterised over it so another database can join them
+//   ServerProcess    starts the binary with every role, reads its address, keeps its log in a
+//                    file, stops it with SIGTERM or SIGKILL and starts it again on the same data
+//   Admin            runs one admin command of the binary and returns its exit code and output
+//   Http             a small blocking client (cpp-httplib) for the roles' requests
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef GLYPHFALL_SERVER_BINARY
+#error "GLYPHFALL_SERVER_BINARY names the glyphfall-server binary under test"
+#endif
+
+namespace Tessary::Server::Testing {
+
+namespace fs = std::filesystem;
+
+struct StorageBackend {
+    std::string name;
+    // The --db value for a fresh database in `folder`.
+    std::string (*database)(const fs::path& folder);
+};
+
+inline StorageBackend SqliteBackend() {
+    return {"sqlite", [](const fs::path& folder) { return (folder / "studio.db").string(); }};
+}
+
+inline std::string BackendName(const ::testing::TestParamInfo<StorageBackend>& info) { return info.param.name; }
+
+// Forks and runs args[0] with stdout into the pipe's write end and stderr appended to `errFile`;
+// everything the child needs is made before the fork. Closes the write end in the parent.
+inline pid_t Spawn(std::vector<std::string>& args, const int pipeFds[2], const std::string& errFile) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (err >= 0) dup2(err, STDERR_FILENO);
+        close(pipeFds[0]);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    return pid;
+}
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string out;
+};
+
+// Runs the binary with `args` to its end; stdout captured, stderr into `errFile` (or dropped).
+inline CommandResult RunBinary(const std::vector<std::string>& args, const fs::path& errFile = {}) {
+    std::vector<std::string> all = {GLYPHFALL_SERVER_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    const std::string err = errFile.empty() ? "/dev/null" : errFile.string();
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return {};
+    const pid_t pid = Spawn(all, pipeFds, err);
+    CommandResult result;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, std::size_t(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+struct HttpAnswer {
+    int status = 0;  // 0: no answer (connection failed)
+    std::string body;
+};
+
+class Http {
+public:
+    explicit Http(int port) : client_("127.0.0.1", port) {
+        client_.set_connection_timeout(5);
+        client_.set_read_timeout(15);
+    }
+    HttpAnswer Get(const std::string& pathAndQuery) { return Of(client_.Get(pathAndQuery)); }
+    HttpAnswer PostForm(const std::string& pathAndQuery, const std::string& formBody) {
+        return Of(client_.Post(pathAndQuery, formBody, "application/x-www-form-urlencoded"));
+    }
+    HttpAnswer PostJson(const std::string& path, const std::string& json, const std::string& ticket = {}) {
+        httplib::Headers headers;
+        if (!ticket.empty()) headers.emplace("X-Ticket", ticket);
+        return Of(client_.Post(path, headers, json, "application/json"));
+    }
+
+private:
+    static HttpAnswer Of(const httplib::Result& result) {
+        if (!result) return {};
+        return {result->status, result->body};
+    }
+    httplib::Client client_;
+};
+
+class ServerProcess {
+public:
+    ServerProcess(const StorageBackend& backend, fs::path folder) : folder_(std::move(folder)) {
+        fs::create_directories(folder_ / "content");
+        std::ofstream(folder_ / "content" / "arorvalen.json") << R"({"LevelCount":600})";
+        db_ = backend.database(folder_);
+    }
+    ~ServerProcess() { Kill(); }
+
+    const std::string& db() const { return db_; }
+    const fs::path& folder() const { return folder_; }
+    fs::path logFile() const { return folder_ / "server.log"; }
+    int port() const { return port_; }
+    Http Client() const { return Http(port_); }
+
+    // Starts the binary; false when it printed no address within 10 s.
+    bool Start(const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args = {GLYPHFALL_SERVER_BINARY, "--port", "0", "--content",
+                                         (folder_ / "content").string(), "--db", db_};
+        args.insert(args.end(), extra.begin(), extra.end());
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) return false;
+        pid_ = Spawn(args, pipeFds, logFile().string());
+        out_ = pipeFds[0];
+        std::string seen;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char buffer[256];
+            const ssize_t n = read(out_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            seen.append(buffer, std::size_t(n));
+            const auto at = seen.find("http://127.0.0.1:");
+            if (at != std::string::npos && seen.find('/', at + 17) != std::string::npos) {
+                port_ = std::stoi(seen.substr(at + 17));
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void Kill() { Signal(SIGKILL); }
+    // SIGTERM, and the exit code of a clean stop.
+    int Stop() { return Signal(SIGTERM); }
+
+    std::string Log() const {
+        std::ifstream in(logFile());
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    CommandResult Admin(std::vector<std::string> args) const {
+        args.push_back("--db");
+        args.push_back(db_);
+        return RunBinary(args, folder_ / "admin.log");
+    }
+
+    // The newest .eml in the outbox beside the database.
+    std::string NewestMail() const {
+        fs::path newest;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder_ / "outbox", ec))
+            if (entry.path().extension() == ".eml" && (newest.empty() || entry.path() > newest)) newest = entry.path();
+        if (newest.empty()) return {};
+        std::ifstream in(newest);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    int Signal(int signal) {
+        if (pid_ <= 0) return -1;
+        kill(pid_, signal);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        if (out_ >= 0) close(out_);
+        out_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path folder_;
+    std::string db_;
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int port_ = 0;
+};
+
+// A fresh folder per test, removed afterwards.
+inline fs::path FreshFolder(const std::string& name) {
+    std::random_device rd;
+    const fs::path folder = fs::temp_directory_path() / ("glyphfall-" + name + "-" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(folder);
+    return folder;
+}
+
+// A test with the real server on a fresh database of the parameter's backend.
+class ServerTest : public ::testing::TestWithParam<StorageBackend> {
+protected:
+    void SetUp() override {
+        folder = FreshFolder("roles");
+        server = std::make_unique<ServerProcess>(GetParam(), folder);
+        ASSERT_TRUE(server->Start()) << server->Log();
+    }
+    void TearDown() override {
+        server.reset();
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    Http Client() const { return server->Client(); }
+
+    fs::path folder;
+    std::unique_ptr<ServerProcess> server;
+};
+
+}  // namespace Tessary::Server::Testing
