@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <regex>
 #include <thread>
 
 #include "platform/url.h"
@@ -31,36 +30,11 @@ int GiftAmountAsTheGameReads(const std::string& body) {
     }
 }
 
-std::string Base64Decode(std::string_view text) {
-    std::string out;
-    int bits = 0, buffer = 0;
-    for (const char c : text) {
-        int v;
-        if (c >= 'A' && c <= 'Z') v = c - 'A';
-        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') v = c - '0' + 52;
-        else if (c == '+') v = 62;
-        else if (c == '/') v = 63;
-        else continue;
-        buffer = (buffer << 6) | v;
-        if ((bits += 6) >= 8) {
-            bits -= 8;
-            out += char((buffer >> bits) & 0xFF);
-        }
-    }
-    return out;
-}
-
-// The six-digit code of the newest mail in the outbox, read as its reader would.
+// The six-digit code of the newest mail in the outbox.
 std::string CodeFromOutbox(const ServerProcess& server, std::string* mail = nullptr) {
     const std::string text = server.NewestMail();
     if (mail) *mail = text;
-    const auto split = text.find("\r\n\r\n");
-    if (split == std::string::npos) return {};
-    const std::string body = Base64Decode(text.substr(split + 4));
-    std::smatch match;
-    static const std::regex code(R"((^|[^0-9])([0-9]{6})([^0-9]|$))");
-    return std::regex_search(body, match, code) ? match[2].str() : std::string();
+    return LoginCodeInMail(text);
 }
 
 using AccountTest = ServerTest;

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -207,6 +208,24 @@ private:
     int out_ = -1;
     int port_ = 0;
 };
+
+// The six-digit login code in a mail's base64 body, as its reader sees it; empty if none.
+inline std::string LoginCodeInMail(const std::string& mail) {
+    const auto split = mail.find("\r\n\r\n");
+    if (split == std::string::npos) return {};
+    static const std::string kTable = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string body;
+    int bits = 0, buffer = 0;
+    for (const char c : mail.substr(split + 4)) {
+        const auto v = kTable.find(c);
+        if (v == std::string::npos) continue;
+        buffer = ((buffer << 6) | int(v)) & 0xFFFFFF;
+        if ((bits += 6) >= 8) body += char((buffer >> (bits -= 8)) & 0xFF);
+    }
+    std::smatch match;
+    static const std::regex code(R"((^|[^0-9])([0-9]{6})([^0-9]|$))");
+    return std::regex_search(body, match, code) ? match[2].str() : std::string();
+}
 
 // A fresh folder per test, removed afterwards.
 inline fs::path FreshFolder(const std::string& name) {
