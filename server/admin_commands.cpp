@@ -177,8 +177,8 @@ AdminCommands::AdminCommands(CLI::App& app) {
                     return Fail("cannot read the expiry \"" + *expires + "\"");
                 return OnDb(db_, [&](StorageTx& tx) -> std::string {
                     if (tx.Exec("INSERT INTO gift_codes (code, coins, uses, used, expires_at, created_at)"
-                                " VALUES (?, ?, ?, 0, ?, ?) ON CONFLICT (code) DO NOTHING",
-                                {*code, *coins, *uses, until ? SqlValue(*until) : SqlValue(nullptr), Now()}) == 0)
+                                " VALUES (?, ?, ?, 0, NULLIF(?, 0), ?) ON CONFLICT (code) DO NOTHING",
+                                {*code, *coins, *uses, until.value_or(0), Now()}) == 0)
                         return "the code \"" + *code + "\" exists already";
                     std::cout << fmt::format("gift code {}: {} coins, {} use(s){}\n", *code, *coins, *uses,
                                              until ? ", until " + Date(*until) : std::string());
@@ -282,10 +282,9 @@ AdminCommands::AdminCommands(CLI::App& app) {
             action_ = [=, this] {
                 if (const std::string why = AdsRole::Check(*creative); !why.empty()) return Fail(why);
                 return OnDb(db_, [&](StorageTx& tx) -> std::string {
-                    const SqlValue seconds = creative->kind == "rewarded" ? SqlValue(std::int64_t{creative->seconds})
-                                                                          : SqlValue(nullptr);
+                    const std::int64_t seconds = creative->kind == "rewarded" ? creative->seconds : 0;
                     tx.Exec("INSERT INTO ad_creatives (id, kind, picture, link, seconds, created_at)"
-                            " VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET kind = excluded.kind,"
+                            " VALUES (?, ?, ?, ?, NULLIF(?, 0), ?) ON CONFLICT (id) DO UPDATE SET kind = excluded.kind,"
                             " picture = excluded.picture, link = excluded.link, seconds = excluded.seconds",
                             {creative->id, creative->kind, creative->picture, creative->link, seconds, Now()});
                     return {};

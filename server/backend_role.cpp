@@ -58,8 +58,9 @@ std::string Trimmed(std::string_view text) {
 
 void AddEvent(StorageTx& tx, const std::string& player, std::string_view kind, const std::string& name,
               const std::string& body, std::optional<std::int64_t> level, std::int64_t now) {
-    tx.Exec("INSERT INTO events (player_id, kind, name, body, level, at) VALUES (?, ?, ?, ?, ?, ?)",
-            {player, std::string(kind), name, body, level ? SqlValue(*level) : SqlValue(nullptr), now});
+    // Levels are never negative, so -1 stands for "none".
+    tx.Exec("INSERT INTO events (player_id, kind, name, body, level, at) VALUES (?, ?, ?, ?, NULLIF(?, -1), ?)",
+            {player, std::string(kind), name, body, level.value_or(-1), now});
 }
 
 }  // namespace
