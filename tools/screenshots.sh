@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
 # Makes the screenshots under docs/screenshots/ with the headless game and automation scripts.
 #   tools/screenshots.sh [path/to/glyphfall]
+# The theme shots pick their theme with a development option (dev.active_theme), so without an
+# argument the script builds an optimised development build into build/dev; a game given as
+# the argument must be a development build too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-game=${1:-build/release/glyphfall}
+if [[ $# -ge 1 ]]; then
+    game=$1
+else
+    cmake -S . -B build/dev -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLYPHFALL_DEV_BUILD=ON -DGLYPHFALL_TESTS=OFF \
+        -DGLYPHFALL_BENCH=OFF >/dev/null
+    cmake --build build/dev --target glyphfall --parallel "${GLYPHFALL_JOBS:-$(nproc)}"
+    game=build/dev/glyphfall
+fi
 out=docs/screenshots
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

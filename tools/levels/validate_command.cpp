@@ -88,6 +88,24 @@ std::optional<int> ParseNumber(std::string_view text) {
     return value;
 }
 
+struct Location {
+    int down = 0;    // from the picture's top
+    int across = 0;  // from its left
+};
+
+// "A-B", or "A-B-" followed by the label's own options: two whole numbers. Plain ints rather
+// than optionals, which GCC 12 at -O3 wrongly sees as read before they are set.
+bool ParseLocation(std::string_view text, Location& out) {
+    const auto dash = text.find('-');
+    if (dash == std::string_view::npos) return false;
+    const auto second = text.find('-', dash + 1);
+    const auto down = ParseNumber(text.substr(0, dash));
+    const auto across = ParseNumber(text.substr(dash + 1, second == std::string_view::npos ? std::string_view::npos : second - dash - 1));
+    if (!down || !across) return false;
+    out = {down.value(), across.value()};
+    return true;
+}
+
 struct Level {
     std::vector<std::u16string> words;        // as the game sees them
     std::vector<std::string> locations;
@@ -201,19 +219,14 @@ void CheckLevel(const fs::path& path, const Level& level, const std::set<std::u1
 
     for (size_t i = 0; i < level.locations.size() && i < level.words.size(); ++i) {
         const std::string& location = level.locations[i];
-        const auto dash = location.find('-');
-        const auto second = dash == std::string::npos ? std::string::npos : location.find('-', dash + 1);
-        const auto down = dash == std::string::npos ? std::nullopt : ParseNumber(std::string_view(location).substr(0, dash));
-        const auto across = dash == std::string::npos
-                                ? std::nullopt
-                                : ParseNumber(std::string_view(location).substr(dash + 1, second == std::string::npos ? std::string::npos : second - dash - 1));
         const std::string what = "location \"" + location + "\" of \"" + ToUtf8(level.words[i]) + "\"";
-        if (!down || !across) {
+        Location at;
+        if (!ParseLocation(location, at)) {
             report.Error(path, what + " is not A-B with two whole numbers");
             continue;
         }
         const int width = picture ? picture->width : kPictureWidth;
-        if (*across > width || (picture && *down > picture->height))
+        if (at.across > width || (picture && at.down > picture->height))
             report.Error(path, what + " lies outside the picture");
     }
 
