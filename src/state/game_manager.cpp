@@ -129,7 +129,9 @@ void GameManager::Initialize() {
     levelSaveDatas() = {};
     HintAmounts.clear();
     if (!LoadSave()) {
-        SetCoins(startingCoins);
+        // The balance lives in the key-value store, apart from the save file: a save that is
+        // missing or damaged must not take a surviving balance away.
+        if (!KeyValueStore::Default().KeyExists(kCoinsKey)) SetCoins(startingCoins);
         SetLastCompletedLevel(0);
         for (const HintInfo& info : hintInfos) HintAmounts[info.id] = info.startAmount;
     }
@@ -353,6 +355,8 @@ bool GameManager::LevelCompleted(int levelNumber) {
         it->second.tileHints.clear();
         it->second.boardData.reset();
     }
+    // The completion is shown at once; it must not wait for the next level start to be kept.
+    if (SaveManager* saves = Find<SaveManager>()) saves->SaveAll();
     return first;
 }
 

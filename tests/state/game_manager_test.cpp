@@ -103,6 +103,37 @@ TEST_F(GameManagerTest, NewPlayerGetsTheStartingCoinsAndTheHintStockInTableOrder
     EXPECT_EQ(game.HintAmounts.entries(), stock);
 }
 
+TEST_F(GameManagerTest, ABalanceThatOutlivedTheSaveFileIsKept) {
+    struct Case {
+        const char* what;
+        const char* file;  // null: no save file at all
+    };
+    const Case cases[] = {
+        {"missing", nullptr},
+        {"empty", ""},
+        {"damaged", R"({"game_manager":{"last_level_completed":4,)"},
+        {"without the member", R"({"sound_manager":{}})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine::Shutdown();
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().starts_with("save.json")) fs::remove(entry.path(), ec);
+        if (c.file) WriteFile(SavePath(), c.file);
+        KeyValueStore::Default().Save("_numCoins", 400);
+        KeyValueStore::Default().Save("LastLevelFaES", 4);
+        Set("start_coins=200");
+        MakeScene();
+        GameManager& game = NewGame();
+        EXPECT_EQ(game.CoinsWithoutGift(), 400);
+        EXPECT_EQ(coins->shown, 400);
+        EXPECT_EQ(game.LastCompletedLevel(), 4);
+        // The rest of a new player's state still applies: the hint stock is the file's.
+        EXPECT_EQ(game.HintAmounts.entries().size(), 3u);
+    }
+}
+
 TEST_F(GameManagerTest, HintsComeFromStockFirstThenFromCoinsAndOnlyWhenTheyDidSomething) {
     struct Case {
         const char* name;
@@ -256,6 +287,17 @@ TEST_F(GameManagerTest, CompletionAdvancesOnlyInOrderAndClearsAllButExtraWords) 
     EXPECT_FALSE(game.IsLevelLocked(7));
     EXPECT_TRUE(game.IsLevelLocked(8));
     EXPECT_FALSE(game.IsLevelLocked(1));
+}
+
+TEST_F(GameManagerTest, ACompletionIsOnDiskAsSoonAsItHappens) {
+    GameManager& game = NewGame();
+    game.SetLastCompletedLevel(5);
+    game.GetLevelSaveData(6).foundLevelWords.insert(u"سیب");
+    ASSERT_TRUE(game.LevelCompleted(6));
+    // What a process killed right now leaves behind: the file and the backup.
+    EXPECT_NE(ReadFile(SavePath()).find(R"({"game_manager":{"last_level_completed":6,)"), std::string::npos);
+    EXPECT_NE(ReadFile(SavePath()).find(R"("level_number":6,"found_words":"")"), std::string::npos);
+    EXPECT_EQ(KeyValueStore::Default().Load("LastLevelFaES", 0), 6);
 }
 
 TEST_F(GameManagerTest, ProgressIsKeptPerLanguageAndNeverReadsBelowItsBackup) {
