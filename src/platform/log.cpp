@@ -81,4 +81,9 @@ bool Log::Capture::Contains(std::string_view fragment) const {
                        [&](const Line& line) { return line.text.find(fragment) != std::string::npos; });
 }
 
+bool Log::Capture::ContainsLine(LogLevel level, std::string_view text) const {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const Line& line) { return line.level == level && line.text == text; });
+}
+
 }  // namespace Tessary

@@ -58,6 +58,8 @@ public:
         int Count(LogLevel level, std::string_view fragment) const;
         bool Contains(LogLevel level, std::string_view fragment) const { return Count(level, fragment) > 0; }
         bool Contains(std::string_view fragment) const;
+        // A line of that level that is exactly the text, nothing appended.
+        bool ContainsLine(LogLevel level, std::string_view text) const;
         void Clear() { lines.clear(); }
 
     private:

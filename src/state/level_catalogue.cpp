@@ -139,7 +139,8 @@ Routine LevelCatalogue::ReadAndCreateData(GameManager& game) {
         request.Send();
         co_await request;
         if (request.IsNetworkError()) {
-            Log::Error("Cant read json config file: " + request.Error());
+            Log::Error("Cant read json config file");
+            Log::Warning("[GameManager] Level count request failed: {}", request.Error());
             ReadJson(game, {}, false);
         } else {
             ReadJson(game, request.Text(), true);

@@ -75,7 +75,9 @@ TEST_F(CatalogueTest, NoConnectionAtFirstStartGivesFiveHundredLevels) {
     ASSERT_TRUE(StepUntil([this] { return game->IsLevelLoaded; }));
     EXPECT_EQ(game->LevelCount, 500);
     EXPECT_EQ(game->levelsList().size(), 500u);
-    EXPECT_TRUE(capture.Contains(LogLevel::Error, "Cant read json config file"));
+    // The quoted line stands as it is; why the request failed follows on a line of its own.
+    EXPECT_TRUE(capture.ContainsLine(LogLevel::Error, "Cant read json config file"));
+    EXPECT_TRUE(capture.Contains(LogLevel::Warning, "Level count request failed: "));
     EXPECT_FALSE(KeyValueStore::Default().KeyExists("LevelCount"));
     // Built-in levels carry their file and picture; later ones only their number.
     EXPECT_FALSE(game->levels[19]->Words().empty());
@@ -92,7 +94,7 @@ TEST_F(CatalogueTest, ARedirectLoopIsANetworkErrorAndTheStoredCountHolds) {
     Log::Capture capture;
     StartAndBuild();
     EXPECT_EQ(game->LevelCount, 240);
-    EXPECT_TRUE(capture.Contains(LogLevel::Error, "Cant read json config file"));
+    EXPECT_TRUE(capture.ContainsLine(LogLevel::Error, "Cant read json config file"));
 }
 
 TEST_F(CatalogueTest, AHostThatNeverAnswersTimesOutWhileFramesGoOn) {
@@ -109,7 +111,7 @@ TEST_F(CatalogueTest, AHostThatNeverAnswersTimesOutWhileFramesGoOn) {
 
     ASSERT_TRUE(StepUntil([this] { return game->IsLevelLoaded; }, 6));
     EXPECT_EQ(game->LevelCount, 240);
-    EXPECT_TRUE(capture.Contains(LogLevel::Error, "Cant read json config file"));
+    EXPECT_TRUE(capture.ContainsLine(LogLevel::Error, "Cant read json config file"));
     EXPECT_FALSE(busy->GetObject().activeSelf());
 }
 
