@@ -30,6 +30,7 @@
 #include "ui/loading_scene.h"
 #include "ui/main_screen.h"
 #include "ui/popup_manager.h"
+#include "ui/save_notice.h"
 #include "ui/screen.h"
 #include "ui/screen_back_button.h"
 #include "ui/screen_manager.h"
@@ -335,6 +336,10 @@ void BuildGameScene(Scene&) {
     RewardAdGrantedPopup& reward = BuildRewardAdGrantedPopup(popups, tr.persian);
     Object& shopGate = BuildUnlockShopPanel(popups, tr.persian);
     Animator& busy = BuildBusyIndicator(popups);
+    // Progress that is not being kept, or a save set aside as damaged: the player hears of it.
+    Popup& saveProblem = MessagePopup(popups, "SaveProblemPopup", tr.Pick("ذخیره‌ی بازی", "حفظ اللعبة"), "",
+                                      tr.Pick("باشه", "حسنا"));
+    BuildSaveNotice(managers, saveProblem, tr.persian);
 
     Object& gameManagerObject = managers.CreateChild("GameManager");
     gameManagerObject.SetActive(false);
@@ -352,7 +357,8 @@ void BuildGameScene(Scene&) {
                        {"internet_checker", &internet},
                        {"extra_words", &extraWords},
                        {"settings", &settings},
-                       {"reward_ad_granted", &reward}},
+                       {"reward_ad_granted", &reward},
+                       {"save_problem", &saveProblem}},
                       &shopGate);
     BuildScreenManager(managers, {&main.screen, &game, &themes, &levels}, "main");
     BuildExitPanel(canvas, tr.persian);

@@ -58,6 +58,19 @@ bool MoveAside(const std::filesystem::path& file, std::filesystem::path& aside, 
     return true;
 }
 
+// "file:/path?immutable=1": reads a file that no lock or log can be made for (a read-only
+// folder around a database in WAL mode). Only for copying it out once.
+std::string ImmutableUri(const std::string& path) {
+    std::string uri = "file:";
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#')
+            uri += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+        else
+            uri += c;
+    }
+    return uri + "?immutable=1";
+}
+
 }  // namespace
 
 std::unique_ptr<SqliteFile> SqliteFile::OpenInMemory(const SqliteSchema& schema) {
@@ -109,6 +122,23 @@ std::unique_ptr<SqliteFile> SqliteFile::Open(const std::filesystem::path& reques
                    aside.string());
         opened = result->TryOpen(shown, flags, schema, why);
     }
+    if (opened == OpenResult::Unusable && std::filesystem::is_regular_file(file, ec)) {
+        // The file can't be written, but what it holds is the player's: read it, and keep this
+        // run's changes in memory rather than showing empty values.
+        result->CloseHandle();
+        std::string readWhy;
+        OpenResult copied = result->TryOpen(shown, SQLITE_OPEN_READONLY, schema, readWhy);
+        if (copied != OpenResult::Ok) {
+            result->CloseHandle();
+            copied = result->TryOpen(ImmutableUri(shown), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, schema, readWhy);
+        }
+        if (copied == OpenResult::Ok) {
+            Log::Error("{} Cannot write \"{}\" ({}); read what it holds, and changes are kept in memory for this run",
+                       schema.tag, shown, why);
+            return result;
+        }
+        why += "; reading it: " + readWhy;
+    }
     if (opened != OpenResult::Ok) {
         result->CloseHandle();
         return inMemoryInstead(why);
@@ -151,8 +181,11 @@ SqliteFile::OpenResult SqliteFile::TryOpen(const std::string& name, int flags, c
     }
 
     if (sqlite3_db_readonly(db, "main") == 1) {
-        why = "the file is read-only";
-        return OpenResult::Unusable;
+        if (!(flags & SQLITE_OPEN_READONLY)) {
+            why = "the file is read-only";
+            return OpenResult::Unusable;
+        }
+        if (!CopyIntoMemory(why)) return OpenResult::Unusable;
     }
 
     // Creating is a no-op on a file that has the tables, so a foreign file is left as it was.
@@ -175,6 +208,26 @@ SqliteFile::OpenResult SqliteFile::TryOpen(const std::string& name, int flags, c
     rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc, "journal");
     return OpenResult::Ok;
+}
+
+bool SqliteFile::CopyIntoMemory(std::string& why) {
+    sqlite3* memory = nullptr;
+    int rc = sqlite3_open_v2(":memory:", &memory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_backup* backup = rc == SQLITE_OK ? sqlite3_backup_init(memory, "main", db, "main") : nullptr;
+    if (backup) {
+        rc = sqlite3_backup_step(backup, -1);
+        sqlite3_backup_finish(backup);
+    }
+    if (!backup || rc != SQLITE_DONE) {
+        why = fmt::format("copy: {}", memory ? sqlite3_errmsg(memory) : sqlite3_errstr(rc));
+        sqlite3_close(memory);
+        return false;
+    }
+    sqlite3_close(db);
+    db = memory;
+    sqlite3_extended_result_codes(db, 1);
+    inMemory = true;
+    return true;
 }
 
 void SqliteFile::CloseHandle() {

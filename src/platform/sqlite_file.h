@@ -1,7 +1,8 @@
 #pragma once
 // One SQLite database file behind a store, opened so that the game always gets a working
 // database: the folder is made, a corrupt file is moved aside (kept, never deleted) and a
-// fresh one started, and an unwritable location falls back to memory for this run.
+// fresh one started, and an unwritable location falls back to memory for this run. A file
+// that can be read but not written is copied into that memory, so its values still show.
 //
 //   SqliteSchema       the tables a store creates and the statements it keeps prepared
 //   SqliteFile         the open database with its prepared statements
@@ -46,7 +47,7 @@ public:
     class Query;
     Query Use(std::size_t statement);           // the prepared statement of that index, reset
 
-    bool InMemory() const { return inMemory; }   // true when the file could not be used
+    bool InMemory() const { return inMemory; }   // true when the file can't be written this run
     const std::filesystem::path& File() const { return file; }  // the requested file
     std::string LastError() const;               // SQLite's message for the last failure
     // Copies the write-ahead log into the database file and syncs it.
@@ -81,6 +82,7 @@ private:
     enum class OpenResult { Ok, Corrupt, Unusable };
     OpenResult TryOpen(const std::string& name, int flags, const SqliteSchema& schema, std::string& why);
     void CloseHandle();
+    bool CopyIntoMemory(std::string& why);  // replaces the read-only handle with a copy in memory
 
     sqlite3* db = nullptr;
     std::vector<sqlite3_stmt*> prepared;

@@ -117,6 +117,7 @@ void SaveManager::KeepDamagedFileAside(const std::string& why) {
         return;
     }
     SyncFolder(path.parent_path());
+    damagedSetAside = true;
     Log::Error("[SaveManager] The save file is damaged ({}); kept it as {} and starting as a new player", why,
                aside.filename().string());
 }
@@ -131,7 +132,7 @@ void SaveManager::Save() {
     std::erase_if(saveables, [](const Participant& p) { return p.alive.expired(); });
     JsonValue document = JsonValue::Object();
     for (const Participant& p : saveables) document.Set(p.saveable->SaveId(), p.saveable->Save());
-    WriteSaveFile(ConvertToJsonString(document));
+    lastWriteFailed = !WriteSaveFile(ConvertToJsonString(document));
 }
 
 std::string SaveManager::ConvertToJsonString(const JsonValue& document) {

@@ -45,6 +45,11 @@ public:
     void Save();
     std::optional<std::string> LoadSavedJson() const;
 
+    // What a player must be told: a damaged save was moved aside in this scene's life; the
+    // last save could not be written (or may not be, over a damaged file left in place).
+    bool DamagedSaveSetAside() const { return damagedSetAside; }
+    bool SavingFails() const { return writeBlocked || lastWriteFailed; }
+
     // The document's text: compact, members and items in their order.
     static std::string ConvertToJsonString(const JsonValue& document);
 
@@ -69,6 +74,8 @@ private:
     std::optional<JsonValue> loadedSave;
     bool loadAttempted = false;
     bool writeBlocked = false;  // a damaged file that could not be moved aside stays untouched
+    bool damagedSetAside = false;
+    bool lastWriteFailed = false;
 };
 
 }  // namespace Tessary

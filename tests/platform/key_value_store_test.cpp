@@ -311,6 +311,62 @@ TEST_F(KeyValueStoreTest, UnusableLocationFallsBackToMemory) {
     EXPECT_TRUE(AsideFiles(temp.path, "keyvalue.db").empty());
 }
 
+// A store the process may read but not write. Root writes anything, so as root the store is
+// opened by a child that has become "nobody"; the child's exit code is the verdict.
+TEST_F(KeyValueStoreTest, AFileThatCannotBeWrittenIsStillReadAndChangesStayInMemory) {
+    struct Case {
+        const char* what;
+        fs::perms folder;
+        fs::perms file;
+    };
+    using P = fs::perms;
+    const P readable = P::owner_read | P::group_read | P::others_read;
+    const P enterable = readable | P::owner_exec | P::group_exec | P::others_exec;
+    const P writable = P::owner_write | P::group_write | P::others_write;
+    const Case cases[] = {
+        {"read-only file", enterable | writable, readable},
+        {"read-only folder", enterable, readable | writable},
+        {"both read-only", enterable, readable},
+    };
+    fs::permissions(temp.path, enterable | P::owner_write);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = temp.path / "data";
+        const fs::path path = folder / "keyvalue.db";
+        fs::create_directory(folder);
+        {
+            KeyValueStore store(path);
+            store.Save("_numCoins", 400);
+        }
+        const std::string before = ReadBytes(path);
+        fs::permissions(path, c.file);
+        fs::permissions(folder, c.folder);
+
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(10);
+            Log::SetQuiet(true);
+            KeyValueStore store(path);
+            if (!store.InMemory()) std::_Exit(11);
+            if (store.Load("_numCoins", 0) != 400) std::_Exit(12);
+            store.Save("_numCoins", 450);
+            if (store.Load("_numCoins", 0) != 450) std::_Exit(13);
+            std::_Exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        fs::permissions(folder, enterable | writable);
+        fs::permissions(path, readable | writable);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "10: could not drop root, 11: not in memory, 12: the file's value "
+                                             "not read, 13: a change not kept for the run";
+        EXPECT_TRUE(ReadBytes(path) == before) << "the file is never changed";
+        EXPECT_TRUE(AsideFiles(folder, "keyvalue.db").empty());
+        fs::remove_all(folder);
+    }
+}
+
 TEST_F(KeyValueStoreTest, DefaultStoreBeforeAndAfterOpening) {
     KeyValueStore::CloseDefault();
     {
