@@ -1,13 +1,33 @@
 #include "platform/engine.h"
 
+#include <new>
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/log.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
 #include "platform/time.h"
 
 namespace Tessary {
+
+namespace {
+
+// Running out of memory in one piece of a frame must not end the game: that piece is lost for
+// this frame, the rest of the frame runs, and the next frame comes.
+template <class F>
+void Guarded(const char* what, F&& step) {
+    try {
+        step();
+    } catch (const std::bad_alloc&) {
+        try {
+            Log::Error("[Engine] Out of memory in {}; it is skipped for this frame", what);
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace
 
 Event<>& Engine::OnFrameStart() {
     static Event<> e;
@@ -31,8 +51,8 @@ void Engine::Step(float dt) {
     ++Time::frameCount;
 
     Scene& scene = Scene::Current();
-    OnFrameStart().Invoke();
-    Input::Dispatch();
+    Guarded("a frame-start hook", [] { OnFrameStart().Invoke(); });
+    Guarded("input", [] { Input::Dispatch(); });
 
     // Components made during this frame start next frame.
     const size_t count = scene.components_.size();
@@ -40,18 +60,18 @@ void Engine::Step(float dt) {
         Component* c = scene.components_[i];
         if (!c || c->started_ || !c->IsActiveAndEnabled() || c->createdFrame_ == Time::frameCount) continue;
         c->started_ = true;
-        c->Start();
+        Guarded("a component's Start", [c] { c->Start(); });
     }
     for (size_t i = 0; i < count; ++i) {
         Component* c = scene.components_[i];
         if (!c || !c->started_ || !c->IsActiveAndEnabled()) continue;
-        c->Update();
+        Guarded("a component's Update", [c] { c->Update(); });
     }
 
-    RoutineScheduler::ResumeFramePass();
-    OnLateUpdate().Invoke();
-    RoutineScheduler::ResumeEndOfFramePass();
-    OnFrameEnd().Invoke();
+    Guarded("the routines", [] { RoutineScheduler::ResumeFramePass(); });
+    Guarded("a late hook", [] { OnLateUpdate().Invoke(); });
+    Guarded("the end-of-frame routines", [] { RoutineScheduler::ResumeEndOfFramePass(); });
+    Guarded("a frame-end hook", [] { OnFrameEnd().Invoke(); });
     Input::EndFrame();
     scene.FlushDestroyed();
     SceneManager::ApplyPendingLoad();

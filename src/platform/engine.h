@@ -8,6 +8,7 @@
 //   6. routines waiting for the end of the frame
 //   7. deferred destruction, then a pending scene load
 // The headless loop calls Step(1/60) directly; the window loop calls it with real frame time.
+// Running out of memory (std::bad_alloc) in any of these is logged and skips only that piece.
 
 #include <functional>
 

@@ -315,6 +315,13 @@ std::shared_ptr<const PixelBuffer> HttpRequest::Picture() const {
     return s.picture;
 }
 
+std::string HttpRequest::FullBody() const {
+    if (!state_ || !HasResponse()) return {};
+    if (!state_->body.empty() || !state_->fromCache) return state_->body;
+    if (auto e = state_->cache.Load(state_->url)) return std::move(e->body);
+    return {};
+}
+
 std::string HttpRequest::ResponseHeader(std::string_view name) const {
     if (!state_) return {};
     const auto& headers = state_->responseHeaders;

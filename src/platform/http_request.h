@@ -69,6 +69,9 @@ public:
     std::string_view Text() const;
     std::span<const std::uint8_t> Bytes() const;
     std::shared_ptr<const PixelBuffer> Picture() const;  // decoded on first call; null if not one
+    // The body, read back from the cache entry when it was not kept in memory: the bytes to
+    // decode elsewhere (a worker thread) instead of through Picture().
+    std::string FullBody() const;
     std::string ResponseHeader(std::string_view name) const;
 
     const HttpCache& cache() const;

@@ -3,9 +3,12 @@
 #include "platform/animator.h"
 #include "platform/graphic.h"
 #include "platform/log.h"
+#include "platform/picture_decoder.h"
 #include "platform/settings.h"
 #include "platform/sprite.h"
 #include "puzzle/level_data.h"
+#include "puzzle/worker.h"
+#include "puzzle/worker_behaviour.h"
 #include "state/game_manager.h"
 #include "state/level_catalogue.h"
 #include "state/level_downloads.h"
@@ -14,6 +17,26 @@ namespace Tessary::Glyphfall {
 namespace {
 
 GameManager* Game() { return GameManager::Exists() ? GameManager::Instance() : nullptr; }
+
+// Decodes one downloaded picture off the main thread: a large one takes long enough to stall
+// frames. The bytes are its own; the result is read on the main thread once it has stopped.
+class PictureDecodeWorker : public Worker {
+public:
+    explicit PictureDecodeWorker(std::string bytes) : bytes_(std::move(bytes)) {}
+    ~PictureDecodeWorker() override { AbandonAndJoin(); }
+
+    void Begin() override {}
+    void DoWork() override {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes_.data());
+        if (!Abandoned()) pixels = PictureDecoder::Decode({data, bytes_.size()});
+        Stop();
+    }
+
+    std::shared_ptr<const PixelBuffer> pixels;
+
+private:
+    std::string bytes_;
+};
 
 }  // namespace
 
@@ -39,6 +62,7 @@ void LoadLevelPicture::loadPicture(LevelData& level, bool isActiveLevel) {
 }
 
 void LoadLevelPicture::Download(int cacheRetries) {
+    ++generation_;
     SetWaiting(true);
     LevelData* level = tmplevel;
     const bool isActive = tmpisactive;
@@ -59,8 +83,34 @@ void LoadLevelPicture::setPicture(HttpRequest& request, LevelData* level, bool i
         OpenInternetPopUp(std::string(ToString(request.Result())) + " " + request.Error(), level->LevelNumber());
         return;
     }
-    std::shared_ptr<const PixelBuffer> pixels = request.Picture();
+    std::string bytes;
+    try {
+        bytes = request.FullBody();
+    } catch (const std::bad_alloc&) {
+        Log::Error("[LoadLevelPicture] Out of memory reading the picture of level {}", level->LevelNumber());
+    }
+    Ref<LoadLevelPicture> self(this);
+    const int generation = generation_;
+    WorkerBehaviour::StartWorker(std::make_unique<PictureDecodeWorker>(std::move(bytes)),
+                                 [self, level, isActiveLevel, cacheRetries, generation](Worker& done) {
+                                     if (!self) {
+                                         Log::Info("[LoadLevelPicture] The picture view is gone; dropping the picture "
+                                                   "of level {}", level->LevelNumber());
+                                         return;
+                                     }
+                                     self->Decoded(static_cast<PictureDecodeWorker&>(done).pixels, level,
+                                                   isActiveLevel, cacheRetries, generation);
+                                 });
+}
+
+void LoadLevelPicture::Decoded(std::shared_ptr<const PixelBuffer> pixels, LevelData* level, bool isActiveLevel,
+                               int cacheRetries, int generation) {
+    // A later request has replaced this one: its picture still belongs to its level, but the
+    // view and the waiting object are the later request's.
+    const bool current = generation == generation_ && request_;
     if (!pixels) {
+        if (!current) return;
+        HttpRequest& request = *request_;
         if (request.IsFromCache() && cacheRetries < kMaxCacheRetries) {
             Log::Warning("[LoadLevelPicture] The cached picture of level {} does not decode; fetching it again",
                          level->LevelNumber());
@@ -78,6 +128,7 @@ void LoadLevelPicture::setPicture(HttpRequest& request, LevelData* level, bool i
     Picture picture = Sprite::FromPixels(std::move(pixels), "level " + std::to_string(level->LevelNumber()));
     GameManager* game = Game();
     if (game) LevelCatalogue::SetImageToLevel(*game, level->LevelNumber() - 1, picture);
+    if (!current) return;
     SetWaiting(false);
     if (!isActiveLevel) return;
     ShowPicture(picture);

@@ -12,6 +12,9 @@
 // No answer, or a fresh answer that is not a picture, opens GameManager::InternetPopUp and
 // leaves the waiting object up. A cached copy that does not decode is deleted and fetched
 // again (kMaxCacheRetries times at most). A new request replaces one still in flight.
+// Pictures are decoded on a worker thread (PictureDecoder, which refuses pictures over its size
+// bound as not pictures); the result comes back on the main thread and is dropped when the view
+// is gone by then.
 // The address is the setting "content_url".
 
 #include <memory>
@@ -43,11 +46,14 @@ public:
 private:
     void Download(int cacheRetries);
     void setPicture(HttpRequest& request, LevelData* level, bool isActiveLevel, int cacheRetries);
+    void Decoded(std::shared_ptr<const PixelBuffer> pixels, LevelData* level, bool isActiveLevel, int cacheRetries,
+                 int generation);
     void ShowPicture(const Picture& picture);
     void SetWaiting(bool shown);
     void OpenInternetPopUp(const std::string& why, int levelNumber);
 
     std::unique_ptr<HttpRequest> request_;
+    int generation_ = 0;  // counts downloads; a decode answers the one it was started for
 };
 
 }  // namespace Tessary::Glyphfall

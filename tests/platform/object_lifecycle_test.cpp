@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,40 @@ TEST_F(LifecycleTest, ReparentingUnderOwnDescendantIsRefused) {
     b.SetParent(&c);
     EXPECT_EQ(b.parent(), &c);
     EXPECT_EQ(Scene::Current().Find("c/b"), &b);
+}
+
+// Allocates more than there is, in one of the places a frame runs.
+struct Hungry : Component {
+    bool inStart = false, inUpdate = false;
+    void Start() override {
+        if (inStart) throw std::bad_alloc();
+    }
+    void Update() override {
+        if (inUpdate) throw std::bad_alloc();
+    }
+};
+
+TEST_F(LifecycleTest, RunningOutOfMemoryCostsOnlyThatPieceOfTheFrame) {
+    auto& starving = Object::Create("starving").AddComponent<Hungry>();
+    starving.inStart = true;
+    auto& greedy = Object::Create("greedy").AddComponent<Hungry>();
+    greedy.inUpdate = true;
+    Object::Create("b").AddComponent<Probe>("b");
+    bool hookRan = false;
+    auto late = Engine::OnLateUpdate().Subscribe([&] {
+        hookRan = true;
+        throw std::bad_alloc();
+    });
+    Log::Capture capture;
+    Engine::StepFrames(3);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "b:Update"), 3);
+    EXPECT_TRUE(hookRan);
+    EXPECT_TRUE(capture.Contains(LogLevel::Error, "Out of memory in a component's Start"));
+    EXPECT_TRUE(capture.Contains(LogLevel::Error, "Out of memory in a component's Update"));
+    EXPECT_TRUE(capture.Contains(LogLevel::Error, "Out of memory in a late hook"));
+    Object::Create("destroyed").Destroy();
+    Engine::Step(Engine::kHeadlessStep);
+    EXPECT_EQ(Scene::Current().Find("destroyed"), nullptr) << "the frame still ends";
 }
 
 }  // namespace

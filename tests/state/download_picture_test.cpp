@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <thread>
+
 #include "platform/http_cache.h"
 #include "platform/log.h"
+#include "platform/picture_decoder.h"
+#include "platform/time.h"
 #include "state/catalogue_fixture.h"
 
 namespace Tessary::Glyphfall::Testing {
@@ -100,6 +108,94 @@ TEST_F(DownloadPictureTest, ADownloadThatCannotStartIsLoggedAndTheViewTurnsWhite
     EXPECT_TRUE(capture.Contains(LogLevel::Error, "Image cant Load Level30"));
     EXPECT_EQ(image.color, Color::White());
     EXPECT_FALSE(waiting->activeSelf());
+}
+
+TEST_F(DownloadPictureTest, PicturesAreDecodedOffTheMainThread) {
+    static std::atomic<bool> onMainThread{true};
+    static std::thread::id mainThread;
+    mainThread = std::this_thread::get_id();
+    onMainThread = true;
+    PictureDecoder::Install([](std::span<const std::uint8_t> bytes, PixelBuffer& out) {
+        onMainThread = std::this_thread::get_id() == mainThread;
+        return DecodeTestPicture(bytes, out);
+    });
+    Serve("/arpic/21.jpg", "PICT-21", 200, "image/jpeg");
+    StartAndBuild();
+    picture->loadPicture(Level(21), true);
+    ASSERT_TRUE(StepUntil([this] { return viewImage->sprite != nullptr; }));
+    EXPECT_FALSE(onMainThread);
+}
+
+// The decoder holds each picture until the test lets it go.
+struct HeldDecoder {
+    static inline std::mutex lock;
+    static inline std::condition_variable changed;
+    static inline bool started = false, released = false;
+    static bool Decode(std::span<const std::uint8_t> bytes, PixelBuffer& out) {
+        std::unique_lock hold(lock);
+        started = true;
+        changed.notify_all();
+        changed.wait(hold, [] { return released; });
+        return DecodeTestPicture(bytes, out);
+    }
+    static void Release() {
+        std::lock_guard hold(lock);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+TEST_F(DownloadPictureTest, APictureForAViewThatIsGoneIsDropped) {
+    HeldDecoder::started = HeldDecoder::released = false;
+    PictureDecoder::Install(&HeldDecoder::Decode);
+    Serve("/arpic/21.jpg", "PICT-21", 200, "image/jpeg");
+    StartAndBuild();
+    Log::Capture capture;
+    picture->loadPicture(Level(21), true);
+    ASSERT_TRUE(StepUntil([] {
+        std::lock_guard hold(HeldDecoder::lock);
+        return HeldDecoder::started;
+    }));
+    // Frames go on while the picture decodes.
+    const long before = Time::frameCount;
+    StepFor(0.1);
+    EXPECT_GT(Time::frameCount, before + 5);
+    picture->GetObject().Destroy();
+    Engine::Step(Engine::kHeadlessStep);
+    HeldDecoder::Release();
+    EXPECT_TRUE(StepUntil([&] { return capture.Contains(LogLevel::Info, "dropping the picture of level 21"); }));
+}
+
+TEST_F(DownloadPictureTest, RunningOutOfMemoryWhileDecodingIsNotAPicture) {
+    PictureDecoder::Install([](std::span<const std::uint8_t>, PixelBuffer&) -> bool { throw std::bad_alloc(); });
+    Serve("/arpic/21.jpg", "PICT-21", 200, "image/jpeg");
+    StartAndBuild();
+    Log::Capture capture;
+    picture->loadPicture(Level(21), true);
+    ASSERT_TRUE(StepUntil([this] { return popup->activeSelf(); }));
+    EXPECT_TRUE(capture.Contains(LogLevel::Error, "Out of memory decoding a picture"));
+    EXPECT_EQ(Level(21).levelimage(), nullptr);
+    EXPECT_TRUE(waiting->activeSelf());
+}
+
+TEST_F(DownloadPictureTest, AnAnswerToAReplacedRequestStaysOnItsLevelOnly) {
+    HeldDecoder::started = HeldDecoder::released = false;
+    PictureDecoder::Install(&HeldDecoder::Decode);
+    Serve("/arpic/21.jpg", "PICT-21", 200, "image/jpeg");
+    Serve("/arpic/22.jpg", "not a picture", 200, "image/jpeg");
+    StartAndBuild();
+    picture->loadPicture(Level(21), true);
+    ASSERT_TRUE(StepUntil([] {
+        std::lock_guard hold(HeldDecoder::lock);
+        return HeldDecoder::started;
+    }));
+    picture->loadPicture(Level(22), true);
+    HeldDecoder::Release();
+    ASSERT_TRUE(StepUntil([this] { return popup->activeSelf(); }));
+    StepFor(0.1);
+    EXPECT_NE(Level(21).levelimage(), nullptr);
+    EXPECT_EQ(viewImage->sprite, nullptr) << "level 22 is the one shown";
+    EXPECT_TRUE(waiting->activeSelf());
 }
 
 }  // namespace

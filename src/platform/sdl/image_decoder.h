@@ -1,6 +1,6 @@
 #pragma once
-// The SDL2_image codec behind PictureDecoder: PNG, JPEG and the other formats SDL2_image reads,
-// turned into RGBA pixels. The back end installs it once at start-up.
+// The SDL2_image codec behind PictureDecoder: PNG and JPEG within PictureDecoder::MaxSize (read
+// from the header first), turned into RGBA pixels. Any thread; the back end installs it once.
 
 #include <cstdint>
 #include <span>
