@@ -31,16 +31,11 @@ const JsonValue& GameRun::LastState() const {
 
 GameRunner::GameRunner() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dataDir_ = fs::temp_directory_path() /
-               ("glyphfall-e2e-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
-    fs::remove_all(dataDir_);
-    fs::create_directories(dataDir_);
+    folder_ = TempFolder(std::string("e2e-") + info->test_suite_name() + "-" + info->name());
+    dataDir_ = folder_.path();
 }
 
-GameRunner::~GameRunner() {
-    std::error_code ec;
-    fs::remove_all(dataDir_, ec);
-}
+GameRunner::~GameRunner() = default;
 
 GameRun GameRunner::Run(const std::string& script, const std::vector<std::string>& extraArgs) {
     const fs::path scriptFile = dataDir_ / ("script-" + std::to_string(++runs_) + ".txt");

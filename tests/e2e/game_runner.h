@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/json.h"
+#include "support/temp_folder.h"
 
 namespace Tessary::Testing {
 
@@ -33,6 +34,7 @@ public:
     void SetTimeLimit(std::chrono::seconds limit) { timeLimit_ = limit; }
 
 private:
+    TempFolder folder_;  // the test's own: removed when the runner goes, whatever happened
     std::filesystem::path dataDir_;
     int runs_ = 0;
     std::chrono::seconds timeLimit_{300};

@@ -6,6 +6,7 @@
 #include "platform/log.h"
 #include "platform/utf.h"
 #include "puzzle/level_data.h"
+#include "support/temp_folder.h"
 
 namespace Tessary::Glyphfall {
 namespace {
@@ -138,8 +139,8 @@ TEST(LevelDataTest, MaxWordLengthIsCachedAtTheFirstRead) {
 }
 
 TEST(LevelDataTest, FromPathNamesTheFileByItsStem) {
-    const auto dir = std::filesystem::temp_directory_path() / "glyphfall_level_data_test";
-    std::filesystem::create_directories(dir);
+    const Tessary::Testing::TempFolder folder("level-data");
+    const auto& dir = folder.path();
     const auto path = dir / "12.txt";
     std::ofstream(path, std::ios::binary) << "1-1***باب\n1-1***باب\n";
 
@@ -153,7 +154,6 @@ TEST(LevelDataTest, FromPathNamesTheFileByItsStem) {
 
     EXPECT_EQ(LevelFile::FromPath(dir / "missing.txt"), nullptr);
     EXPECT_TRUE(capture.Contains(LogLevel::Error, "Cannot read level file"));
-    std::filesystem::remove_all(dir);
 }
 
 TEST(PackInfoTest, NumLevelsInPackCountsBothEnds) {

@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/sdl/audio_source.h"
 #include "sdl_fixture.h"
+#include "support/temp_folder.h"
 
 namespace Tessary {
 namespace {
@@ -103,7 +104,8 @@ TEST_F(AudioManagerTest, PausedAudiosAndApplicationPauseHoldTheClock) {
 }
 
 TEST_F(AudioManagerTest, MissingOrDamagedClipNamesTheFileAndPlaysNothing) {
-    const auto damaged = std::filesystem::temp_directory_path() / "glyphfall-damaged-clip.wav";
+    const Tessary::Testing::TempFolder folder("audio");
+    const auto damaged = folder.path() / "damaged-clip.wav";
     std::ofstream(damaged) << "RIFF but not really a wave file";
     for (const auto& file : {std::filesystem::path("/nonexistent/lost-clip.wav"), damaged}) {
         Log::Capture capture;
@@ -115,7 +117,6 @@ TEST_F(AudioManagerTest, MissingOrDamagedClipNamesTheFileAndPlaysNothing) {
         EXPECT_EQ(audio.GetAudio(id), nullptr);
         Engine::Step(Engine::kHeadlessStep);
     }
-    std::filesystem::remove(damaged);
     EXPECT_EQ(audio.PlayUISound(nullptr, 1, false), -1);
 }
 

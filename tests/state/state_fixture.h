@@ -25,12 +25,13 @@ class StateTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        folder = OpenGameStores("state");
+        folderOwner = OpenGameStores("state");
+        folder = folderOwner.path();
     }
     void TearDown() override {
         // The save manager writes once more as it goes; the stores must still be open.
         Engine::Shutdown();
-        CloseGameStores(folder);
+        CloseGameStores(folderOwner);
     }
 
     std::filesystem::path SavePath() const { return folder / "save.json"; }
@@ -47,6 +48,8 @@ protected:
     }
 
     std::filesystem::path folder;
+
+    TempFolder folderOwner;  // removes the folder, also when a test makes a new one
 };
 
 }  // namespace Tessary::Testing

@@ -3,8 +3,6 @@
 // no settings file. Close after the engine has shut down (components save on their way out).
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <filesystem>
 #include <string>
 
@@ -13,28 +11,28 @@
 #include "platform/key_value_store.h"
 #include "platform/preferences.h"
 #include "platform/settings.h"
+#include "support/temp_folder.h"
 
 namespace Tessary::Testing {
 
-inline std::filesystem::path OpenGameStores(const std::string& tag) {
-    std::string pattern = (std::filesystem::temp_directory_path() / ("glyphfall-" + tag + "-XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "cannot make a temporary folder";
-    const std::filesystem::path folder = pattern;
+// The folder goes when the returned owner does (see TempFolder); keep it for the test's life.
+inline TempFolder OpenGameStores(const std::string& tag) {
+    TempFolder owner(tag);
+    const std::filesystem::path& folder = owner.path();
     Application::SetPersistentDataPath(folder);
     KeyValueStore::OpenDefault(folder / "keyvalue.db");
     Preferences::OpenDefault(folder / "preferences.db");
     Settings::Global().Clear();
     Glyphfall::LanguageManager::CurrentLanguage = Glyphfall::GameLanguage::Persian;
-    return folder;
+    return owner;
 }
 
-inline void CloseGameStores(const std::filesystem::path& folder) {
+inline void CloseGameStores(TempFolder& folder) {
     KeyValueStore::CloseDefault();
     Preferences::CloseDefault();
     Settings::Global().Clear();
     Glyphfall::LanguageManager::CurrentLanguage = Glyphfall::GameLanguage::None;
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    folder = TempFolder();
 }
 
 }  // namespace Tessary::Testing

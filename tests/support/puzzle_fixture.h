@@ -146,7 +146,8 @@ class GameScreen : public PuzzleScene {
 protected:
     void SetUp() override {
         PuzzleScene::SetUp();
-        folder = OpenGameStores("grid");
+        folderOwner = OpenGameStores("grid");
+        folder = folderOwner.path();
 
         Object& board = *canvas;
         Object& barObj = canvas->CreateChild("selected_word");
@@ -186,7 +187,7 @@ protected:
     }
     void TearDown() override {
         Engine::Shutdown();
-        CloseGameStores(folder);
+        CloseGameStores(folderOwner);
         PuzzleScene::TearDown();
     }
 
@@ -233,6 +234,7 @@ protected:
 
     using Position = GridHandler::Position;
     std::filesystem::path folder;
+    TempFolder folderOwner;  // removes the folder, also when a test makes a new one
     Glyphfall::GameController* controller = nullptr;
     Glyphfall::SelectedWordHandler* bar = nullptr;
     Glyphfall::GameManager* manager = nullptr;

@@ -29,7 +29,8 @@ class WidgetTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        folder = OpenGameStores("widgets");
+        folderOwner = OpenGameStores("widgets");
+        folder = folderOwner.path();
         AudioManager::Instance().Reset();
         canvas = &Object::Create("Canvas");
         canvas->transform().sizeDelta = {1080, 1920};
@@ -39,7 +40,7 @@ protected:
     void TearDown() override {
         Engine::Shutdown();
         AudioManager::Instance().Reset();
-        CloseGameStores(folder);
+        CloseGameStores(folderOwner);
     }
 
     Glyphfall::GameManager& Game(const std::function<void(Glyphfall::GameManager&)>& configure = {}) {
@@ -64,6 +65,8 @@ protected:
     }
 
     std::filesystem::path folder;
+
+    TempFolder folderOwner;  // removes the folder, also when a test makes a new one
     Object* canvas = nullptr;
     Object* flyLayer = nullptr;
 };
