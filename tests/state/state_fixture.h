@@ -25,13 +25,12 @@ class StateTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        folderOwner = OpenGameStores("state");
-        folder = folderOwner.path();
+        folder = OpenGameStores("state");
     }
     void TearDown() override {
         // The save manager writes once more as it goes; the stores must still be open.
         Engine::Shutdown();
-        CloseGameStores(folderOwner);
+        CloseGameStores(folder);
     }
 
     std::filesystem::path SavePath() const { return folder / "save.json"; }
@@ -48,8 +47,6 @@ protected:
     }
 
     std::filesystem::path folder;
-
-    TempFolder folderOwner;  // removes the folder, also when a test makes a new one
 };
 
 }  // namespace Tessary::Testing

@@ -15,24 +15,35 @@
 
 namespace Tessary::Testing {
 
-// The folder goes when the returned owner does (see TempFolder); keep it for the test's life.
-inline TempFolder OpenGameStores(const std::string& tag) {
-    TempFolder owner(tag);
-    const std::filesystem::path& folder = owner.path();
+// The folder of the stores now open. A fixture that sets up again without closing replaces it,
+// which removes the earlier one; whatever is left goes when the test program ends.
+inline TempFolder& OpenStoresFolder() {
+    static TempFolder folder;
+    return folder;
+}
+
+inline std::filesystem::path OpenGameStores(const std::string& tag) {
+    OpenStoresFolder() = TempFolder(tag);
+    const std::filesystem::path folder = OpenStoresFolder().path();
     Application::SetPersistentDataPath(folder);
     KeyValueStore::OpenDefault(folder / "keyvalue.db");
     Preferences::OpenDefault(folder / "preferences.db");
     Settings::Global().Clear();
     Glyphfall::LanguageManager::CurrentLanguage = Glyphfall::GameLanguage::Persian;
-    return owner;
+    return folder;
 }
 
-inline void CloseGameStores(TempFolder& folder) {
+inline void CloseGameStores(const std::filesystem::path& folder) {
     KeyValueStore::CloseDefault();
     Preferences::CloseDefault();
     Settings::Global().Clear();
     Glyphfall::LanguageManager::CurrentLanguage = Glyphfall::GameLanguage::None;
-    folder = TempFolder();
+    if (OpenStoresFolder().path() == folder) {
+        OpenStoresFolder() = TempFolder();
+    } else {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
 }
 
 }  // namespace Tessary::Testing

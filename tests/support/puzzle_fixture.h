@@ -146,8 +146,7 @@ class GameScreen : public PuzzleScene {
 protected:
     void SetUp() override {
         PuzzleScene::SetUp();
-        folderOwner = OpenGameStores("grid");
-        folder = folderOwner.path();
+        folder = OpenGameStores("grid");
 
         Object& board = *canvas;
         Object& barObj = canvas->CreateChild("selected_word");
@@ -187,7 +186,7 @@ protected:
     }
     void TearDown() override {
         Engine::Shutdown();
-        CloseGameStores(folderOwner);
+        CloseGameStores(folder);
         PuzzleScene::TearDown();
     }
 
@@ -234,7 +233,6 @@ protected:
 
     using Position = GridHandler::Position;
     std::filesystem::path folder;
-    TempFolder folderOwner;  // removes the folder, also when a test makes a new one
     Glyphfall::GameController* controller = nullptr;
     Glyphfall::SelectedWordHandler* bar = nullptr;
     Glyphfall::GameManager* manager = nullptr;

@@ -29,8 +29,7 @@ class WidgetTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        folderOwner = OpenGameStores("widgets");
-        folder = folderOwner.path();
+        folder = OpenGameStores("widgets");
         AudioManager::Instance().Reset();
         canvas = &Object::Create("Canvas");
         canvas->transform().sizeDelta = {1080, 1920};
@@ -40,7 +39,7 @@ protected:
     void TearDown() override {
         Engine::Shutdown();
         AudioManager::Instance().Reset();
-        CloseGameStores(folderOwner);
+        CloseGameStores(folder);
     }
 
     Glyphfall::GameManager& Game(const std::function<void(Glyphfall::GameManager&)>& configure = {}) {
@@ -65,8 +64,6 @@ protected:
     }
 
     std::filesystem::path folder;
-
-    TempFolder folderOwner;  // removes the folder, also when a test makes a new one
     Object* canvas = nullptr;
     Object* flyLayer = nullptr;
 };
