@@ -157,6 +157,9 @@ Screen& BuildGameScreen(Object& screens, CoinCounterParts& coins, const Captions
     auto& selectedWord = bar.AddComponent<SelectedWordHandler>();
     selectedWord.container = &bar;
     selectedWord.selectedLettersText = &letters;
+    selectedWord.background = &pill;
+    selectedWord.refusedBkgColorThemeId = ThemeCatalogue::kTileRefusedBkg;
+    selectedWord.refusedLetterColorThemeId = ThemeCatalogue::kTileRefusedLetter;
 
     // The board stands on the bottom edge of its band.
     Object& board = root.CreateChild("Board");

@@ -1,5 +1,7 @@
 #include "puzzle/grid_letter_tile.h"
 
+#include <algorithm>
+
 #include "platform/log.h"
 
 #include <utility>
@@ -16,6 +18,7 @@ void GridLetterTile::Initialize() {
 
 void GridLetterTile::Setup(char16_t letter) {
     if (!initialized) Initialize();
+    EndRefused();
     LetterTile::Setup(letter);
     scale = transform().localScale;
     position = transform().anchoredPosition;
@@ -32,6 +35,9 @@ void GridLetterTile::SetColors() {
     SetColor(selectedLetterColorThemeId, selectedLetterColor, selectedLetterImage);
     SetColor(hintBkgColorThemeId, hintBkgColor, hintBkgImage);
     SetColor(hintLetterColorThemeId, hintLetterColor, hintLetterImage);
+    SpritePtr unused;  // the refused look is colours only
+    if (!refusedBkgColorThemeId.empty()) SetColor(refusedBkgColorThemeId, refusedBkgColor, unused);
+    if (!refusedLetterColorThemeId.empty()) SetColor(refusedLetterColorThemeId, refusedLetterColor, unused);
 }
 
 void GridLetterTile::SetColor(const std::string& id, Color& color, SpritePtr& image) {
@@ -87,6 +93,7 @@ void GridLetterTile::Paint(const SpritePtr& bkg, Color bkgColor, Color letterCol
 }
 
 void GridLetterTile::SetSelected(bool isSelected, bool justSelected) {
+    EndRefused();
     if (isSelected)
         Paint(selectedBkgImage, selectedBkgColor, selectedLetterColor, false);
     else if (isHintDisplayed)
@@ -97,16 +104,45 @@ void GridLetterTile::SetSelected(bool isSelected, bool justSelected) {
 }
 
 void GridLetterTile::ShowHint(bool animate) {
+    EndRefused();
     isHintDisplayed = true;
     Paint(hintBkgImage, hintBkgColor, hintLetterColor, animate);
 }
 
 void GridLetterTile::HideHint(bool animate) {
+    EndRefused();
     isHintDisplayed = false;
     Paint(normalBkgImage, normalBkgColor, normalLetterColor, animate);
 }
 
-void GridLetterTile::Shake() { UIEffectsBehaviour::Shake(position.x, shakeAmount, shakeForce, shakeAnimDuration); }
+void GridLetterTile::Shake() {
+    UIEffectsBehaviour::Shake(position.x, shakeAmount, shakeForce, shakeAnimDuration);
+    // The shake's steps and its return to rest.
+    const float seconds = shakeAnimDuration * static_cast<float>(std::max(shakeAmount, 0) + 1);
+    refusedRoutine.Stop();
+    isRefusedDisplayed = true;
+    Paint(nullptr, refusedBkgColor, refusedLetterColor, false);
+    refusedRoutine = StartRoutine(RefusedFor(seconds));
+}
+
+Routine GridLetterTile::RefusedFor(float seconds) {
+    co_await WaitSeconds(seconds);
+    refusedRoutine = {};
+    isRefusedDisplayed = false;
+    PaintState();
+}
+
+void GridLetterTile::EndRefused() {
+    refusedRoutine.Stop();
+    isRefusedDisplayed = false;
+}
+
+void GridLetterTile::PaintState() {
+    if (isHintDisplayed)
+        Paint(hintBkgImage, hintBkgColor, hintLetterColor, false);
+    else
+        Paint(normalBkgImage, normalBkgColor, normalLetterColor, false);
+}
 
 void GridLetterTile::Twist() { UIEffectsBehaviour::Twist(twistAmount, twistForce, twistAnimDuration); }
 

@@ -2,7 +2,8 @@
 // GridLetterTile: one letter block of the board. Three looks (normal, selected, hinted), each a
 // background colour and picture plus a letter colour taken from the theme, and the block's
 // motions: pulse when it joins a selection, shake for a word that is no word, twist for a word
-// found before, fall and slide to a new cell, fade out when its word is found.
+// found before, fall and slide to a new cell, fade out when its word is found. While it shakes
+// a block wears a fourth look, refused, so a word that is no word never looks accepted.
 //
 // `position` is where the block rests (the target of its last move) and `scale` its rest scale;
 // shakes and pulses return there.
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "platform/math.h"
+#include "platform/routine.h"
 #include "platform/sprite.h"
 #include "puzzle/letter_tile.h"
 #include "ui/theme_manager.h"
@@ -25,6 +27,7 @@ public:
     std::string normalBkgColorThemeId, normalLetterColorThemeId;
     std::string selectedBkgColorThemeId, selectedLetterColorThemeId;
     std::string hintBkgColorThemeId, hintLetterColorThemeId;
+    std::string refusedBkgColorThemeId, refusedLetterColorThemeId;
 
     // Effects.
     int shakeAmount = 3;
@@ -50,11 +53,14 @@ public:
     Color normalBkgColor, normalLetterColor;
     Color selectedBkgColor, selectedLetterColor;
     Color hintBkgColor, hintLetterColor;
+    Color refusedBkgColor{0.78f, 0.16f, 0.16f, 1}, refusedLetterColor = Color::White();
     SpritePtr normalBkgImage, normalLetterImage;
     SpritePtr selectedBkgImage, selectedLetterImage;
     SpritePtr hintBkgImage, hintLetterImage;  // the letter pictures are kept, never shown
 
     bool IsHintDisplayed() const { return isHintDisplayed; }
+    // True while the block shows the refused look (during its shake).
+    bool IsRefusedDisplayed() const { return isRefusedDisplayed; }
 
     // Shows the letter in the normal look, fully opaque, at its current place and scale.
     void Setup(char16_t letter) override;
@@ -64,6 +70,7 @@ public:
     void SetSelected(bool isSelected, bool justSelected);
     void ShowHint(bool animate);
     void HideHint(bool animate);
+    // Shakes sideways in the refused look, back to its own look when the shake ends.
     void Shake();
     void Twist();
     // Slides to toPos; animFinished runs once when the slide ends (or when a newer move replaces it).
@@ -79,6 +86,12 @@ public:
 private:
     void StopColorAnimations();
     void Paint(const SpritePtr& bkg, Color bkgColor, Color letterColor, bool animate);
+    void PaintState();  // the look the block's state asks for (hinted or normal)
+    void EndRefused();
+    Routine RefusedFor(float seconds);
+
+    bool isRefusedDisplayed = false;
+    RoutineHandle refusedRoutine;
 
     AnimFinished pendingMoveFinished;
 };

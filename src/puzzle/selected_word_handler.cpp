@@ -1,5 +1,8 @@
 #include "puzzle/selected_word_handler.h"
 
+#include "ui/themable_behaviour.h"
+#include "ui/theme_manager.h"
+
 #include "lang/language_manager.h"
 #include "platform/graphic.h"
 #include "platform/log.h"
@@ -31,6 +34,7 @@ void SelectedWordHandler::StopAnimations() {
 
 void SelectedWordHandler::SetSelectedLetters(const std::u16string& selectedLetters) {
     StopAnimations();
+    ClearRefused();
     if (Object* bar = container.get()) {
         if (CanvasGroup* g = Group()) g->alpha = 1;
         bar->transform().anchoredPosition = {0, 0};
@@ -44,7 +48,45 @@ void SelectedWordHandler::FadeOut() {
     UIAnimation::Alpha(*bar, 0, fadeAnimDuration).Play();
 }
 
+namespace {
+Color ThemeColorOr(const std::string& id, Color fallback) {
+    ThemeManager* themes = ThemeManager::Exists() ? ThemeManager::Instance() : nullptr;
+    ThemeItem item;
+    ItemId itemId;
+    if (id.empty() || !themes || !themes->Enabled() || !themes->GetThemeItem(id, item, itemId) ||
+        itemId.type != ThemeItemType::Color)
+        return fallback;
+    return item.color;
+}
+}  // namespace
+
+void SelectedWordHandler::ShowRefused() {
+    Graphic* bkg = background.get();
+    Text* letters = selectedLettersText.get();
+    if (!refusedShown) {
+        if (bkg) savedBackground = bkg->color;
+        if (letters) savedLetters = letters->color;
+    }
+    refusedShown = true;
+    if (bkg) bkg->color = ThemeColorOr(refusedBkgColorThemeId, Color::FromHex("#C62828"));
+    if (letters) letters->color = ThemeColorOr(refusedLetterColorThemeId, Color::White());
+}
+
+void SelectedWordHandler::ClearRefused() {
+    if (!refusedShown) return;
+    refusedShown = false;
+    Graphic* bkg = background.get();
+    Text* letters = selectedLettersText.get();
+    if (bkg) bkg->color = savedBackground;
+    if (letters) letters->color = savedLetters;
+    // Themed parts take the active theme's colours again (it may have changed meanwhile).
+    for (Graphic* g : {bkg, static_cast<Graphic*>(letters)})
+        if (g)
+            for (ThemeColorBehaviour* themed : g->GetObject().GetComponents<ThemeColorBehaviour>()) themed->SetTheme();
+}
+
 void SelectedWordHandler::ShakeAndFadeOut() {
+    ShowRefused();
     shakeRoutine.Stop();
     shakeRoutine = StartRoutine(Shake());
 }

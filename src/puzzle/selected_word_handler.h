@@ -1,11 +1,13 @@
 #pragma once
 // SelectedWordHandler: the bar above the board that shows the letters being dragged. Each change
 // of the selection shows it at once, centred and opaque; a finished drag fades it out; a word
-// that is no word first shakes it sideways (left, right, left ... then back to centre).
+// that is no word first shakes it sideways (left, right, left ... then back to centre), in the
+// theme's refused colours, which the next selection clears.
 
 #include <string>
 
 #include "platform/component.h"
+#include "platform/graphic.h"
 #include "platform/object.h"
 #include "platform/ref.h"
 #include "platform/routine.h"
@@ -21,6 +23,10 @@ public:
     float shakeAmount = 3;
     float shakeAnimDuration = 0.5f;
     float fadeAnimDuration = 0.5f;
+    // The refused look: the bar's background takes these theme colours while a word that is no
+    // word shakes (empty ids: a fixed red and white).
+    Ref<Graphic> background;
+    std::string refusedBkgColorThemeId, refusedLetterColorThemeId;
 
     // Bar invisible (alpha 0), its object active.
     void Initialize();
@@ -29,13 +35,18 @@ public:
     void ShakeAndFadeOut();
 
     bool IsShaking() const { return shakeRoutine.IsRunning(); }
+    bool IsRefusedDisplayed() const { return refusedShown; }
 
 private:
     Routine Shake();
     void StopAnimations();
     CanvasGroup* Group() const;
+    void ShowRefused();
+    void ClearRefused();
 
     RoutineHandle shakeRoutine;
+    bool refusedShown = false;
+    Color savedBackground, savedLetters;
 };
 
 }  // namespace Tessary::Glyphfall

@@ -102,6 +102,8 @@ Prefab ThemedTilePrefab(Prefab tileTemplate) {
             tile->selectedLetterColorThemeId = Cat::kTileSelectedLetter;
             tile->hintBkgColorThemeId = Cat::kTileHintBkg;
             tile->hintLetterColorThemeId = Cat::kTileHintLetter;
+            tile->refusedBkgColorThemeId = Cat::kTileRefusedBkg;
+            tile->refusedLetterColorThemeId = Cat::kTileRefusedLetter;
         }
         return copy;
     };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/engine.h"
 #include "platform/log.h"
 #include "puzzle/grid_letter_tile.h"
 #include "puzzle/puzzle_prefabs.h"
@@ -34,6 +35,43 @@ TEST_F(GridThemeTest, TilesTakeTheActiveThemesColoursInEveryState) {
     tile.SetSelected(true, false);
     EXPECT_EQ(tile.bkgImage->color, item.color);
     EXPECT_EQ(themes.RegisteredCount(), 1u);
+}
+
+// A word that is no word: its tiles wear the refused look while they shake, then their own look
+// again (hinted or normal); a new selection ends it at once.
+TEST_F(GridThemeTest, RefusedTilesShakeInTheRefusedLookThenTakeTheirOwnBack) {
+    Object& managers = Object::Create("managers");
+    ThemeManager& themes = BuildThemeManager(managers);
+    themes.SetActiveTheme(1);
+    auto colour = [&](const char* id) {
+        ThemeItem item;
+        ItemId itemId;
+        EXPECT_TRUE(themes.GetThemeItem(id, item, itemId)) << id;
+        return item.color;
+    };
+    struct Case {
+        bool hinted;
+        const char* restBkg;
+    };
+    for (const Case& c : {Case{false, ThemeCatalogue::kTileNormalBkg}, Case{true, ThemeCatalogue::kTileHintBkg}}) {
+        GridLetterTile& tile = MakeTile(ThemedTilePrefab(PuzzlePrefabs::LetterTilePrefab()));
+        if (c.hinted) tile.ShowHint(false);
+        tile.Shake();
+        EXPECT_TRUE(tile.IsRefusedDisplayed());
+        EXPECT_EQ(tile.bkgImage->color, colour(ThemeCatalogue::kTileRefusedBkg));
+        EXPECT_EQ(tile.LetterText()->color, colour(ThemeCatalogue::kTileRefusedLetter));
+        Engine::StepSeconds(tile.shakeAnimDuration * static_cast<float>(tile.shakeAmount) + 0.02f);
+        EXPECT_TRUE(tile.IsRefusedDisplayed()) << "still shaking: the return step";
+        Engine::StepSeconds(tile.shakeAnimDuration + 0.02f);
+        EXPECT_FALSE(tile.IsRefusedDisplayed());
+        EXPECT_EQ(tile.bkgImage->color, colour(c.restBkg));
+        EXPECT_NEAR(tile.transform().anchoredPosition.x, tile.position.x, 1e-3) << "a whole tile, back at rest";
+    }
+    GridLetterTile& tile = MakeTile(ThemedTilePrefab(PuzzlePrefabs::LetterTilePrefab()));
+    tile.Shake();
+    tile.SetSelected(true, false);
+    Engine::StepSeconds(1);
+    EXPECT_EQ(tile.bkgImage->color, colour(ThemeCatalogue::kTileSelectedBkg)) << "the refused end must not undo it";
 }
 
 TEST_F(GridThemeTest, UnknownIdLogsAndKeepsTheColour) {

@@ -77,6 +77,23 @@ TEST_F(SelectedWordBar, NewSelectionDuringTheShakeShowsAtOnceCentredAndOpaque) {
     EXPECT_EQ(group->alpha, 1);
 }
 
+TEST_F(SelectedWordBar, ARefusedWordShakesInTheRefusedColoursUntilTheNextSelection) {
+    Image& pill = bar->container->AddComponent<Image>();
+    pill.color = Color::FromHex("#B4541F");
+    text->color = Color::White();
+    bar->background = &pill;
+    bar->SetSelectedLetters(u"ab");
+    bar->ShakeAndFadeOut();
+    EXPECT_TRUE(bar->IsRefusedDisplayed());
+    EXPECT_EQ(pill.color, Color::FromHex("#C62828"));  // no theme here: the fixed refused red
+    Engine::StepSeconds(2.2f);
+    EXPECT_EQ(pill.color, Color::FromHex("#C62828")) << "it fades out refused";
+    bar->SetSelectedLetters(u"x");
+    EXPECT_FALSE(bar->IsRefusedDisplayed());
+    EXPECT_EQ(pill.color, Color::FromHex("#B4541F"));
+    EXPECT_EQ(text->color, Color::White());
+}
+
 TEST_F(SelectedWordBar, NoShakeStepsGoesStraightBackToCentreThenFades) {
     bar->shakeAmount = 0;
     bar->SetSelectedLetters(u"ab");

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/canvas.h"
 #include "platform/engine.h"
@@ -57,6 +59,36 @@ TEST_F(SceneRendererTest, SpritelessImageIsFilledRoundedRectangle) {
     EXPECT_RGB(At({-190, 0}), 255, 0, 0);    // middle of the left edge
     EXPECT_RGB(At({-194, 194}), 0, 0, 0);    // the rounded-off corner
     EXPECT_RGB(At({-220, 0}), 0, 0, 0);      // outside
+}
+
+// Rounded shapes: smooth corners (pixels part covered along the curve) and, wherever the shape
+// stands, even between output pixels (a shaking tile), one piece: every row rises to full cover,
+// stays full without a hole or a seam, and falls away again.
+TEST_F(SceneRendererTest, RoundedShapesAreSmoothAndWholeAtAnyOffset) {
+    Image& tile = Box(*canvas, "Tile", {200, 200}, {0, 0}, Color::White());
+    tile.cornerRadius = 60;
+    for (float offset : {0.0f, 0.5f, 0.9f, 1.3f}) {
+        tile.transform().anchoredPosition = {offset, offset * 0.7f};
+        target.Render();
+        const Vec2 s0 = Canvas::WorldToScreen({-100 + offset, 100}) * 0.5f;
+        const int left = static_cast<int>(s0.x) - 2, top = static_cast<int>(s0.y) - 2;
+        int partial = 0, fullRows = 0;
+        for (int y = top; y < top + 104; ++y) {
+            std::vector<int> row;
+            for (int x = left; x < left + 104; ++x) row.push_back(target.PixelAt(x, y).r);
+            const auto full = [](int v) { return v >= 247; };
+            const auto first = std::find_if(row.begin(), row.end(), full);
+            if (first == row.end()) continue;
+            ++fullRows;
+            const auto last = std::find_if(row.rbegin(), row.rend(), full).base();
+            EXPECT_TRUE(std::all_of(first, last, full)) << "a hole or a seam in row " << y - top << " at " << offset;
+            EXPECT_TRUE(std::is_sorted(row.begin(), first)) << "row " << y - top << " at " << offset;
+            EXPECT_TRUE(std::is_sorted(last, row.end(), std::greater<int>())) << "row " << y - top << " at " << offset;
+            partial += static_cast<int>(std::count_if(row.begin(), row.end(), [](int v) { return v > 8 && v < 247; }));
+        }
+        EXPECT_GE(fullRows, 99) << "the shape is whole at " << offset;
+        EXPECT_GT(partial, 40) << "corners are smoothed at " << offset;
+    }
 }
 
 TEST_F(SceneRendererTest, GroupAlphaMultipliesDownTheTree) {

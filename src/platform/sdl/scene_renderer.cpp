@@ -63,22 +63,6 @@ void AddFan(Shape& s, Vec2 centre, const std::vector<Vec2>& rim, bool closed) {
         s.indices.insert(s.indices.end(), {base, base + 1 + i, base + 1 + (i + 1) % n});
 }
 
-void AddRoundedRect(Shape& s, const Rect& r, float radius, float pixelScale) {
-    radius = std::min({radius, r.width / 2, r.height / 2});
-    const int segments = std::clamp(static_cast<int>(radius * pixelScale / 3), 3, 16);
-    const Vec2 centres[4] = {{r.x + r.width - radius, r.y + r.height - radius},
-                             {r.x + radius, r.y + r.height - radius},
-                             {r.x + radius, r.y + radius},
-                             {r.x + r.width - radius, r.y + radius}};
-    std::vector<Vec2> rim;
-    for (int corner = 0; corner < 4; ++corner)
-        for (int i = 0; i <= segments; ++i) {
-            const float a = (corner * 90.0f + 90.0f * i / segments) * kDegToRad;
-            rim.push_back({centres[corner].x + std::cos(a) * radius, centres[corner].y + std::sin(a) * radius});
-        }
-    AddFan(s, r.Center(), rim, true);
-}
-
 void AddRadial(Shape& s, const Rect& r, float amount, int origin, bool clockwise) {
     static constexpr float kOriginAngle[4] = {-90, 0, 90, 180};  // bottom, right, top, left
     const float start = kOriginAngle[std::clamp(origin, 0, 3)];
@@ -118,6 +102,7 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const TtfFontMetrics* fonts
 SceneRenderer::~SceneRenderer() = default;
 
 void SceneRenderer::ClearCaches() {
+    corners_.clear();
     texts_.clear();
     sprites_.clear();
     dot_.reset();
@@ -258,10 +243,11 @@ void SceneRenderer::DrawImage(const Image& image, float alpha) {
             DrawRoundedFast(image, r, ToSdl(color, alpha));
             return;
         }
-        if (!texture && image.cornerRadius > 0)
-            AddRoundedRect(shape, r, image.cornerRadius, viewport_.scale * image.transform().lossyScale().x);
-        else
-            AddQuad(shape, r.Min(), r.Max());
+        if (!texture && image.cornerRadius > 0) {
+            DrawRoundedGeometry(image, r, ToSdl(color, alpha));
+            return;
+        }
+        AddQuad(shape, r.Min(), r.Max());
     }
 
     const Affine m = image.transform().LocalToWorld();
@@ -291,29 +277,116 @@ void SceneRenderer::DrawImage(const Image& image, float alpha) {
 
 void SceneRenderer::DrawRoundedFast(const Image& image, const Rect& r, SDL_Color col) {
     const Affine m = image.transform().LocalToWorld();
-    const float radius = std::min({image.cornerRadius, r.width / 2, r.height / 2});
+    // Snapped to whole output pixels, so the straight bands and the corners meet exactly however
+    // the shape moves (a shaking tile stays one piece) and the straight edges stay crisp.
+    const SDL_FPoint a = ToOutput(m.Apply({r.x, r.y + r.height}));
+    const SDL_FPoint b = ToOutput(m.Apply({r.x + r.width, r.y}));
+    const float x0 = std::round(a.x), y0 = std::round(a.y), x1 = std::round(b.x), y1 = std::round(b.y);
+    const float w = x1 - x0, h = y1 - y0;
+    if (w <= 0 || h <= 0) return;
+    const float pixels = image.cornerRadius * viewport_.scale * m.a;
+    const float radius = std::round(std::min({pixels, w / 2, h / 2}));
+    SDL_SetRenderDrawBlendMode(renderer_, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
     // Three bands that do not overlap (so translucent cards blend once), then the four corners.
-    FastQuad(nullptr, m, {r.x + radius, r.y}, {r.x + r.width - radius, r.y + r.height}, {}, {}, {}, col);
-    FastQuad(nullptr, m, {r.x, r.y + radius}, {r.x + radius, r.y + r.height - radius}, {}, {}, {}, col);
-    FastQuad(nullptr, m, {r.x + r.width - radius, r.y + radius}, {r.x + r.width, r.y + r.height - radius}, {}, {}, {},
-             col);
-    const int segments = std::clamp(static_cast<int>(radius * viewport_.scale * m.a / 3), 3, 16);
+    const SDL_FRect bands[3] = {{x0 + radius, y0, w - 2 * radius, h},
+                                {x0, y0 + radius, radius, h - 2 * radius},
+                                {x1 - radius, y0 + radius, radius, h - 2 * radius}};
+    for (const SDL_FRect& band : bands)
+        if (band.w > 0 && band.h > 0) {
+            ++stats_.geometryCalls;
+            SDL_RenderFillRectF(renderer_, &band);
+        }
+    if (radius <= 0) return;
+    // The corners are quarter discs drawn from a coverage picture of their radius: smooth edges
+    // on every renderer, the software one included.
+    SDL_Texture* corner = CornerTexture(static_cast<int>(radius));
+    if (!corner) return;
+    SDL_SetTextureColorMod(corner, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(corner, col.a);
+    struct Place {
+        float x, y;
+        SDL_RendererFlip flip;
+    };
+    const Place places[4] = {{x0, y0, SDL_FLIP_NONE},
+                             {x1 - radius, y0, SDL_FLIP_HORIZONTAL},
+                             {x0, y1 - radius, SDL_FLIP_VERTICAL},
+                             {x1 - radius, y1 - radius, static_cast<SDL_RendererFlip>(SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL)}};
+    for (const Place& p : places) {
+        const SDL_FRect dst{p.x, p.y, radius, radius};
+        ++stats_.geometryCalls;
+        SDL_RenderCopyExF(renderer_, corner, nullptr, &dst, 0, nullptr, p.flip);
+    }
+}
+
+SDL_Texture* SceneRenderer::CornerTexture(int radius) {
+    radius = std::clamp(radius, 1, 512);
+    TexturePtr& texture = corners_[radius];
+    if (texture) return texture.get();
+    SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, radius, radius, 32, SDL_PIXELFORMAT_RGBA32));
+    if (!s) return nullptr;
+    auto* px = static_cast<Uint32*>(s->pixels);
+    // The top-left quarter of a disc centred on the picture's bottom-right corner; each pixel's
+    // alpha is how much of it the disc covers (four samples a side).
+    const float r = static_cast<float>(radius);
+    for (int y = 0; y < radius; ++y)
+        for (int x = 0; x < radius; ++x) {
+            int inside = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx) {
+                    const float dx = r - (x + (sx + 0.5f) / 4), dy = r - (y + (sy + 0.5f) / 4);
+                    if (dx * dx + dy * dy <= r * r) ++inside;
+                }
+            px[y * (s->pitch / 4) + x] = SDL_MapRGBA(s->format, 255, 255, 255, static_cast<Uint8>(inside * 255 / 16));
+        }
+    texture.reset(SDL_CreateTextureFromSurface(renderer_, s.get()));
+    if (texture) SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+    return texture.get();
+}
+
+void SceneRenderer::DrawRoundedGeometry(const Image& image, const Rect& r, SDL_Color col) {
+    // A turned or mirrored shape: the outline in output space, a solid fan half a pixel inside it
+    // and a fading ring out to half a pixel outside it.
+    const Affine m = image.transform().LocalToWorld();
+    const float radius = std::min({image.cornerRadius, r.width / 2, r.height / 2});
+    const float pixelScale = viewport_.scale * std::max(image.transform().lossyScale().x, 1e-3f);
+    const int segments = std::clamp(static_cast<int>(radius * pixelScale / 2), 4, 24);
     const Vec2 centres[4] = {{r.x + r.width - radius, r.y + r.height - radius},
                              {r.x + radius, r.y + r.height - radius},
                              {r.x + radius, r.y + radius},
                              {r.x + r.width - radius, r.y + radius}};
+    SDL_Color clear = col;
+    clear.a = 0;
     vertices_.clear();
     indices_.clear();
-    for (int corner = 0; corner < 4; ++corner) {
-        const int base = static_cast<int>(vertices_.size());
-        vertices_.push_back({ToOutput(m.Apply(centres[corner])), col, {0, 0}});
-        for (int i = 0; i <= segments; ++i) {
-            const float a = (corner * 90.0f + 90.0f * i / segments) * kDegToRad;
-            const Vec2 p{centres[corner].x + std::cos(a) * radius, centres[corner].y + std::sin(a) * radius};
-            vertices_.push_back({ToOutput(m.Apply(p)), col, {0, 0}});
-            if (i > 0) indices_.insert(indices_.end(), {base, base + i, base + i + 1});
+    const SDL_FPoint mid = ToOutput(m.Apply(r.Center()));
+    vertices_.push_back({mid, col, {0, 0}});
+    int rim = 0;
+    for (int corner = 0; corner < 4; ++corner)
+        for (int i = 0; i <= segments; ++i, ++rim) {
+            const float t = (corner * 90.0f + 90.0f * i / segments) * kDegToRad;
+            const Vec2 dir{std::cos(t), std::sin(t)};
+            const SDL_FPoint c = ToOutput(m.Apply(centres[corner]));
+            const SDL_FPoint p = ToOutput(m.Apply({centres[corner].x + dir.x * radius, centres[corner].y + dir.y * radius}));
+            // The outward normal in output space: from the corner's centre, or (no radius) from
+            // the middle through the corner.
+            float nx = p.x - c.x, ny = p.y - c.y;
+            if (nx * nx + ny * ny < 1e-6f) {
+                nx = p.x - mid.x;
+                ny = p.y - mid.y;
+            }
+            const float len = std::max(std::hypot(nx, ny), 1e-6f);
+            nx /= len;
+            ny /= len;
+            vertices_.push_back({{p.x - nx * 0.5f, p.y - ny * 0.5f}, col, {0, 0}});
+            vertices_.push_back({{p.x + nx * 0.5f, p.y + ny * 0.5f}, clear, {0, 0}});
         }
+    for (int i = 0; i < rim; ++i) {
+        const int j = (i + 1) % rim;
+        const int in0 = 1 + 2 * i, out0 = in0 + 1, in1 = 1 + 2 * j, out1 = in1 + 1;
+        indices_.insert(indices_.end(), {0, in0, in1, in0, out0, out1, in0, out1, in1});
     }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     Submit(nullptr, vertices_, indices_);
 }
 

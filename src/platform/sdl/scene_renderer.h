@@ -87,6 +87,8 @@ private:
     void DrawText(const Text& text, float alpha);
     void DrawParticles(const ParticleSystem& particles, float alpha);
     void DrawRoundedFast(const Image& image, const Rect& r, SDL_Color col);
+    void DrawRoundedGeometry(const Image& image, const Rect& r, SDL_Color col);
+    SDL_Texture* CornerTexture(int radius);
     void FastQuad(SDL_Texture* texture, const Affine& m, Vec2 lo, Vec2 hi, SDL_FPoint uvMin, SDL_FPoint uvMax,
                   Vec2 texSize, SDL_Color col);
     void Submit(SDL_Texture* texture, const std::vector<SDL_Vertex>& vertices, const std::vector<int>& indices);
@@ -105,6 +107,7 @@ private:
     std::unordered_map<const Text*, TextEntry> texts_;
     std::unordered_map<std::uint64_t, SpriteEntry> sprites_;
     TexturePtr dot_;
+    std::unordered_map<int, TexturePtr> corners_;  // quarter-disc coverage by radius in pixels
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
 };
