@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -471,6 +472,17 @@ bool HttpServer::Start(const std::string& host, int port) {
     if (port < 0 || port > 65535) {
         Log::Error("[Server] Cannot bind {}:{}", host, port);
         return false;
+    }
+    // Every connection is a descriptor: make room for the cap if the hard limit allows it.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+        const rlim_t wanted = static_cast<rlim_t>(impl.limits.maxConnections) + 256;
+        if (files.rlim_cur < wanted) {
+            files.rlim_cur = files.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, files.rlim_max);
+            if (setrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur < wanted)
+                Log::Warning("[Server] Only {} open files allowed: fewer than {} connections fit",
+                             static_cast<unsigned long long>(files.rlim_cur), impl.limits.maxConnections);
+        }
     }
     const MHD_socket listener = impl.Listen(host, port);
     if (listener == MHD_INVALID_SOCKET) {

@@ -27,6 +27,15 @@ using Tessary::Server::ServerOptions;
 int main(int argc, char** argv) {
     ServerOptions options;
     CLI::App cli{"Glyphfall content host and studio services"};
+    // Behind a reverse proxy every client has the proxy's address: raise the cap there.
+    cli.add_option("--max-connections-per-address", options.limits.maxConnectionsPerAddress,
+                   "Open connections one client address may hold")
+        ->check(CLI::Range(1u, 100000u))
+        ->capture_default_str();
+    cli.add_option("--max-connections", options.limits.maxConnections, "Open connections in all")
+        ->check(CLI::Range(1u, 1000000u))
+        ->capture_default_str();
+    cli.add_option("--threads", options.limits.threads, "HTTP worker threads; 0: one per core")->capture_default_str();
     cli.add_option("--host", options.host, "Address to listen on")->capture_default_str();
     cli.add_option("--port", options.port, "Port to listen on; 0 picks a free one")
         ->check(CLI::Range(0, 65535))
