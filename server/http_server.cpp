@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_set>
 
@@ -154,6 +155,8 @@ struct HttpServer::Impl {
         bool started = false;
         bool logged = false;
         bool bodyTooLarge = false;
+        std::optional<HttpResponse> early;  // decided from the headers, sent once the body is drained
+        std::size_t drained = 0;
         const RouteEntry* route = nullptr;
         std::size_t bodyLimit = 0;
         HttpRequest request;
@@ -162,6 +165,8 @@ struct HttpServer::Impl {
         void Reset() {
             target.clear();
             started = logged = bodyTooLarge = false;
+            early.reset();
+            drained = 0;
             route = nullptr;
             bodyLimit = 0;
             request = HttpRequest{};
@@ -348,32 +353,51 @@ struct HttpServer::Impl {
             bool pathKnown = false;
             c->route = self.Find(request.method, request.path, pathKnown);
             c->bodyLimit = c->route ? c->route->maxBodyBytes : 0;
-            // Answers that need no body go out before one is read.
-            if (!c->route || request.path == "/healthz") return Queue(connection, *c, self.Dispatch(*c));
-            // A declared length over the bound is refused before a byte of it is read.
-            if (const std::string* length = request.Header("content-length")) {
-                char* end = nullptr;
-                const unsigned long long declared = std::strtoull(length->c_str(), &end, 10);
-                if (declared > c->bodyLimit && c->route)
-                    return Queue(connection, *c, HttpResponse::Text(413, "request body too large\n"));
-            }
+            // Answers that need no body, and a declared length over the bound, are decided now.
+            if (!c->route || request.path == "/healthz") return Early(connection, *c, self.Dispatch(*c));
+            if (DeclaredLength(request) > c->bodyLimit)
+                return Early(connection, *c, HttpResponse::Text(413, "request body too large\n"));
             return MHD_YES;
         }
 
         if (*uploadSize != 0) {
             // A chunked body has no declared length: keep reading (up to the deadline) but
             // never keep more than the bound.
-            if (!c->bodyTooLarge && request.body.size() + *uploadSize <= c->bodyLimit)
+            if (!c->early && !c->bodyTooLarge && request.body.size() + *uploadSize <= c->bodyLimit) {
                 request.body.append(uploadData, *uploadSize);
-            else
-                c->bodyTooLarge = true;
+            } else {
+                c->bodyTooLarge = !c->early;
+                c->drained += *uploadSize;
+                if (c->drained > kDrainBytes) return MHD_NO;  // enough: close on it
+            }
             *uploadSize = 0;
             return MHD_YES;
         }
 
         Disarm(*c);  // the request is in; a slow handler is not the client's fault
+        if (c->early) return Queue(connection, *c, std::move(*c->early));
         if (c->bodyTooLarge) return Queue(connection, *c, HttpResponse::Text(413, "request body too large\n"));
         return Queue(connection, *c, self.Dispatch(*c));
+    }
+
+    // A client still sending its body when the connection closes under it would never read the
+    // answer (the close turns into a reset), so a body of modest size is read and dropped first.
+    static constexpr std::size_t kDrainBytes = 4 * 1024 * 1024;
+
+    static unsigned long long DeclaredLength(const HttpRequest& request) {
+        const std::string* length = request.Header("content-length");
+        return length ? std::strtoull(length->c_str(), nullptr, 10) : 0;
+    }
+
+    static MHD_Result Early(MHD_Connection* connection, Connection& c, HttpResponse answer) {
+        const unsigned long long declared = DeclaredLength(c.request);
+        const bool chunked = c.request.Header("transfer-encoding") != nullptr;
+        const std::string* expect = c.request.Header("expect");
+        // A client waiting for "100 Continue" has sent nothing yet: answer it at once.
+        const bool waiting = expect && Lower(*expect) == "100-continue";
+        if (waiting || (declared == 0 && !chunked) || declared > kDrainBytes) return Queue(connection, c, std::move(answer));
+        c.early = std::move(answer);
+        return MHD_YES;
     }
 
     static void OnMhdLog(void*, const char* format, va_list args) {

@@ -197,13 +197,19 @@ TEST_F(HttpLimitsTest, ABodyOverTheRouteBoundIsRefusedWith413) {
                 "application/octet-stream");
         };
         auto res = post();
-        // A refused upload may also end in a closed connection before the client reads the 413.
-        if (!res && c.status == 413) continue;
         ASSERT_TRUE(res) << c.path << " " << c.size;
         EXPECT_EQ(res->status, c.status) << c.path << " " << c.size << (c.chunked ? " chunked" : "");
         if (c.status == 200) {
             EXPECT_EQ(res->body, std::to_string(c.size));
         }
+    }
+    // A length no one should wait for is refused before any of it is sent, as is one the
+    // client asks leave for.
+    for (const std::string expect : {"", "Expect: 100-continue\r\n"}) {
+        RawClient huge(server->port());
+        huge.Send("POST /small HTTP/1.1\r\nHost: t\r\nContent-Length: " +
+                  std::string(expect.empty() ? "100000000" : "2000") + "\r\n" + expect + "\r\n");
+        EXPECT_EQ(StatusOf(huge.Receive()), "HTTP/1.1 413") << expect;
     }
     EXPECT_EQ(Hello(), 200);
 }
