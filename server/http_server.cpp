@@ -457,7 +457,8 @@ struct HttpServer::Impl {
 
     HttpLimits limits;
     std::vector<RouteEntry> routes;
-    MHD_Daemon* daemon = nullptr;
+    MHD_Daemon* daemon = nullptr;  // under stopMutex
+    std::atomic<bool> running{false};
     int port = 0;
     std::mutex stopMutex;
 
@@ -540,6 +541,7 @@ bool HttpServer::Start(const std::string& host, int port) {
     }
     impl.sweeperStop = false;
     impl.sweeper = std::thread([&impl] { impl.Sweep(); });
+    impl.running = true;
     return true;
 }
 
@@ -549,6 +551,7 @@ void HttpServer::Stop() {
     Impl& impl = *impl_;
     std::lock_guard lock(impl.stopMutex);
     if (!impl.daemon) return;
+    impl.running = false;
     {
         std::lock_guard sweeperLock(impl.sweeperMutex);
         impl.sweeperStop = true;
@@ -559,9 +562,6 @@ void HttpServer::Stop() {
     impl.daemon = nullptr;
 }
 
-bool HttpServer::IsRunning() const {
-    std::lock_guard lock(impl_->stopMutex);
-    return impl_->daemon != nullptr;
-}
+bool HttpServer::IsRunning() const { return impl_->running; }
 
 }  // namespace Tessary::Server

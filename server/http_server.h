@@ -75,7 +75,7 @@ public:
     void Route(std::string method, std::string pathPrefix, HttpHandler handler, std::size_t maxBodyBytes);
     bool Start(const std::string& host, int port);  // port 0 picks one; false (logged) on failure
     int port() const;
-    void Stop();  // from any thread; waits for handlers
+    void Stop();  // from any thread but a handler's; waits for running handlers
     bool IsRunning() const;
 
     const HttpLimits& limits() const;
