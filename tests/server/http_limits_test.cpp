@@ -236,3 +236,30 @@ TEST_F(HttpLimitsTest, OneAddressCannotTakeEveryConnection) {
 
 }  // namespace
 }  // namespace Tessary::Server
+
+namespace Tessary::Server {
+namespace {
+
+TEST(HttpConnectionCap, ConnectionsOverTheCapWaitForAFreeOne) {
+    Log::Capture capture;
+    HttpLimits limits;
+    limits.maxConnections = 4;
+    limits.threads = 1;  // one worker holds the whole cap
+    HttpServer server(limits);
+    server.Route("GET", "/hello", [](const HttpRequest&) { return HttpResponse::Text(200, "hello"); });
+    ASSERT_TRUE(server.Start("127.0.0.1", 0));
+
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(std::make_unique<RawClient>(server.port(), ("127.0.0." + std::to_string(2 + i)).c_str()));
+        ASSERT_TRUE(held.back()->Send("GET /hello HTTP/1.1\r\n"));
+    }
+    RawClient waiting(server.port(), "127.0.0.9");
+    ASSERT_TRUE(waiting.Send("GET /hello HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n"));
+    EXPECT_EQ(waiting.Receive(300ms), "");  // not taken while four are open
+    held.clear();
+    EXPECT_TRUE(waiting.Receive().starts_with("HTTP/1.1 200"));
+}
+
+}  // namespace
+}  // namespace Tessary::Server
