@@ -103,7 +103,7 @@ Screen& BuildGameScreen(Object& screens, CoinCounterParts& coins, const Captions
     // Top bar: back arrow at the right, title in the middle; the coins (left) stand above every screen.
     Object& topBar = root.CreateChild("TopBar");
     PlaceBand(topBar.transform(), 0, 150, kWidth);
-    Button& back = BuildRoundButton(topBar, "backButton", "›", {kWidth / 2 - 48 - 60, 0}, 120);
+    Button& back = BuildBackButton(topBar, "backButton", {kWidth / 2 - 48 - 50, 15});
     back.GetObject().AddComponent<ScreenBackButton>();
     Text& title = Label(topBar, "levelTitle", "", UiType::kTitle, FontWeight::Bold, UiPalette::Ink());
     title.transform().sizeDelta = {520, 120};

@@ -1,5 +1,7 @@
 #include "ui/extra_words_button.h"
 
+#include "ui/ui_animation.h"
+
 #include "platform/scene.h"
 #include "platform/time.h"
 #include "state/game_manager.h"
@@ -26,6 +28,7 @@ void ExtraWordsButton::Start() {
 }
 
 void ExtraWordsButton::ExtraWordFound() {
+    ShowPlusOne();
     prevPercent = currentPercent;
     currentPercent = Mathf::Clamp01(Fraction());
     isAnimating = true;
@@ -45,6 +48,20 @@ void ExtraWordsButton::Update() {
         isAnimating = true;
         timer = 0;
     }
+}
+
+void ExtraWordsButton::ShowPlusOne() {
+    Object* label = plusOne.get();
+    if (!label) return;
+    if (!plusOneRest) plusOneRest = label->transform().anchoredPosition.y;
+    UIAnimation::DestroyAllAnimations(*label);
+    label->SetActive(true);
+    UIAnimation& rise = UIAnimation::PositionY(label->transform(), *plusOneRest, *plusOneRest + plusOneRise, plusOneDuration);
+    rise.style = UIAnimation::Style::EaseOut;
+    rise.Play();
+    UIAnimation& fade = UIAnimation::Alpha(*label, 1, 0, plusOneDuration);
+    fade.style = UIAnimation::Style::EaseIn;
+    fade.Play();
 }
 
 void ExtraWordsButton::Pulse() {

@@ -8,6 +8,8 @@
 //   Pulse()            the pulse effect from the button's rest scale
 //   Fraction()         letters found / letters per reward (0 without a game manager)
 
+#include <optional>
+
 #include "platform/event.h"
 #include "platform/ref.h"
 #include "puzzle/game_controller.h"
@@ -23,6 +25,11 @@ public:
     int pulseAmount = 1;
     float pulseForce = 1.15f;
     float pulseAnimDuration = 0.2f;
+    // A short "+1" that rises from the button and fades when an extra word is found (its object
+    // has a group fader; optional).
+    Ref<Object> plusOne;
+    float plusOneRise = 70;
+    float plusOneDuration = 0.8f;
 
     float currentPercent = 0;
     float prevPercent = 0;
@@ -39,6 +46,8 @@ public:
 
 private:
     void SetRing(float percent);
+    void ShowPlusOne();
+    std::optional<float> plusOneRest;
 
     Subscription extraWordFound;
     Vec2 restScale{1, 1};

@@ -1,5 +1,9 @@
 #include "ui/extra_words_popup.h"
 
+#include "ui/ui_prefabs.h"
+
+#include "state/game_manager.h"
+
 #include <algorithm>
 #include <any>
 
@@ -51,6 +55,14 @@ void ExtraWordsPopup::OnShowing(const PopupData& inData) {
     if (Slider* slider = progressSlider.get()) slider->SetValueWithoutNotify(progress);
     if (Text* t = rewardAmountText.get()) t->text = "x" + std::to_string(reward);
     if (Object* notice = noWordsContainer.get()) notice->SetActive(words.empty());
+    // The meter counts letters over levels; the list holds this level's words. An empty list
+    // under a meter that shows progress must not say that nothing was ever found.
+    if (Text* t = noWordsText.get()) t->text = progress > 0 ? noWordsThisLevelText : noWordsYetText;
+    if (Text* t = progressText.get()) {
+        GameManager* game = GameManager::InstanceOrNull();
+        t->text = game ? FractionText(game->NumExtraWordLettersFound(), game->ExtraWordsAmount())
+                       : std::to_string(static_cast<int>(progress * 100)) + "%";
+    }
 
     wordLabels.clear();
     Object* container = extraWordsListContainer.get();

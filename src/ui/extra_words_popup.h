@@ -24,6 +24,11 @@ public:
     Ref<Text> rewardAmountText;
     Ref<Slider> progressSlider;
     Ref<Object> noWordsContainer;
+    // Optional: the notice's label and its two texts (none found at all yet / none in this level
+    // while the meter carries letters from earlier levels), and the meter's "found / needed".
+    Ref<Text> noWordsText;
+    std::string noWordsYetText, noWordsThisLevelText;
+    Ref<Text> progressText;
     Ref<Object> extraWordsListContainer;
     Prefab extraWordsTextTemplate;  // an object with a Text
     std::unique_ptr<ObjectPool> extraWordsTextPool;

@@ -15,6 +15,7 @@
 #include "ui/sound_manager.h"
 #include "ui/theme_manager.h"
 #include "ui/ui_animation.h"
+#include "ui/theme_catalogue.h"
 #include "ui/ui_prefabs.h"
 
 namespace Tessary::Glyphfall {
@@ -165,11 +166,22 @@ LevelCompleteHandler& BuildLevelCompleteOverlay(Object& gameScreen, bool persian
     group.alpha = 0;
     group.interactable = false;
     group.blocksRaycasts = false;
-    auto& veil = root.AddComponent<Image>();
+    // The overlay takes every press, but dims only the board: the solved picture, with every
+    // answer on it, stays in full view above the card.
+    auto& catcher = root.AddComponent<Image>();
+    catcher.color = Color::Clear();
+    Object& veilObject = root.CreateChild("Veil");
+    veilObject.transform().anchorMin = {0, 0};
+    veilObject.transform().anchorMax = {1, 0};
+    veilObject.transform().pivot = {0.5f, 0};
+    veilObject.transform().sizeDelta = {0, 1920 - 880};
+    auto& veil = veilObject.AddComponent<Image>();
     veil.color = UiPalette::Dim();
+    veil.raycastTarget = false;
 
-    Image& card = BuildPopupCard(root, "Card", 1100, persian ? "آفرین!" : "أحسنت!");
+    Image& card = BuildPopupCard(root, "Card", 820, persian ? "آفرین!" : "أحسنت!");
     Object& cardObject = card.GetObject();
+    card.transform().anchoredPosition = {0, -490};
 
     Object& burst = root.CreateChild("Particles");
     burst.transform().anchoredPosition = {0, 420};
@@ -181,38 +193,37 @@ LevelCompleteHandler& BuildLevelCompleteOverlay(Object& gameScreen, bool persian
     // The reward bar: its label and the coin badge go with it.
     Slider& bar = BuildProgressBar(cardObject, "RewardBar", {620, 40});
     bar.direction = Slider::Direction::RightToLeft;
-    bar.transform().anchoredPosition = {60, 80};
+    bar.transform().anchoredPosition = {80, 100};
     Text& progress = BuildLabel(bar.GetObject(), "RewardProgress", "", UiType::kCaption, FontWeight::Medium,
                                 UiPalette::Ink());
-    progress.transform().anchoredPosition = {0, 60};
-    progress.transform().sizeDelta = {400, 60};
+    progress.transform().anchoredPosition = {0, 52};
+    progress.transform().sizeDelta = {400, 56};
 
+    // The reward badge: a coin and its amount.
     Object& coins = bar.GetObject().CreateChild("CoinContainer");
-    coins.transform().anchoredPosition = {-400, 0};
-    coins.transform().sizeDelta = {150, 90};
+    coins.transform().anchoredPosition = {-420, 0};
+    coins.transform().sizeDelta = {180, 90};
     coins.AddComponent<CanvasGroup>();
     auto& badge = coins.AddComponent<Image>();
     badge.color = Color::FromHex("#FFB547");
     badge.cornerRadius = 45;
     badge.raycastTarget = false;
+    BuildIcon(coins, "CoinIcon", "coin", 62).transform().anchoredPosition = {-48, 0};
     Text& amount = BuildLabel(coins, "Amount", "", UiType::kBadge, FontWeight::Bold, UiPalette::Ink());
     amount.transform().StretchToParent();
+    amount.transform().anchoredPosition = {26, 0};
+    amount.transform().sizeDelta = {-52, 0};
 
     Text& message = BuildLabel(cardObject, "Message", persian ? "هر ده مرحله یک جایزه" : "جائزة كل عشرة مستويات",
                                UiType::kCaption, FontWeight::Regular, UiPalette::Ink());
-    message.transform().anchoredPosition = {0, 240};
+    message.transform().anchoredPosition = {0, 215};
 
-    Button& next = BuildPrimaryButton(cardObject, "NextLevelButton", "", {0, -250}, {720, 180});
+    Button& next = BuildPrimaryButton(cardObject, "NextLevelButton", "", {0, -90}, {720, 170});
     next.onClick.AddListener([] {
         if (GameController* controller = GameController::Instance()) controller->NextLevel();
     });
-    Button& home = BuildRoundButton(cardObject, "HomeButton", persian ? "خانه" : "الرئيسية", {0, -430}, 120,
-                                    UiPalette::Muted());
-    if (Text* caption = ButtonCaption(home)) caption->horizontalOverflow = HorizontalWrapMode::Overflow;
-    if (Text* label = ButtonCaption(home)) {
-        label->fontSize = UiType::kBadge - 6;
-        label->color = UiPalette::Ink();
-    }
+    Button& home = BuildIconButton(cardObject, "HomeButton", "home", persian ? "خانه" : "الرئيسية", {0, -275}, 110,
+                                   CaptionPlace::Below, false, ThemeCatalogue::kCardText, UiPalette::Muted());
     home.onClick.AddListener([] {
         if (ScreenManager* screens = ScreenManager::Instance()) screens->Home();
     });

@@ -157,13 +157,9 @@ Object& BuildLogo(Object& parent, const std::string& name, const std::string& ta
     return logo;
 }
 
-Button& BuildRowButton(Object& parent, const std::string& name, const std::string& caption, float x, float y) {
-    Button& button = BuildRoundButton(parent, name, caption, {x, y}, UiMetrics::kRoundButton);
-    if (Text* label = ButtonCaption(button)) {
-        label->fontSize = UiType::kBadge - 4;
-        label->horizontalOverflow = HorizontalWrapMode::Overflow;  // one word: never broken inside
-    }
-    return button;
+Button& BuildRowButton(Object& parent, const std::string& name, const std::string& icon, const std::string& caption,
+                       float x, float y) {
+    return BuildIconButton(parent, name, icon, caption, {x, y}, UiMetrics::kRoundButton, CaptionPlace::Below);
 }
 }  // namespace
 
@@ -195,14 +191,14 @@ MainScreenParts BuildMainScreen(Object& canvas, bool persian) {
     done.GetObject().SetActive(false);
 
     // Right to left: the first of the row stands at the right.
-    const float rowY = -740, step = 190;
-    Button& settings = BuildRowButton(root, "SettingsButton", persian ? "تنظیمات" : "الإعدادات", 2 * step, rowY);
-    Button& themes = BuildRowButton(root, "ThemesButton", persian ? "تم‌ها" : "السمات", step, rowY);
-    Button& levels = BuildRowButton(root, "LevelListButton", persian ? "مرحله‌ها" : "المستويات", 0, rowY);
-    Button& coins = BuildRowButton(root, "FreeCoinsButton", persian ? "سکه" : "عملات", -step, rowY);
-    Button& language = BuildRowButton(root, "LanguageButton", persian ? "زبان" : "اللغة", -2 * step, rowY);
-    Button& rate = BuildRowButton(root, "RateButton", persian ? "امتیاز" : "قيّمنا", 2 * step, -560);
-    Button& follow = BuildRowButton(root, "FollowButton", persian ? "دنبال" : "تابعنا", -2 * step, -560);
+    const float rowY = -765, step = 190;
+    Button& settings = BuildRowButton(root, "SettingsButton", "gear", persian ? "تنظیمات" : "الإعدادات", 2 * step, rowY);
+    Button& themes = BuildRowButton(root, "ThemesButton", "themes", persian ? "تم‌ها" : "السمات", step, rowY);
+    Button& levels = BuildRowButton(root, "LevelListButton", "level_list", persian ? "مرحله‌ها" : "المستويات", 0, rowY);
+    Button& coins = BuildRowButton(root, "FreeCoinsButton", "free_coins", persian ? "سکه" : "عملات", -step, rowY);
+    Button& language = BuildRowButton(root, "LanguageButton", "language", persian ? "زبان" : "اللغة", -2 * step, rowY);
+    Button& rate = BuildRowButton(root, "RateButton", "star", persian ? "امتیاز" : "قيّمنا", 2 * step, -560);
+    Button& follow = BuildRowButton(root, "FollowButton", "share", persian ? "دنبال" : "تابعنا", -2 * step, -560);
 
     levels.onClick.AddListener([] {
         if (ScreenManager* screens = ScreenManager::Instance()) screens->Show("levels");

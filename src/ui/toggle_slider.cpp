@@ -54,6 +54,7 @@ void ToggleSlider::StopHandleAnimation() {
 void ToggleSlider::Paint(float t) {
     t = Mathf::Clamp01(t);
     if (Graphic* g = handleColorGraphic.get()) g->color = Tessary::Color::Lerp(handleOffColor, handleOnColor, t);
+    if (Graphic* g = trackColorGraphic.get()) g->color = Tessary::Color::Lerp(trackOffColor, trackOnColor, t);
     if (Text* label = onText.get()) label->color.a = t;
     if (Text* label = offText.get()) label->color.a = 1 - t;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // ToggleSlider: an on/off switch whose handle slides across a slide area. A press on the right
 // half turns it on and on the left half off, at once on pointer down; with handleFollowsMouse
-// the handle tracks the pointer and the switch decides on release. The handle's colour and the
-// on/off labels' opacity follow the handle's place.
+// the handle tracks the pointer and the switch decides on release. The handle's and the track's
+// colours and the on/off labels' opacity follow the handle's place.
 //
 // ToggleSliderHandle sits on the handle and swallows drags so an enclosing scroll view does not
 // scroll while the handle is being dragged.
@@ -28,6 +28,9 @@ public:
     Ref<Graphic> handleColorGraphic;         // tinted from handleOffColor to handleOnColor
     Tessary::Color handleOnColor = Tessary::Color::White();
     Tessary::Color handleOffColor = Tessary::Color::White();
+    Ref<Graphic> trackColorGraphic;          // optional: tinted from trackOffColor to trackOnColor
+    Tessary::Color trackOnColor = Tessary::Color::White();
+    Tessary::Color trackOffColor = Tessary::Color::White();
     Ref<Text> onText;                        // opacity 1 when on, 0 when off (colour kept)
     Ref<Text> offText;                       // the other way round
     Slot<bool> OnValueChanged;               // raised by every SetToggle, changed or not
@@ -38,6 +41,8 @@ public:
     // Sets the state, raises OnValueChanged and moves the handle (sliding when animate and
     // handleAnimSpeed > 0).
     void SetToggle(bool on, bool animate);
+    // Paints the colours of the current state again (after they were changed, e.g. by a theme).
+    void Repaint() { Paint(isOn ? 1.0f : 0.0f); }
 
     void Start() override;
     void OnEnable() override;

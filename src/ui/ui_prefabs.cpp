@@ -1,7 +1,9 @@
 #include "ui/ui_prefabs.h"
 
+#include <algorithm>
 #include <map>
 
+#include "lang/language_manager.h"
 #include "lang/rtl_text.h"
 #include "ui/screen_manager.h"
 #include "ui/theme_catalogue.h"
@@ -70,6 +72,34 @@ Button& BuildRoundButton(Object& parent, const std::string& name, const std::str
     return button;
 }
 
+Button& BuildIconButton(Object& parent, const std::string& name, const std::string& icon, const std::string& caption,
+                        Vec2 position, float diameter, CaptionPlace place, bool tintIcon, const char* belowInk,
+                        Color fill) {
+    Button& button = BuildRoundButton(parent, name, caption, position, diameter, fill);
+    Text* label = ButtonCaption(button);
+    const bool alone = caption.empty() || place == CaptionPlace::Below;
+    Image& picture = BuildIcon(button.GetObject(), "Icon", icon, diameter * (alone ? 0.56f : 0.42f), tintIcon);
+    if (!label) return button;
+    if (caption.empty()) return button;  // the icon alone, centred
+    label->horizontalOverflow = HorizontalWrapMode::Overflow;  // one word: never broken inside
+    label->transform().anchorMin = label->transform().anchorMax = {0.5f, 0.5f};
+    if (place == CaptionPlace::Inside) {
+        picture.transform().anchoredPosition = {0, diameter * 0.14f};
+        label->fontSize = std::max(UiType::kBadge - 4, static_cast<int>(diameter * 0.19f));
+        label->transform().sizeDelta = {diameter, 44};
+        label->transform().anchoredPosition = {0, -diameter * 0.22f};
+    } else {
+        label->fontSize = UiType::kBadge - 2;
+        label->font = FontWeight::Medium;
+        label->transform().sizeDelta = {diameter + 70, 44};
+        label->transform().anchoredPosition = {0, -(diameter / 2 + 24)};
+        // It stands beside the button, on the screen or card, not on the button.
+        FollowThemeColor(label->GetObject(), belowInk);
+        label->color = UiPalette::Ink();
+    }
+    return button;
+}
+
 Button& BuildPrimaryButton(Object& parent, const std::string& name, const std::string& caption, Vec2 position,
                            Vec2 size) {
     Object& object = parent.CreateChild(name);
@@ -125,10 +155,15 @@ ScrollListParts BuildScrollList(Object& parent) {
     return {viewport, scroll, content, layout};
 }
 
+Button& BuildBackButton(Object& parent, const std::string& name, Vec2 position) {
+    return BuildIconButton(parent, name, "back_arrow", LanguageManager::IsPersian() ? "بازگشت" : "رجوع", position, 100,
+                           CaptionPlace::Below, true);
+}
+
 Button& BuildScreenBackArrow(Object& screenRoot) {
-    Button& back = BuildRoundButton(screenRoot, "Back", "›", {0, 0}, 120);
+    Button& back = BuildBackButton(screenRoot, "Back", {0, 0});
     back.transform().anchorMin = back.transform().anchorMax = {1, 1};
-    back.transform().anchoredPosition = {-UiMetrics::kMargin - 60, -75};
+    back.transform().anchoredPosition = {-UiMetrics::kMargin - 50, -60};
     back.onClick.AddListener([] {
         if (ScreenManager* screens = ScreenManager::Instance()) screens->Back();
     });
@@ -173,10 +208,9 @@ PopupParts BuildPopupFrame(Object& parent, const std::string& name, float cardHe
     Image& card = BuildPopupCard(root, "Card", cardHeight, title);
     // Right-to-left interface, but the close button keeps its usual top-right corner.
     const float half = UiMetrics::kCardWidth / 2;
-    Button& close = BuildRoundButton(card.GetObject(), "Close", "×",
-                                     {half - UiMetrics::kMargin - 50, cardHeight / 2 - UiMetrics::kMargin - 50}, 100,
-                                     UiPalette::Muted());
-    if (Text* label = ButtonCaption(close)) label->color = UiPalette::Ink();
+    Button& close = BuildIconButton(card.GetObject(), "Close", "close", "",
+                                    {half - UiMetrics::kMargin - 50, cardHeight / 2 - UiMetrics::kMargin - 50}, 100,
+                                    CaptionPlace::Inside, true, ThemeCatalogue::kCardText, UiPalette::Muted());
     return {root, card, close};
 }
 

@@ -64,6 +64,12 @@ Image& BuildPopupCard(Object& parent, const std::string& name, float height, con
 // muted one) follow the theme.
 Button& BuildRoundButton(Object& parent, const std::string& name, const std::string& caption, Vec2 position,
                          float diameter = UiMetrics::kRoundButton, Color fill = UiPalette::Button());
+// A round button with an icon and its caption: under the icon inside the button, or under the
+// button on the ground it stands on (`belowInk`: the theme colour id of that ground's ink).
+enum class CaptionPlace { Inside, Below };
+Button& BuildIconButton(Object& parent, const std::string& name, const std::string& icon, const std::string& caption,
+                        Vec2 position, float diameter, CaptionPlace place, bool tintIcon = false,
+                        const char* belowInk = "text", Color fill = UiPalette::Button());
 // A pill in the theme's button colour with a bold caption.
 Button& BuildPrimaryButton(Object& parent, const std::string& name, const std::string& caption, Vec2 position,
                            Vec2 size = {600, 150});
@@ -78,7 +84,9 @@ struct ScrollListParts {
     VerticalLayoutGroup& layout;
 };
 ScrollListParts BuildScrollList(Object& parent);
-// A screen's back arrow at its top right: a click goes back one screen.
+// The round back button (an arrow captioned under it), 100 across, for a top bar.
+Button& BuildBackButton(Object& parent, const std::string& name, Vec2 position);
+// A screen's back arrow at its top right, captioned under it: a click goes back one screen.
 Button& BuildScreenBackArrow(Object& screenRoot);
 // An interface icon from assets/art/ui (a Twemoji picture, or a white shape that `tint` colours;
 // a tinted one follows the theme's ink for its ground), `size` square, aspect kept.

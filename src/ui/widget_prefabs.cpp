@@ -144,13 +144,26 @@ CoinCounterParts BuildCoinCounter(Object& parent, Object& managers, Object& flyL
 
 namespace {
 
-HintButton& BuildHintButton(Object& bar, const std::string& id, const std::string& caption, float x) {
-    Button& button = BuildRoundButton(bar, "Hint_" + id, caption, {x, 0}, 150);
-    ThemeColor(button.GetObject(), Cat::kButton);
-    if (Text* label = ButtonCaption(button)) {
-        label->fontSize = UiType::kCaption;
-        ThemeColor(label->GetObject(), Cat::kButtonText);
+// The letter hint's icon: a small tile in the caption's colour with a letter in the button's.
+void LetterHintIcon(Object& button) {
+    Object* icon = button.Find("Icon");
+    if (!icon) return;
+    if (auto* image = icon->GetComponent<Image>()) {
+        image->sprite = nullptr;
+        image->cornerRadius = 14;
+        image->color = UiPalette::AccentInk();
+        image->preserveAspect = false;
     }
+    icon->transform().sizeDelta = {58, 58};
+    ThemeColor(*icon, Cat::kButtonText);
+    Text& letter = Label(*icon, "Letter", "ب", UiType::kCaption, FontWeight::Bold, UiPalette::Button(), {58, 58}, {0, 2});
+    ThemeColor(letter.GetObject(), Cat::kButton);
+}
+
+HintButton& BuildHintButton(Object& bar, const std::string& id, const std::string& icon, const std::string& caption,
+                            float x) {
+    Button& button = BuildIconButton(bar, "Hint_" + id, icon, caption, {x, 0}, 150, CaptionPlace::Inside);
+    if (id == "letter") LetterHintIcon(button.GetObject());
     Object& root = button.GetObject();
 
     // Stock badge at the upper corner, price pill under the button.
@@ -185,16 +198,14 @@ HintBarParts BuildHintBar(Object& gameScreen, bool persian) {
     bar.transform().anchoredPosition = {0, 1920 - 1880};
 
     // Right to left: the letter hint first at the right, the extra words at the left.
-    HintButton& letter = BuildHintButton(bar, "letter", persian ? "حرف" : "حرف", 400);
-    HintButton& tile = BuildHintButton(bar, "tile", persian ? "خانه" : "خانة", 220);
-    HintButton& shuffle = BuildHintButton(bar, "shuffle", persian ? "چینش" : "خلط", 40);
+    // Captions differ from every other button of the game screen (the level-complete card's
+    // Home says «خانه», so the tile hint says «کاشی»).
+    HintButton& letter = BuildHintButton(bar, "letter", "hint_letter", persian ? "حرف" : "حرف", 400);
+    HintButton& tile = BuildHintButton(bar, "tile", "hint_tile", persian ? "کاشی" : "خانة", 220);
+    HintButton& shuffle = BuildHintButton(bar, "shuffle", "hint_shuffle", persian ? "چینش" : "خلط", 40);
 
-    Button& extra = BuildRoundButton(bar, "ExtraWords", persian ? "اضافه" : "إضافية", {-400, 0}, 150);
-    if (Text* label = ButtonCaption(extra)) {
-        label->fontSize = UiType::kBadge;
-        ThemeColor(label->GetObject(), Cat::kButtonText);
-    }
-    ThemeColor(extra.GetObject(), Cat::kButton);
+    Button& extra = BuildIconButton(bar, "ExtraWords", "extra_words", persian ? "اضافه" : "إضافية", {-400, 0}, 150,
+                                    CaptionPlace::Inside);
     Object& extraRoot = extra.GetObject();
 
     // The ring around the button: a muted track and, over it, the accent ring revealed by a
@@ -225,7 +236,14 @@ HintBarParts BuildHintBar(Object& gameScreen, bool persian) {
     progress.secondHalf = &secondHalf.transform();
     progress.fillImage = &fill;
 
+    // "+1" over the button when an extra word is found; hidden (clear) until then.
+    Text& plus = Label(extraRoot, "PlusOne", "+1", UiType::kTitle, FontWeight::Bold, UiPalette::Accent(), {160, 80},
+                       {0, 110});
+    plus.GetObject().AddComponent<CanvasGroup>().alpha = 0;
+    FollowThemeColor(plus.GetObject(), Cat::kAccentText);
+
     auto& extraWords = extraRoot.AddComponent<ExtraWordsButton>();
+    extraWords.plusOne = &plus.GetObject();
     extraWords.progressRing = &progress;
     extraWords.ringAnimDuration = 0.5f;
     extraWords.pulseAmount = 1;
@@ -254,13 +272,19 @@ ExtraWordsPopup& BuildExtraWordsPopup(Object& popupLayer, bool persian) {
     bar.direction = Slider::Direction::RightToLeft;
 
     ScrollListParts list = BuildScrollList(card);
-    list.viewport.transform().sizeDelta = {760, 620};
-    list.viewport.transform().anchoredPosition = {0, -60};
+    list.viewport.transform().sizeDelta = {760, 560};
+    list.viewport.transform().anchoredPosition = {0, -100};
     list.layout.spacing = 8;
     Object& content = list.content;
 
-    Text& empty = Label(card, "NoWords", persian ? "هنوز کلمهٔ اضافه‌ای پیدا نکرده‌اید" : "لم تجد أي كلمة إضافية بعد",
-                        UiType::kBody, FontWeight::Regular, UiPalette::Ink(), {760, 200}, {0, -60});
+    const std::string yet = persian ? "هنوز کلمهٔ اضافه‌ای پیدا نکرده‌اید" : "لم تجد أي كلمة إضافية بعد";
+    Text& empty = Label(card, "NoWords", yet, UiType::kBody, FontWeight::Regular, UiPalette::Ink(), {760, 200}, {0, -100});
+    popup.noWordsText = &empty;
+    popup.noWordsYetText = yet;
+    popup.noWordsThisLevelText = persian ? "در این مرحله هنوز کلمهٔ اضافه‌ای پیدا نکرده‌اید" : "لم تجد كلمة إضافية في هذا المستوى بعد";
+    Text& figures = Label(card, "ProgressText", "", UiType::kCaption, FontWeight::Medium, UiPalette::Ink(), {400, 50},
+                          {0, 240});
+    popup.progressText = &figures;
 
     Button& ok = BuildPrimaryButton(card, "Ok", persian ? "باشه" : "حسناً", {0, -500});
     ok.onClick.AddListener([ref = Ref<ExtraWordsPopup>(&popup)] {
@@ -295,28 +319,80 @@ RewardAdGrantedPopup& BuildRewardAdGrantedPopup(Object& popupLayer, bool persian
     return popup;
 }
 
+namespace {
+
+// The switch's colours from the theme: the track muted when off and in the button colour when
+// on, the knob in the card colour over a soft ring so it shows on either.
+class ToggleTheme : public Component, public IThemeBehaviour {
+public:
+    Ref<ToggleSlider> toggle;
+
+    void Start() override {
+        ThemeManager* themes = ThemeManager::Exists() ? ThemeManager::Instance() : nullptr;
+        if (!themes || !themes->Enabled()) return;
+        themes->Register(*this);
+        NotifyThemeChanged();
+    }
+    void NotifyThemeChanged() override {
+        ThemeToggle* t = toggle.get();
+        ThemeManager* themes = ThemeManager::Exists() ? ThemeManager::Instance() : nullptr;
+        if (!t || !themes) return;
+        auto colour = [&](const char* id, Color& out) {
+            ThemeItem item;
+            ItemId itemId;
+            if (themes->GetThemeItem(id, item, itemId) && itemId.type == ThemeItemType::Color) out = item.color;
+        };
+        colour(Cat::kButton, t->trackOnColor);
+        colour(Cat::kMuted, t->trackOffColor);
+        colour(Cat::kCard, t->handleOnColor);
+        colour(Cat::kCard, t->handleOffColor);
+        t->Repaint();
+    }
+
+private:
+    using ThemeToggle = ToggleSlider;
+};
+
+}  // namespace
+
 ToggleSlider& BuildToggle(Object& parent, const std::string& name, Vec2 position) {
+    const bool persian = LanguageManager::IsPersian();
     Object& area = parent.CreateChild(name);
     area.transform().sizeDelta = {200, 90};
     area.transform().anchoredPosition = position;
     auto& track = area.AddComponent<Image>();
     track.color = UiPalette::Muted();
     track.cornerRadius = 45;
-    ThemeColor(area, Cat::kMuted);
-    Object& handle = area.CreateChild("Handle");
+    // The words sit on the side the knob leaves free: "on" at the left while the knob is at the
+    // right, "off" at the right while it is at the left.
+    Text& on = Label(area, "OnText", persian ? "روشن" : "تشغيل", UiType::kBadge - 6, FontWeight::Bold,
+                     UiPalette::AccentInk(), {110, 60}, {-42, 0});
+    FollowThemeColor(on.GetObject(), Cat::kButtonText);
+    Text& off = Label(area, "OffText", persian ? "خاموش" : "إيقاف", UiType::kBadge - 6, FontWeight::Bold,
+                      UiPalette::Ink(), {110, 60}, {42, 0});
+    FollowThemeColor(off.GetObject(), Cat::kCardText);
+    // The knob slides within the track, never half out of it.
+    Object& slide = area.CreateChild("SlideArea");
+    slide.transform().sizeDelta = {110, 90};
+    Object& handle = slide.CreateChild("Handle");
     handle.transform().sizeDelta = {80, 80};
-    auto& knob = handle.AddComponent<Image>();
-    knob.cornerRadius = 40;
-    knob.raycastTarget = false;
     handle.AddComponent<ToggleSliderHandle>();
+    Shape(handle, "Ring", {86, 86}, {0, -2}, {0, 0, 0, 0.22f}, 43);
+    Image& knob = Shape(handle, "Knob", {80, 80}, {0, 0}, Color::White(), 40);
 
     auto& toggle = area.AddComponent<ToggleSlider>();
     toggle.handle = &handle.transform();
-    toggle.handleSlideArea = &area.transform();
+    toggle.handleSlideArea = &slide.transform();
     toggle.handleAnimSpeed = 0.15f;
     toggle.handleColorGraphic = &knob;
-    toggle.handleOnColor = UiPalette::Accent();
+    toggle.handleOnColor = Color::White();
     toggle.handleOffColor = Color::White();
+    toggle.trackColorGraphic = &track;
+    toggle.trackOnColor = UiPalette::Button();
+    toggle.trackOffColor = UiPalette::Muted();
+    toggle.onText = &on;
+    toggle.offText = &off;
+    area.AddComponent<ToggleTheme>().toggle = &toggle;
     return toggle;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,11 @@
 #include "state/game_manager.h"
 #include "support/engine_fixture.h"
 #include "support/game_stores.h"
+#include "lang/language_manager.h"
+#include "platform/button.h"
 #include "ui/screen_manager.h"
+#include "ui/ui_prefabs.h"
+#include "ui/toggle_slider.h"
 #include "ui/theme_manager.h"
 
 namespace Tessary::Glyphfall {
@@ -71,7 +76,8 @@ Color GroundOf(const Object& label) {
             if (image->enabled() && (!image->sprite || image->sprite->pixels())) layers.push_back(Paint(*image));
     };
     for (const Object* o = &label; o; o = o->parent()) {
-        add(*o);
+        // A caption under its button stands on what is under the button, not on the button.
+        if (o == &label || Contains(*o, centre)) add(*o);
         if (const Object* p = o->parent()) {
             const auto& siblings = p->children();
             auto at = std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == o; });
@@ -170,24 +176,68 @@ TEST_F(SceneContrastTest, EveryLabelReadsOnItsGroundInEveryTheme) {
         play->SetActive(false);
         done->SetActive(true);
         Engine::StepFrames(1);
-        std::vector<Text*> texts;
-        for (const auto& root : Scene::Current().roots()) root->GetComponentsInChildren<Text>(texts, true);
-        ASSERT_FALSE(texts.empty());
+        // Switches show one of their two words; both are read, each in its own state.
+        std::vector<ToggleSlider*> toggles;
+        for (const auto& root : Scene::Current().roots()) root->GetComponentsInChildren<ToggleSlider>(toggles, true);
         double worst = 100;
-        for (const Text* text : texts) {
-            Color ink = text->color;
-            ink.a = 1;  // a label faded out now is read when it shows
-            const Color ground = GroundOf(text->GetObject());
-            const double ratio = Contrast(ink, ground);
-            worst = std::min(worst, ratio);
-            EXPECT_GE(ratio, 4.5) << themes->Themes()[static_cast<size_t>(t)].arName << ": "
-                                  << PathOf(text->GetObject()) << " \"" << text->text << "\" ink " << Hex(ink)
-                                  << " on " << Hex(ground);
+        size_t count = 0;
+        for (bool on : {true, false}) {
+            for (ToggleSlider* toggle : toggles) toggle->SetToggle(on, false);
+            std::vector<Text*> texts;
+            for (const auto& root : Scene::Current().roots()) root->GetComponentsInChildren<Text>(texts, true);
+            ASSERT_FALSE(texts.empty());
+            count = texts.size();
+            for (const Text* text : texts) {
+                if (text->color.a < 0.05f) continue;  // not shown in this state
+                Color ink = text->color;
+                ink.a = 1;  // a label part faded now is read when it shows in full
+                const Color ground = GroundOf(text->GetObject());
+                const double ratio = Contrast(ink, ground);
+                worst = std::min(worst, ratio);
+                EXPECT_GE(ratio, 4.5) << themes->Themes()[static_cast<size_t>(t)].arName << ": "
+                                      << PathOf(text->GetObject()) << " \"" << text->text << "\" ink " << Hex(ink)
+                                      << " on " << Hex(ground);
+            }
         }
         play->SetActive(true);
         done->SetActive(false);
         std::printf("%s: %zu labels, lowest contrast %.2f\n", themes->Themes()[static_cast<size_t>(t)].arName.c_str(),
-                    texts.size(), worst);
+                    count, worst);
+    }
+}
+
+// Every round button shows an icon, and no two buttons of one screen or popup share a caption
+// (a player tells them apart by their words as well as their pictures).
+TEST_F(SceneContrastTest, RoundButtonsCarryIconsAndEveryCaptionOfAScreenIsItsOwn) {
+    for (const char* language : {"fa", "ar"}) {
+        LanguageManager::CurrentLanguage = std::string(language) == "fa" ? GameLanguage::Persian : GameLanguage::Arabic;
+        ASSERT_TRUE(SceneManager::LoadSceneNow(kMainSceneName));
+        Engine::StepFrames(3);
+        std::vector<const Object*> places;
+        for (const char* layer : {"Canvas/Screens", "Canvas/Popups"})
+            if (const Object* o = Scene::Current().Find(layer))
+                for (const auto& child : o->children()) places.push_back(child.get());
+        ASSERT_GE(places.size(), 4u);
+        for (const Object* place : places) {
+            std::vector<Button*> buttons;
+            place->GetComponentsInChildren<Button>(buttons, true);
+            std::map<std::string, std::string> captions;
+            for (Button* button : buttons) {
+                const Object& o = button->GetObject();
+                const Image* face = o.GetComponent<Image>();
+                const Vec2 size = o.transform().sizeDelta;
+                const bool round = face && !face->sprite && size.x == size.y && face->cornerRadius * 2 >= size.x - 1;
+                if (round) {
+                    const Object* icon = o.Find("Icon");
+                    EXPECT_TRUE(icon && icon->GetComponent<Image>()) << language << " " << PathOf(o) << " has no icon";
+                }
+                if (Text* caption = ButtonCaption(*button); caption && !caption->text.empty()) {
+                    auto [at, fresh] = captions.emplace(caption->text, PathOf(o));
+                    EXPECT_TRUE(fresh) << language << ": \"" << caption->text << "\" on both " << at->second << " and "
+                                       << PathOf(o);
+                }
+            }
+        }
     }
 }
 

@@ -51,6 +51,25 @@ TEST_F(ExtraWordsButtonTest, RingStartsAtTheFoundFractionAndEasesToTheNext) {
     EXPECT_FALSE(bar->extraWords.isAnimating);
 }
 
+TEST_F(ExtraWordsButtonTest, AFoundExtraWordShowsAPlusOneThatRisesAndFades) {
+    GameManager& game = Start(3);
+    Object* plus = bar->extraWords.plusOne.get();
+    ASSERT_NE(plus, nullptr);
+    auto alpha = [&] { return plus->GetComponent<CanvasGroup>()->alpha; };
+    EXPECT_EQ(alpha(), 0) << "hidden until a word is found";
+    const float restY = plus->transform().anchoredPosition.y;
+    game.ExtraWordFound(u"کتاب");
+    Engine::StepSeconds(0.2f);
+    EXPECT_GT(alpha(), 0.5f);
+    EXPECT_GT(plus->transform().anchoredPosition.y, restY);
+    Engine::StepSeconds(0.8f);
+    EXPECT_NEAR(alpha(), 0, 1e-3);
+    game.ExtraWordFound(u"دفتر");  // a second one starts again from the button
+    Engine::StepSeconds(0.05f);
+    EXPECT_LT(plus->transform().anchoredPosition.y, restY + 20);
+    EXPECT_GT(alpha(), 0.8f);
+}
+
 TEST_F(ExtraWordsButtonTest, FullRingIsShownThenDrainsAfterTheReward) {
     GameManager& game = Start(8);
     game.ExtraWordFound(u"سلامت");  // 13 of 10: one reward, 3 carried over

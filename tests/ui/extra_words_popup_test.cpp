@@ -56,6 +56,22 @@ TEST_F(ExtraWordsPopupTest, NoWordsShowsTheNoticeAndNoItems) {
     EXPECT_EQ(ActiveItems(), 0);
 }
 
+// The meter counts letters over levels, the list holds this level's words: an empty list under a
+// meter with progress says none was found in this level, not none at all.
+TEST_F(ExtraWordsPopupTest, TheEmptyNoticeAgreesWithTheMeter) {
+    struct Case {
+        float progress;
+        const std::string* expected;
+    };
+    for (const Case& c : {Case{0.0f, &popup->noWordsYetText}, Case{0.4f, &popup->noWordsThisLevelText}}) {
+        popup->Show({25, c.progress, WordSet{}}, nullptr);
+        EXPECT_EQ(popup->noWordsText->text, *c.expected) << c.progress;
+        EXPECT_NE(popup->noWordsYetText, popup->noWordsThisLevelText);
+        popup->Hide(true);
+        Engine::StepSeconds(0.5f);
+    }
+}
+
 TEST_F(ExtraWordsPopupTest, InputOfTheWrongShapeIsLoggedAndStillOpens) {
     Log::Capture capture;
     popup->Show({std::string("25")}, nullptr);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/widget_prefabs.h"
+
 #include <vector>
 
 #include "platform/graphic.h"
@@ -70,6 +72,34 @@ TEST_F(ToggleSliderTest, StartsInItsDefaultStatePainted) {
     EXPECT_EQ(onLabel->color, (Color{0.2f, 0.3f, 0.4f, 1}));
     EXPECT_EQ(offLabel->color.a, 0);
     EXPECT_EQ(changes, std::vector<bool>{true});
+}
+
+// The built switch: its track changes colour with the state, and the knob stands out of the
+// track in both states (the white knob once vanished on a white card).
+TEST_F(ToggleSliderTest, TheGamesSwitchShowsItsStateInTrackAndKnob) {
+    Object& card = Object::Create("card");
+    card.transform().sizeDelta = {900, 600};
+    ToggleSlider& sw = Glyphfall::BuildToggle(card, "MusicToggle", {0, 0});
+    Engine::Step(Engine::kHeadlessStep);
+    auto* track = sw.GetComponent<Image>();
+    ASSERT_NE(track, nullptr);
+    sw.SetToggle(true, false);
+    const Color on = track->color;
+    sw.SetToggle(false, false);
+    const Color off = track->color;
+    EXPECT_NE(on, off);
+    for (bool state : {true, false}) {
+        sw.SetToggle(state, false);
+        const Object* knob = sw.handle->GetObject().Find("Knob");
+        ASSERT_NE(knob, nullptr);
+        EXPECT_NE(knob->GetComponent<Image>()->color, track->color) << state;
+        EXPECT_GT((state ? sw.onText : sw.offText)->color.a, 0.9f);
+        EXPECT_LT((state ? sw.offText : sw.onText)->color.a, 0.1f);
+        // The knob stays inside the track at either end.
+        const Rect knobRect = knob->transform().WorldRect(), trackRect = sw.transform().WorldRect();
+        EXPECT_GE(knobRect.x, trackRect.x - 1e-3f);
+        EXPECT_LE(knobRect.x + knobRect.width, trackRect.x + trackRect.width + 1e-3f);
+    }
 }
 
 TEST_F(ToggleSliderTest, TapOnTheRightHalfTurnsOnAtPointerDown) {
