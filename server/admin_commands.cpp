@@ -14,6 +14,8 @@
 #include "account_role.h"
 #include "ads_role.h"
 #include "content_host.h"
+#include "platform/json.h"
+#include "platform/log.h"
 #include "storage_sqlite.h"
 #include "studio_role.h"
 #include "studio_settings.h"
@@ -145,6 +147,12 @@ std::optional<std::int64_t> AdminCommands::ParseExpiry(const std::string& text, 
     return static_cast<std::int64_t>(timegm(&tm));
 }
 
+int AdminCommands::Run() const {
+    // The output is the answer; the log keeps to warnings and errors.
+    Log::SetConsoleLevel(LogLevel::Warning);
+    return action_();
+}
+
 AdminCommands::AdminCommands(CLI::App& app) {
     auto dbOption = [this](CLI::App* command) {
         command->add_option("--db", db_, "Database file")->required();
@@ -224,7 +232,9 @@ AdminCommands::AdminCommands(CLI::App& app) {
                 if (!ReadDocument(*source, text, error)) return Fail(error);
                 if (const std::string why = kind.check(text); !why.empty())
                     return Fail(std::string(kind.name) + " refused: " + why);
-                return OnDb(db_, [&](StorageTx& tx) { return PutDocument(tx, kind.name, text); });
+                // Stored compact, as the reader saw it.
+                const std::string compact = JsonReader::Parse(text).document->ToString();
+                return OnDb(db_, [&](StorageTx& tx) { return PutDocument(tx, kind.name, compact); });
             };
         });
         auto* show = command->add_subcommand("show", "Print the document");

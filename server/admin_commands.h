@@ -25,7 +25,7 @@ class AdminCommands {
 public:
     explicit AdminCommands(CLI::App& app);
     bool Chosen() const { return static_cast<bool>(action_); }
-    int Run() const { return action_(); }  // the exit code
+    int Run() const;  // the exit code
 
     // "2027-01-31", "2027-01-31T12:00:00Z", "30d", "12h", "45m" -> seconds since the epoch.
     static std::optional<std::int64_t> ParseExpiry(const std::string& text, std::int64_t now);
