@@ -152,7 +152,8 @@ HttpResponse BackendRole::Login(const JsonValue& body) {
             created = true;
         }
         lifetime = StudioSettings::Int(tx, "ticket_lifetime_seconds");
-        tx.Exec("DELETE FROM tickets WHERE player_id = ? AND expires_at <= ?", {player, now});
+        // A bounded sweep per login keeps the table to the live tickets without a pause.
+        tx.Exec("DELETE FROM tickets WHERE hash IN (SELECT hash FROM tickets WHERE expires_at <= ? LIMIT 50)", {now});
         tx.Exec("INSERT INTO tickets (hash, player_id, expires_at) VALUES (?, ?, ?)",
                 {Secrets::Hash("", ticket), player, now + lifetime});
     });

@@ -57,6 +57,13 @@ std::vector<Migration> BuildMigrations() {
                          "CREATE TABLE ad_counts (creative_id TEXT NOT NULL REFERENCES ad_creatives (id),"
                          " event TEXT NOT NULL, count BIGINT NOT NULL, PRIMARY KEY (creative_id, event))",
                      }});
+    // Expired tickets and stale rate-limit windows are swept as requests come, by age.
+    steps.push_back({2,
+                     "sweeping by age",
+                     {
+                         "CREATE INDEX tickets_expiry ON tickets (expires_at)",
+                         "CREATE INDEX rate_limits_age ON rate_limits (window_start)",
+                     }});
     return steps;
 }
 

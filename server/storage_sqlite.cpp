@@ -320,6 +320,11 @@ bool SqliteStorage::RunUnchecked(TxKind kind, std::string_view what, const std::
         Log::Error("[Storage] {}: cannot open the database: {}", what, error);
         return false;
     }
+    // SQLite has one writer at a time. Writers of this process queue here instead of in
+    // SQLite's busy handler, which sleeps in steps of up to 100 ms; other processes still
+    // meet the busy time-out.
+    std::unique_lock<std::mutex> writing(writer_, std::defer_lock);
+    if (kind == TxKind::Write) writing.lock();
     bool open = false;
     try {
         connection->Run(kind == TxKind::Write ? "BEGIN IMMEDIATE" : "BEGIN");

@@ -58,6 +58,7 @@ private:
     std::string reason_;
     int schemaVersion_ = 0;
 
+    std::mutex writer_;
     std::mutex mutex_;
     std::condition_variable released_;
     std::vector<std::unique_ptr<Connection>> idle_;

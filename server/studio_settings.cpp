@@ -71,6 +71,8 @@ bool RateLimit::Exhausted(StorageTx& tx, std::string_view subject, std::int64_t 
 
 void RateLimit::Hit(StorageTx& tx, std::string_view subject, std::int64_t now) const {
     const std::int64_t stale = now - window_;
+    // No window is longer than a day; older counters only take room.
+    tx.Exec("DELETE FROM rate_limits WHERE window_start < ?", {now - 86400});
     tx.Exec(
         "INSERT INTO rate_limits (bucket, subject, window_start, hits) VALUES (?, ?, ?, 1)"
         " ON CONFLICT (bucket, subject) DO UPDATE SET"

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 #include <sstream>
@@ -51,6 +52,38 @@ TEST_F(SqliteStorageTest, FirstOpenMakesTheFileAtTheLatestSchemaAndKeepsWhatWasW
         value = tx.QueryOne("SELECT value FROM settings WHERE key = ?", {std::string("k")})->Text(0);
     }));
     EXPECT_EQ(value, "v");
+}
+
+TEST_F(SqliteStorageTest, AnOlderDatabaseIsBroughtUpToDateWithItsDataKept) {
+    ASSERT_GE(LatestSchemaVersion(), 2);
+    fs::create_directories(File().parent_path());
+    {
+        // The file as the first version of the server left it.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+        std::string script = "CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY, name TEXT NOT NULL,"
+                             " applied_at BIGINT NOT NULL);";
+        for (std::string statement : SchemaMigrations().front().statements) {
+            if (const auto at = statement.find("{BLOB}"); at != std::string::npos) statement.replace(at, 6, "BLOB");
+            script += statement + ";";
+        }
+        script += "INSERT INTO schema_migrations VALUES (1, 'first', 0);"
+                  "INSERT INTO players VALUES ('P1', 'device', NULL, 0);";
+        const int rc = sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr);
+        const std::string error = sqlite3_errmsg(db);
+        sqlite3_close(db);
+        ASSERT_EQ(rc, SQLITE_OK) << error;
+    }
+    auto storage = SqliteStorage::Open(File());
+    ASSERT_TRUE(storage->Ready()) << storage->Reason();
+    EXPECT_EQ(storage->SchemaVersion(), LatestSchemaVersion());
+    std::int64_t players = 0, steps = 0;
+    storage->Run(TxKind::Read, "test", [&](StorageTx& tx) {
+        players = tx.QueryOne("SELECT COUNT(*) FROM players")->Int(0);
+        steps = tx.QueryOne("SELECT COUNT(*) FROM schema_migrations")->Int(0);
+    });
+    EXPECT_EQ(players, 1);
+    EXPECT_EQ(steps, std::int64_t(SchemaMigrations().size()));
 }
 
 TEST_F(SqliteStorageTest, ADatabaseFromANewerServerIsRefusedUntouched) {
