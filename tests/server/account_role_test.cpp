@@ -144,12 +144,15 @@ TEST_P(AccountTest, BadInputIsRefusedAndLosesNoRecord) {
          413},
         {"save by GET", [&] { return http.Get("/account/saveuserdata.php?deviceid=d&data=%7B%7D"); }, 405},
         {"a 1 MB query", [&] { return http.Get("/account/loaduser.php?deviceid=" + megabyte); }, 0},
-        {"a 1 MB body", [&] { return http.PostForm("/account/saveuserdata.php?deviceid=d", "data=" + megabyte); }, 413},
+        // The layer refuses these before reading them whole; the client may see the 413 or the
+        // connection closing under it.
+        {"a 1 MB body", [&] { return http.PostForm("/account/saveuserdata.php?deviceid=d", "data=" + megabyte); }, 0},
     };
     for (const Case& c : cases) {
         const HttpAnswer answer = c.send();
         if (c.status) EXPECT_EQ(answer.status, c.status) << c.what << ": " << answer.body;
-        else EXPECT_TRUE(answer.status == 0 || answer.status >= 400) << c.what;
+        else EXPECT_TRUE(answer.status == 0 || answer.status == 413 || answer.status == 431 || answer.status == 414)
+            << c.what << ": " << answer.status;
     }
     EXPECT_EQ(http.Get("/account/loaduser.php?deviceid=d").body, R"({"kept":1})");
     EXPECT_EQ(http.Get("/account/loaduser.php?deviceid=unknown").status, 404);

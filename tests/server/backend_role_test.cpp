@@ -195,8 +195,10 @@ TEST_P(BackendTest, LoginNeedsTheTitleAndFindsTheSamePlayerAgain) {
              {R"([1,2])", "InvalidRequest"},
          })
         EXPECT_EQ(ErrorName(Client().PostJson("/backend/login", c.body)), c.error) << c.body;
-    EXPECT_EQ(Client().PostJson("/backend/login", "{\"customId\":\"" + std::string(1024 * 1024, 'x') + "\"}").status,
-              413);
+    // Refused before it is read whole: a 413, or the connection closing under the client.
+    const int huge = Client().PostJson("/backend/login", "{\"customId\":\"" + std::string(1024 * 1024, 'x') + "\"}").status;
+    EXPECT_TRUE(huge == 413 || huge == 0) << huge;
+    EXPECT_EQ(Client().PostJson("/backend/login", "{\"customId\":\"" + std::string(20 * 1024, 'x') + "\"}").status, 413);
 }
 
 TEST_P(BackendTest, ATicketNeverReachesTheLog) {

@@ -40,6 +40,8 @@ struct StorageBackend {
     std::string (*database)(const fs::path& folder);
 };
 
+inline void PrintTo(const StorageBackend& backend, std::ostream* out) { *out << backend.name; }
+
 inline StorageBackend SqliteBackend() {
     return {"sqlite", [](const fs::path& folder) { return (folder / "studio.db").string(); }};
 }
