@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -255,6 +256,67 @@ TEST(DownloadedLevels, MissingWordsFileKeepsThePlayerOffTheLevelUntilTheHostHasI
     EXPECT_EQ(state["screen"].AsString(), "game") << Explain(online, server);
     EXPECT_EQ(state["level"].AsInt(), 21) << Explain(online, server);
     EXPECT_EQ(Strings(state["level_words"]), WordsOf(kContent / "arpic" / "21.png"));
+}
+
+// A real PNG of 20000 x 20000 grey pixels, all black: under 400 KB on the wire, 1.6 GB once decoded.
+std::string PictureBomb() {
+    constexpr std::uint32_t side = 20000;
+    auto chunk = [](const char* type, const std::string& data) {
+        std::string out;
+        for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((data.size() >> shift) & 255);
+        const std::string body = type + data;
+        out += body;
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+        for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((crc >> shift) & 255);
+        return out;
+    };
+    std::string header;
+    for (int i = 0; i < 2; ++i)
+        for (int shift = 24; shift >= 0; shift -= 8) header += static_cast<char>((side >> shift) & 255);
+    header += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, no interlace
+
+    z_stream z{};
+    deflateInit(&z, 9);
+    const std::string row(side + 1, '\0');  // filter byte, then the row
+    std::string idat;
+    std::string out(1 << 16, '\0');
+    for (std::uint32_t y = 0; y <= side; ++y) {
+        const bool last = y == side;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(last ? "" : row.data()));
+        z.avail_in = last ? 0 : static_cast<uInt>(row.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = static_cast<uInt>(out.size());
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            idat.append(out.data(), out.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", idat) + chunk("IEND", "");
+}
+
+TEST(DownloadedLevels, APictureBombLeavesTheGameRunningOnTheNoConnectionPath) {
+    GameRunner runner;
+    runner.SetTimeLimit(240s);
+    const fs::path content = runner.dataDir() / "content";
+    fs::create_directories(content / "arpic");
+    fs::copy_file(kContent / "arorvalen.json", content / "arorvalen.json");
+    fs::copy_file(kContent / "arpic" / "21.png", content / "arpic" / "21.png");
+    const std::string bomb = PictureBomb();
+    ASSERT_LT(bomb.size(), 500'000u);
+    std::ofstream(content / "arpic" / "21.jpg", std::ios::binary) << bomb;
+    ContentServer server(content, runner.dataDir() / "server.log");
+    ASSERT_FALSE(server.base().empty()) << "the content host printed no address\n" << server.Log();
+
+    const GameRun run = runner.Run(ToLevel21() + "wait 1\nstate\n", server.GameArgs());
+    ASSERT_EQ(run.exitCode, 0) << Explain(run, server);
+    EXPECT_GE(server.Count("/arpic/21.jpg", 200), 1) << server.Log();
+    const JsonValue& state = run.LastState();
+    EXPECT_EQ(state["screen"].AsString(), "game") << Explain(run, server);
+    EXPECT_EQ(state["level"].AsInt(), 21) << Explain(run, server);
+    const std::string log = ReadText(run.logFile);
+    EXPECT_NE(log.find("20000x20000 is larger than 4096x4096"), std::string::npos) << Explain(run, server);
+    EXPECT_NE(log.find("The picture of level 21 could not be downloaded"), std::string::npos) << Explain(run, server);
 }
 
 }  // namespace
