@@ -6,7 +6,8 @@
 //                    while 16 others fetch a content file on new connections: their p50/p99
 //   KeepAlive        200 clients, each on one connection, fetching for 3 s: requests/s
 //   NewConnections   200 clients opening a connection per request for 3 s: requests/s
-//   HeaderFlood      one request with 3 million header lines: the server's resident growth
+//   HeaderFlood      one request with 3 million header lines: the server's resident growth,
+//                    and how many lines the client got out before the server stopped reading
 //
 // Clients come from several loopback addresses (127.0.0.x), as they would from the internet,
 // so the per-address cap applies as it does there. Run with --benchmark_filter=Http.
@@ -313,7 +314,7 @@ void BM_HttpHeaderFlood(benchmark::State& state) {
         recv(fd, answer, sizeof answer - 1, 0);
         const long peak = ResidentKiB();
         close(fd);
-        state.counters["lines_taken"] = static_cast<double>(sentLines);
+        state.counters["lines_sent"] = static_cast<double>(sentLines);
         state.counters["rss_growth_MB"] = static_cast<double>(peak - before) / 1024.0;
         state.counters["status"] = std::strncmp(answer, "HTTP/1.1 ", 9) == 0 ? std::atof(answer + 9) : 0;
     }
