@@ -29,6 +29,7 @@
 #include "ui/level_list_screen.h"
 #include "ui/loading_scene.h"
 #include "ui/main_screen.h"
+#include "ui/picture_frame.h"
 #include "ui/popup_manager.h"
 #include "ui/save_notice.h"
 #include "ui/screen.h"
@@ -45,6 +46,9 @@ namespace {
 
 constexpr float kWidth = Canvas::kReferenceWidth;
 constexpr float kHeight = Canvas::kReferenceHeight;
+// Game screen bands, from the top of the canvas.
+constexpr float kPictureTop = 160, kPictureHeight = 700;
+constexpr float kBoardTop = 910, kBoardBottom = 1680;
 
 // Texts of the two languages.
 struct Captions {
@@ -109,40 +113,43 @@ Screen& BuildGameScreen(Object& screens, CoinCounterParts& coins, const Captions
     title.transform().sizeDelta = {520, 120};
     ThemeColor(title.GetObject(), ThemeCatalogue::kText);
 
-    // The picture: its origin (where answer labels are measured from) is its top centre.
+    // The picture: its origin is its top centre. It is shown whole, as large as its band allows
+    // (a 1024 x 700 picture at scale 1); the answer labels sit on a layer that follows it.
     Object& pictureOrigin = root.CreateChild("LevelPicture");
     pictureOrigin.transform().anchorMin = pictureOrigin.transform().anchorMax = {0.5f, 1};
-    pictureOrigin.transform().anchoredPosition = {0, -160};
+    pictureOrigin.transform().anchoredPosition = {0, -kPictureTop};
     pictureOrigin.transform().sizeDelta = {0, 0};
     Object& pictureFrame = pictureOrigin.CreateChild("PictureImage");
     pictureFrame.transform().pivot = {0.5f, 1};
-    pictureFrame.transform().sizeDelta = {1024, 640};
     auto& pictureImage = pictureFrame.AddComponent<Image>();
     pictureImage.cornerRadius = 32;
     pictureImage.color = Color::White();
+    pictureImage.preserveAspect = true;
     pictureImage.raycastTarget = false;
     auto& loader = pictureFrame.AddComponent<LoadLevelPicture>();
-    Object& waiting = pictureFrame.CreateChild("WaitingToLoadPicture");
-    Text& waitingText = Label(waiting, "text", tr.Pick("در حال بارگیری…", "جار التحميل…"), UiType::kBody,
-                              FontWeight::Medium, UiPalette::Ink());
-    waitingText.transform().anchoredPosition = {0, -320};
-    waiting.SetActive(false);
+    Object& waiting = BuildPicturePlaceholder(pictureFrame, tr.Pick("تصویر در راه است…", "الصورة في الطريق…"), 32);
     loader.WaitingToLoadPicture = &waiting;
     loaderOut = &loader;
+    Object& answers = pictureFrame.CreateChild("AnswerLayer");
+    auto& fit = pictureFrame.AddComponent<PictureFrame>();
+    fit.frameSize = {1024, kPictureHeight};
+    fit.answerLayer = &answers;
+    fit.placeholder = &waiting;
 
-    // Found words: "found/total" on a bar under the picture.
-    Slider& found = BuildProgressBar(pictureOrigin, "FoundWords", {600, 28});
-    found.transform().anchoredPosition = {0, -640 - 36};
+    // Found words: "found/total" beside a bar under the picture.
+    Slider& found = BuildProgressBar(pictureOrigin, "FoundWords", {560, 24});
+    found.transform().anchoredPosition = {60, -kPictureHeight - 24};
     found.direction = Slider::Direction::RightToLeft;
     Text& foundText = Label(found.GetObject(), "count", "0/0", UiType::kCaption, FontWeight::Medium, UiPalette::Ink());
-    foundText.transform().anchoredPosition = {0, -40};
-    foundText.transform().sizeDelta = {300, 50};
+    foundText.transform().anchoredPosition = {-280 - 70, 0};
+    foundText.transform().sizeDelta = {120, 44};
     ThemeColor(foundText.GetObject(), ThemeCatalogue::kText);
 
-    // The selected letters, shown while dragging.
-    // The handler moves the pill about its own rest position, so the band holds it.
+    // The selected letters, shown while dragging, over the lower edge of the picture, so the
+    // board below keeps the whole band. The handler moves the pill about its own rest position,
+    // so the band holds it.
     Object& barBand = root.CreateChild("SelectedWordBand");
-    PlaceBand(barBand.transform(), 880, 100, 640);
+    PlaceBand(barBand.transform(), kPictureTop + kPictureHeight - 110, 100, 640);
     Object& bar = barBand.CreateChild("SelectedWord");
     bar.transform().sizeDelta = {640, 100};
     auto& barGroup = bar.AddComponent<CanvasGroup>();
@@ -161,9 +168,10 @@ Screen& BuildGameScreen(Object& screens, CoinCounterParts& coins, const Captions
     selectedWord.refusedBkgColorThemeId = ThemeCatalogue::kTileRefusedBkg;
     selectedWord.refusedLetterColorThemeId = ThemeCatalogue::kTileRefusedLetter;
 
-    // The board stands on the bottom edge of its band.
+    // The board has the whole band from under the found-words bar to the hint bar, and stands
+    // on its bottom edge.
     Object& board = root.CreateChild("Board");
-    PlaceBand(board.transform(), 1000, 660, kWidth - 2 * UiMetrics::kMargin);
+    PlaceBand(board.transform(), kBoardTop, kBoardBottom - kBoardTop, kWidth - 2 * UiMetrics::kMargin);
     Object& gridObject = board.CreateChild("Grid");
     gridObject.transform().StretchToParent();
     auto& grid = gridObject.AddComponent<GridHandler>();
@@ -180,6 +188,7 @@ Screen& BuildGameScreen(Object& screens, CoinCounterParts& coins, const Captions
     controller.gridHandler = &grid;
     controller.levelNumberText = &title;
     controller.LevelPicture = &pictureOrigin;
+    controller.labelLayer = &answers;
     controller.extraWordsMarker = &hints.extraWordsMarker;
     controller.extraWordsButton = &hints.extraWords;
     controller.AnswerWord = PuzzlePrefabs::AnswerWordPrefab();
@@ -285,12 +294,20 @@ void BuildGameScene(Scene&) {
     MainScreenParts main = BuildMainScreen(screens, tr.persian);
     ThemeColor(main.screen.GetObject(), ThemeCatalogue::kBackground);
     main.screen.GetObject().AddComponent<LangButton>().button = &main.languageButton.GetObject();
+    // The next level's picture, whole and as large as the card allows; a placeholder stands in
+    // while a downloaded picture comes.
     Object& menuPicture = main.pictureCard.CreateChild("MenuPicture");
-    menuPicture.transform().StretchToParent();
     auto& menuImage = menuPicture.AddComponent<Image>();
     menuImage.cornerRadius = 32;
+    menuImage.preserveAspect = true;
     menuImage.raycastTarget = false;
     auto& menuLoader = menuPicture.AddComponent<LoadLevelPicture>();
+    auto& menuFit = menuPicture.AddComponent<PictureFrame>();
+    menuFit.frameSize = main.pictureCard.transform().sizeDelta;
+    Object& menuWaiting = BuildPicturePlaceholder(menuPicture, tr.Pick("تصویر در راه است…", "الصورة في الطريق…"), 32);
+    menuLoader.WaitingToLoadPicture = &menuWaiting;
+    menuFit.placeholder = &menuWaiting;
+    if (auto* card = main.pictureCard.GetComponent<Image>()) card->color = Color::Clear();
     main.screen.MenuLevelPicture = &menuLoader;
 
     GameController* controller = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/layout.h"
 #include "platform/log.h"
 #include "platform/utf.h"
+#include "puzzle/answer_label.h"
 #include "puzzle/board_creator.h"
 #include "puzzle/hint_text.h"
 #include "puzzle/puzzle_prefabs.h"
@@ -33,6 +34,15 @@ void SetLabelText(Object& label, const std::u16string& value) {
         hint->SetText(shown);
     else
         text->text = shown;
+}
+
+// A label at its word's picture location, kept inside the picture when it knows the picture.
+void PlaceLabel(Object& label, Vec2 at) {
+    label.transform().localScale = {1, 1};
+    if (auto* fit = label.GetComponent<AnswerLabel>())
+        fit->Place(at);
+    else
+        label.transform().anchoredPosition = at;
 }
 
 void DestroyAll(std::vector<Ref<Object>>& objects) {
@@ -285,7 +295,10 @@ void GameController::SetProgress(int found) {
     }
 }
 
-Object* GameController::PictureParent() const { return LevelPicture.get(); }
+Object* GameController::PictureParent() const {
+    if (Object* layer = labelLayer.get()) return layer;
+    return LevelPicture.get();
+}
 
 bool GameController::LocationOf(const std::u16string& word, Vec2& at) {
     if (!activeLevelData) return false;
@@ -338,8 +351,7 @@ void GameController::SetAnswerToLevelPicture(const std::u16string& word) {
 
     Object& label = AnswerWord(*picture);
     SetLabelText(label, shown);
-    label.transform().anchoredPosition = located ? at : Vec2{0, 0};
-    label.transform().localScale = {1, 1};
+    PlaceLabel(label, located ? at : Vec2{0, 0});
     AnswerWordsAdded.emplace_back(&label);
     if (AnswerParticle) {
         Object& particle = AnswerParticle(*picture);
@@ -361,8 +373,7 @@ void GameController::ShowHintOnLevelPicture(const std::u16string& word) {
     if (!picture || !AnswerWord) return;
     Object& label = AnswerWord(*picture);
     SetLabelText(label, GetHintWord(word));
-    label.transform().anchoredPosition = located ? at : Vec2{0, 0};
-    label.transform().localScale = {1, 1};
+    PlaceLabel(label, located ? at : Vec2{0, 0});
     AnswersWithHint.emplace_back(&label);
     hintLabelIds.push_back(id);
     if (HintParticle) {

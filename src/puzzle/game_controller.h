@@ -67,6 +67,7 @@ public:
     Ref<Component> extraWordsButton;      // an IExtraWordsButton
     Ref<Object> InstaPopUp;
     Ref<Object> LevelPicture;             // holds the progress slider and its "found/total" text
+    Ref<Object> labelLayer;               // where labels go (the picture as shown); LevelPicture when unset
     Prefab AnswerWord;                    // a label with a text child
     Prefab AnswerParticle;
     Prefab HintParticle;

@@ -56,7 +56,9 @@ public:
     enum class SelectState { None = 0, Selecting = 1 };
 
     static constexpr int kPoolSize = 15;
-    static constexpr float kRowStep = 0.88f;
+    // One tile per row: rows that overlapped (a step of 0.88 tile) covered the letters' lower
+    // edges and left hairlines where the tiles met.
+    static constexpr float kRowStep = 1.0f;
 
     Prefab letterTileTemplate;                    // makes one GridLetterTile
     std::unique_ptr<ObjectPool> letterTilePool;

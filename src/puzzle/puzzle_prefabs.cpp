@@ -2,6 +2,7 @@
 
 #include "platform/graphic.h"
 #include "platform/particle_system.h"
+#include "puzzle/answer_label.h"
 #include "puzzle/grid_letter_tile.h"
 #include "puzzle/hint_text.h"
 
@@ -21,8 +22,11 @@ Prefab LetterTilePrefab(float tileSize) {
         root.AddComponent<CanvasGroup>();
         auto& tile = root.AddComponent<GridLetterTile>();
 
+        // The face leaves a clear gutter to its neighbours: tiles that just touched showed
+        // hairlines of the background between them.
         Object& body = root.CreateChild("tile");
         body.transform().StretchToParent();
+        body.transform().sizeDelta = {-tileSize * 0.08f, -tileSize * 0.08f};
 
         const float corner = tileSize * 0.2f;
         Object& shadeObj = body.CreateChild("shade");
@@ -57,20 +61,21 @@ Prefab LetterTilePrefab(float tileSize) {
 Prefab AnswerWordPrefab() {
     return [](Object& parent) -> Object& {
         Object& root = parent.CreateChild("answer_word");
-        root.transform().sizeDelta = {360, 84};
+        root.transform().sizeDelta = {AnswerLabel::kMinWidth, AnswerLabel::kHeight};
         auto& pill = root.AddComponent<Image>();
         pill.color = {1, 1, 1, 0.92f};
-        pill.cornerRadius = 42;
+        pill.cornerRadius = AnswerLabel::kHeight / 2;
         pill.raycastTarget = false;
 
         Object& textObj = root.CreateChild("text");
         textObj.transform().StretchToParent();
         auto& text = textObj.AddComponent<HintText>();
-        text.font = FontWeight::Bold;
-        text.fontSize = 48;
+        text.font = AnswerLabel::kFont;
+        text.fontSize = AnswerLabel::kFontSize;
         text.alignment = TextAnchor::MiddleCenter;
         text.horizontalOverflow = HorizontalWrapMode::Overflow;
         text.color = kInk;
+        root.AddComponent<AnswerLabel>().text = &text;
         return root;
     };
 }

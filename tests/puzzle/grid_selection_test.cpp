@@ -50,7 +50,7 @@ TEST_F(GridSelection, LaysTilesOutByTheRulesOfTheBand) {
         const auto* first = grid->Cell(0, 0);
         EXPECT_NEAR(first->position.x, -s * (c.cols - 1) / 2.0f, 1e-3);
         EXPECT_NEAR(first->position.y, s * 0.5f - 330.0f, 1e-3);  // stands on the bottom edge
-        EXPECT_NEAR(grid->Cell(1, 0)->position.y - first->position.y, 0.88f * s, 1e-3);
+        EXPECT_NEAR(grid->Cell(1, 0)->position.y - first->position.y, s, 1e-3);  // rows do not overlap
         EXPECT_NEAR(first->letterTile->transform().localScale.x, s / 150.0f, 1e-4);
         // Each row is drawn over the one below.
         EXPECT_LT(grid->Cell(0, c.cols - 1)->letterTile->transform().GetSiblingIndex(),

@@ -247,7 +247,25 @@ void SceneRenderer::DrawImage(const Image& image, float alpha) {
             DrawRoundedGeometry(image, r, ToSdl(color, alpha));
             return;
         }
-        AddQuad(shape, r.Min(), r.Max());
+        if (texture && image.cornerRadius > 0) {
+            // Pictures keep rounded corners too: the texture is mapped over a rounded fan.
+            const float radius = std::min({image.cornerRadius, r.width / 2, r.height / 2});
+            const float pixels = radius * viewport_.scale * std::max(image.transform().lossyScale().x, 1e-3f);
+            const int segments = std::clamp(static_cast<int>(pixels / 2), 4, 24);
+            const Vec2 centres[4] = {{r.x + r.width - radius, r.y + r.height - radius},
+                                     {r.x + radius, r.y + r.height - radius},
+                                     {r.x + radius, r.y + radius},
+                                     {r.x + r.width - radius, r.y + radius}};
+            std::vector<Vec2> rim;
+            for (int corner = 0; corner < 4; ++corner)
+                for (int i = 0; i <= segments; ++i) {
+                    const float t = (corner * 90.0f + 90.0f * i / segments) * kDegToRad;
+                    rim.push_back({centres[corner].x + std::cos(t) * radius, centres[corner].y + std::sin(t) * radius});
+                }
+            AddFan(shape, r.Center(), rim, true);
+        } else {
+            AddQuad(shape, r.Min(), r.Max());
+        }
     }
 
     const Affine m = image.transform().LocalToWorld();
