@@ -1,5 +1,7 @@
 #include "app/game_probe.h"
 
+#include <algorithm>
+
 #include "lang/language_manager.h"
 #include "platform/canvas.h"
 #include "platform/json.h"
@@ -68,6 +70,51 @@ bool Busy() {
     return (c && c->IsWaitingForBoard()) || (g && g->IsBusy());
 }
 
+// A rectangle on the canvas as [left, top, right, bottom], y down from the top.
+JsonValue CanvasRect(const Transform& t) {
+    Vec2 corners[4];
+    t.GetWorldCorners(corners);
+    const Vec2 a = Canvas::WorldToScreen(corners[0]), b = Canvas::WorldToScreen(corners[2]);
+    JsonValue r = JsonValue::Array();
+    for (float v : {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)})
+        r.Push(JsonValue::Number(v));
+    return r;
+}
+
+// Where the game screen's parts stand: the tile size, each tile's face, the picture as shown
+// and each label on it.
+JsonValue Layout(GameController& c) {
+    JsonValue layout = JsonValue::Object();
+    JsonValue tiles = JsonValue::Array(), labels = JsonValue::Array();
+    if (GridHandler* grid = c.gridHandler.get()) {
+        layout.Set("tile", JsonValue::Number(grid->activeTileSize));
+        for (int r = 0; r < grid->Rows(); ++r)
+            for (int col = 0; col < grid->Cols(); ++col) {
+                const GridHandler::GridCell* cell = grid->Cell(r, col);
+                Object* face = cell && cell->letterTile ? cell->letterTile->letterTileObj.get() : nullptr;
+                if (!face) continue;
+                JsonValue tile = JsonValue::Object();
+                tile.Set("row", JsonValue::Number(r));
+                tile.Set("col", JsonValue::Number(col));
+                tile.Set("rect", CanvasRect(face->transform()));
+                tiles.Push(std::move(tile));
+            }
+    }
+    if (Object* picture = c.LevelPicture.get())
+        if (Object* image = picture->Find("PictureImage")) layout.Set("picture", CanvasRect(image->transform()));
+    for (const auto& list : {&c.AnswerWordsAdded, &c.AnswersWithHint})
+        for (const auto& l : *list)
+            if (Object* label = l.get(); label && label->activeInHierarchy()) {
+                JsonValue entry = JsonValue::Object();
+                if (const Text* t = label->GetComponentInChildren<Text>(true)) entry.Set("text", JsonValue::String(t->text));
+                entry.Set("rect", CanvasRect(label->transform()));
+                labels.Push(std::move(entry));
+            }
+    layout.Set("tiles", std::move(tiles));
+    layout.Set("labels", std::move(labels));
+    return layout;
+}
+
 JsonValue Strings(const std::vector<std::u16string>& words) {
     JsonValue list = JsonValue::Array();
     for (const auto& w : words) list.Push(JsonValue::String(ToUtf8(w)));
@@ -124,6 +171,7 @@ std::string GameStateJson() {
         }
         if (c)
             for (const auto& s : c->selectableWords) selectable.Push(JsonValue::String(ToUtf8(s.word)));
+        if (c) state.Set("layout", Layout(*c));
     }
     state.Set("level_words", std::move(words));
     state.Set("found_words", std::move(found));
