@@ -14,6 +14,7 @@
 #include "platform/sdl/sdl_system.h"
 #include "platform/sdl/ttf_font_metrics.h"
 #include "platform/utf.h"
+#include "puzzle/answer_label.h"
 #include "puzzle/game_controller.h"
 #include "puzzle/hint_text.h"
 #include "puzzle/level_data.h"
@@ -237,6 +238,8 @@ TEST_F(ShippedLabels, EveryLabelIsDrawnJoinedInLogicalOrderWithGlyphsOfTheFont) 
                     if (persian)
                         for (char32_t& c : logical) c = c == 0x064A ? 0x06CC : c == 0x0643 ? 0x06A9 : c;
                     ExpectShapedInLogicalOrder(logical, drawn, where + " " + ToUtf8(typed));
+                    // The box the content check measures is the box the game shows.
+                    EXPECT_EQ(label->transform().sizeDelta, Glyphfall::AnswerLabel::BoxFor(typed)) << where;
                     for (char32_t c : drawn)
                         EXPECT_TRUE(TTF_GlyphIsProvided32(fonts.Font(text->font, text->fontSize), c))
                             << where << ": no glyph for U+" << std::hex << static_cast<unsigned>(c);

@@ -155,9 +155,9 @@ std::string JpegOfSize(int width, int height) {
 }
 
 TEST_F(LevelsToolTest, ValidatePassesSoundContent) {
-    Write("1.txt", "120-300***كتاب\n410-95***آب انبار\n");
+    Write("1.txt", "120-300***كتاب\n410-195***آب انبار\n");
     Write("1.jpg", JpegOfSize(1024, 768));
-    Write("21.png", "10-20***قلم\r\n\r\n30-40***باب\r\n");
+    Write("21.png", "100-200***قلم\r\n\r\n300-400***باب\r\n");
     Write("21.jpg", JpegOfSize(1024, 1024));
     const auto list = Write("words.txt", "كتاب\nآب انبار\nقلم\r\nباب\n");
     const auto run = RunTool("validate '" + dir.string() + "' --words '" + list.string() + "'");
@@ -189,6 +189,39 @@ TEST_F(LevelsToolTest, ValidateReportsEachContentFault) {
     EXPECT_TRUE(has("4.txt: warning", "no picture 4.jpg")) << run.out;
     EXPECT_TRUE(has("4.txt: warning", "\"شمس\" is not in the extra-word list")) << run.out;
     EXPECT_TRUE(has("5.png: error", "line 2 has no \"***\"")) << run.out;
+}
+
+TEST_F(LevelsToolTest, ValidateReportsLabelBoxesThatLeaveThePictureOrOverlap) {
+    // Measured with the game's font, in both languages for a folder named neither fa nor ar.
+    Write("1.txt", "40-20***قلم\n300-500***كتاب\n310-560***باب\n600-512***بيت\n");
+    Write("1.jpg", JpegOfSize(1024, 768));
+    const auto list = Write("words.txt", "قلم\nكتاب\nباب\nبيت\n");
+    const auto run = RunTool("validate '" + dir.string() + "' --words '" + list.string() + "'");
+    EXPECT_EQ(run.status, 1);
+    for (const char* lang : {"(fa)", "(ar)"}) {
+        EXPECT_NE(run.out.find(std::string("the label box of \"قلم\" ") + lang), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(std::string("the label boxes of \"كتاب\" and \"باب\" ") + lang + " overlap"),
+                  std::string::npos)
+            << run.out;
+    }
+    EXPECT_EQ(run.out.find("\"بيت\""), std::string::npos) << "a box well inside and apart is fine\n" << run.out;
+    EXPECT_NE(run.out.find("1 files, 4 errors"), std::string::npos) << run.out;
+
+    const auto fa = RunTool("validate '" + dir.string() + "' --words '" + list.string() + "' --lang fa");
+    EXPECT_EQ(fa.out.find("(ar)"), std::string::npos) << fa.out;
+}
+
+TEST_F(LevelsToolTest, LabelBoxGrowsWithTheWordAndFitsItsHint) {
+    const auto run = RunTool("label-box --lang fa 'آب انبار' آب");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto lines = Split(run.out, '\n');
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    const auto spaced = Split(lines[0], ' '), shortWord = Split(lines[1], ' ');
+    ASSERT_EQ(spaced.size(), 2u);
+    ASSERT_EQ(shortWord.size(), 2u);
+    EXPECT_GT(std::stof(spaced[0]), std::stof(shortWord[0]));
+    EXPECT_EQ(spaced[1], shortWord[1]) << "one line: the same height";
+    EXPECT_EQ(RunTool("label-box --lang xx آب").status, 1);
 }
 
 TEST_F(LevelsToolTest, ValidateRefusesAMissingFolder) {

@@ -4,7 +4,8 @@
 Reads assets/levels/{fa,ar}/N.txt, content/arorvalen.json and
 content/arpic/N.png with the game's own rules (separator "***", LF or CR
 line splitting, mark removal, spaceless storage) and checks what the rules
-cannot: picture sizes, label room, letters of the right language, word
+cannot: picture sizes, label room (measured by glyphfall-levels with the
+game's font), letters of the right language, word
 lengths, and that every level word is in its language's extra-word list.
 Exit status 1 on any problem.
 """
@@ -149,9 +150,14 @@ def check_level(path: str, jpg: str, lang: str, stored, locs, written, extra: se
             fail(f"{path}: {word} holds a ZWNJ")
         if word not in extra:
             fail(f"{path}: {word} missing from the word list")
+    # Label boxes as the game measures them (glyphfall-levels validate checks the same).
+    boxes = lk.measure_labels([it.word for it in items], "both" if lang == "shared" else lang)
+    for it in items:
+        it.lw, it.lh = boxes[it.word]
     for i, it in enumerate(items):
         l, t, r, btm = lk.label_rect(it)
-        if l < 0 or t < 0 or r > w or btm > h:
+        m = lk.LABEL_INSET
+        if l < m or t < m or r > w - m or btm > h - m:
             fail(f"{path}: label of {it.word} leaves the {w}x{h} picture")
         for other in items[i + 1:]:
             if lk.overlaps(lk.label_rect(it), lk.label_rect(other)):

@@ -4,11 +4,18 @@
     tools/content/compose_levels.py fa            # built-in Persian 1..20
     tools/content/compose_levels.py ar 5 7        # built-in Arabic 5..7
     tools/content/compose_levels.py shared        # downloadable 21..120
+    tools/content/compose_levels.py --labels-only fa   # re-place the labels only
 
 fa/ar write assets/levels/LANG/N.txt (LF lines) and N.jpg; shared writes
 content/arpic/N.png (the words file, CR LF lines) and N.jpg.
 Needs rsvg-convert (librsvg2-bin) and ImageMagick's convert. The Twemoji
 SVGs are read from assets/art/twemoji/ (fetch_twemoji.sh adds new ones).
+
+Each label goes beside its object, measured with the game's font by
+glyphfall-levels (a build in build/*/tools, or $GLYPHFALL_LEVELS), in the
+level's language (both for the shared levels). --labels-only keeps the
+pictures: the objects stand where the same seed puts them, and only the
+label locations in the level files change.
 """
 
 from __future__ import annotations
@@ -66,12 +73,18 @@ def render_emoji(stem: str, size: int, out: str) -> None:
     run(["rsvg-convert", "-w", str(size), "-h", str(size), svg, "-o", out])
 
 
-def compose(desc: str, jpg: str, seed: int, number: int) -> list[lk.Item]:
+def compose(desc: str, jpg: str, seed: int, number: int, lang: str, picture: bool) -> list[lk.Item]:
     items = lk.read_description(desc)
     lk.layout(items, seed)
     problems = lk.layout_problems(items)
     if problems:
         sys.exit(f"{desc}: " + "; ".join(problems))
+    boxes = lk.measure_labels([it.word for it in items], "both" if lang == "shared" else lang)
+    failed = lk.place_labels(items, boxes)
+    if failed:
+        sys.exit(f"{desc}: no room beside its object for " + ", ".join(failed))
+    if not picture:
+        return items
     with tempfile.TemporaryDirectory() as tmp:
         bg = os.path.join(tmp, "bg.png")
         background(bg, number, seed)
@@ -94,6 +107,8 @@ def compose(desc: str, jpg: str, seed: int, number: int) -> list[lk.Item]:
 
 
 def main(argv: list[str]) -> None:
+    picture = "--labels-only" not in argv
+    argv = [a for a in argv if a != "--labels-only"]
     if len(argv) < 2 or argv[1] not in ("fa", "ar", "shared"):
         sys.exit(__doc__)
     lang = argv[1]
@@ -113,7 +128,7 @@ def main(argv: list[str]) -> None:
             continue
         desc = os.path.join(desc_dir, f"{n}.txt")
         seed = n * 7919 + (0 if lang == "fa" else 1 if lang == "ar" else 2)
-        items = compose(desc, os.path.join(out_dir, f"{n}.jpg"), seed, n)
+        items = compose(desc, os.path.join(out_dir, f"{n}.jpg"), seed, n, lang, picture)
         lines = lk.level_lines(items)
         if lang == "shared":
             # The host's words file: CR LF line ends, despite the .png name.

@@ -14,6 +14,8 @@ from __future__ import annotations
 
 import os
 import random
+import shutil
+import subprocess
 from dataclasses import dataclass
 
 # Picture size: full width of the picture band, a little shorter than the
@@ -23,8 +25,17 @@ PIC_H = 700
 
 # Room an answer label may take, centred on its location. A 7-letter word in
 # Vazirmatn Bold at label size is about 300 wide; the label art is ~70 tall.
+# The object layout keeps this much room under each object; the labels
+# themselves are measured with the game's font (measure_labels) and placed
+# beside their objects (place_labels).
 LABEL_W = 300
 LABEL_H = 72
+# The game keeps a label this far inside the picture's edges.
+LABEL_INSET = 6
+# Room left between two labels.
+LABEL_GAP = 6
+# The transparent margin inside a Twemoji square, as a share of its edge.
+OBJECT_MARGIN = 0.06
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 TWEMOJI_DIR = os.path.join(REPO, "assets", "art", "twemoji")
@@ -39,6 +50,8 @@ class Item:
     word: str       # written form, may contain spaces
     a: int = 0      # label centre, from the top
     b: int = 0      # label centre, from the left
+    lw: float = LABEL_W  # label box, as the game measures it
+    lh: float = LABEL_H
     size: int = 0   # emoji edge in pixels
     ex: int = 0     # emoji top-left x
     ey: int = 0     # emoji top-left y
@@ -104,9 +117,96 @@ def layout(items: list[Item], seed: int) -> None:
             it.a = int(round(it.ey + s + GAP + LABEL_H / 2))
 
 
-def label_rect(it: Item) -> tuple[int, int, int, int]:
-    return (it.b - LABEL_W // 2, it.a - LABEL_H // 2,
-            it.b + LABEL_W // 2, it.a + LABEL_H // 2)
+def label_rect(it: Item) -> tuple[float, float, float, float]:
+    return (it.b - it.lw / 2, it.a - it.lh / 2, it.b + it.lw / 2, it.a + it.lh / 2)
+
+
+def levels_tool() -> str:
+    """The glyphfall-levels binary: $GLYPHFALL_LEVELS, else a build in the tree."""
+    if os.environ.get("GLYPHFALL_LEVELS"):
+        return os.environ["GLYPHFALL_LEVELS"]
+    for build in ("release", "test", "debug"):
+        path = os.path.join(REPO, "build", build, "tools", "glyphfall-levels")
+        if os.path.exists(path):
+            return path
+    found = shutil.which("glyphfall-levels")
+    if not found:
+        raise SystemExit("glyphfall-levels not found: build it, or set GLYPHFALL_LEVELS")
+    return found
+
+
+def measure_labels(words: list[str], lang: str) -> dict[str, tuple[float, float]]:
+    """Each word's label box in picture pixels, measured by the game's own code
+    and font (the larger of the answer and its letter hint; lang fa, ar or both)."""
+    words = sorted(set(words))
+    if not words:
+        return {}
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
+               ASAN_OPTIONS="detect_leaks=0")
+    out = subprocess.run([levels_tool(), "label-box", "--lang", lang, *words],
+                         check=True, capture_output=True, text=True, env=env).stdout.split("\n")
+    boxes = {}
+    for word, line in zip(words, out):
+        w, h = line.split()
+        boxes[word] = (float(w), float(h))
+    return boxes
+
+
+def _fits(rect, placed, objects) -> bool:
+    if (rect[0] < LABEL_INSET or rect[1] < LABEL_INSET or
+            rect[2] > PIC_W - LABEL_INSET or rect[3] > PIC_H - LABEL_INSET):
+        return False
+    grown = (rect[0] - LABEL_GAP, rect[1] - LABEL_GAP, rect[2] + LABEL_GAP, rect[3] + LABEL_GAP)
+    return not any(overlaps(grown, r) for r in placed) and not any(overlaps(rect, r) for r in objects)
+
+
+def _candidates(it: Item):
+    """Label centres beside the object, best first: under it, over it, then at
+    its sides, each also slid along the object's edge."""
+    cx, cy = it.ex + it.size / 2, it.ey + it.size / 2
+    slide = [0]
+    for k in range(1, 13):
+        slide += [k * 12, -k * 12]
+    # Closer in only where the usual gap leaves no room: Twemoji art keeps a
+    # margin inside its square, so a label may touch the square's edge.
+    for gap in (GAP, 2, -OBJECT_MARGIN * it.size):
+        below = it.ey + it.size + gap + it.lh / 2
+        above = it.ey - gap - it.lh / 2
+        for y in (below, above):
+            for dx in slide:
+                # Still under (or over) the object, not beside a neighbour.
+                if abs(dx) <= (it.size + it.lw) / 2 - 24:
+                    yield cx + dx, y
+        right = it.ex + it.size + gap + it.lw / 2
+        left = it.ex - gap - it.lw / 2
+        for x in (right, left):
+            for dy in slide:
+                if abs(dy) <= it.size / 2:
+                    yield x, cy + dy
+
+
+def place_labels(items: list[Item], boxes: dict[str, tuple[float, float]]) -> list[str]:
+    """Put every label beside its object, inside the picture, clear of every
+    object and of the other labels. Returns the words that found no place."""
+    for it in items:
+        it.lw, it.lh = boxes[it.word]
+    objects = []
+    for it in items:
+        x0, y0, x1, y1 = emoji_rect(it)
+        m = OBJECT_MARGIN * it.size
+        objects.append((x0 + m, y0 + m, x1 - m, y1 - m))
+    placed: list[tuple[float, float, float, float]] = []
+    failed = []
+    for it in items:
+        for x, y in _candidates(it):
+            it.a, it.b = int(round(y)), int(round(x))
+            if _fits(label_rect(it), placed, objects):
+                break
+        else:
+            failed.append(it.word)
+            continue
+        placed.append(label_rect(it))
+    return failed
 
 
 def emoji_rect(it: Item) -> tuple[int, int, int, int]:

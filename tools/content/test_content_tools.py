@@ -47,6 +47,40 @@ class Layout(unittest.TestCase):
             self.assertTrue(it.ex <= it.b <= it.ex + it.size)
 
 
+class LabelPlacement(unittest.TestCase):
+    def test_labels_go_beside_their_objects_inside_and_apart(self):
+        for n in range(1, 10):
+            for seed in range(60):
+                items = [lk.Item(emoji="x", word=f"w{i}") for i in range(n)]
+                lk.layout(items, seed)
+                # Widths a long word of the shared levels takes at label size.
+                boxes = {it.word: (120 + 37 * (i % 5), 76) for i, it in enumerate(items)}
+                self.assertEqual(lk.place_labels(items, boxes), [], (n, seed))
+                rects = [lk.label_rect(it) for it in items]
+                for i, (it, r) in enumerate(zip(items, rects)):
+                    self.assertGreaterEqual(r[0], lk.LABEL_INSET)
+                    self.assertGreaterEqual(r[1], lk.LABEL_INSET)
+                    self.assertLessEqual(r[2], lk.PIC_W - lk.LABEL_INSET)
+                    self.assertLessEqual(r[3], lk.PIC_H - lk.LABEL_INSET)
+                    self.assertEqual((r[2] - r[0], r[3] - r[1]), boxes[it.word])
+                    # Beside its object: touching or near its square, never over its middle.
+                    e = lk.emoji_rect(it)
+                    near = (e[0] - 24, e[1] - 24, e[2] + 24, e[3] + 24)
+                    self.assertTrue(lk.overlaps(r, near), (n, seed, it.word))
+                    for other in items:
+                        o = lk.emoji_rect(other)
+                        core = (o[0] + other.size * 0.1, o[1] + other.size * 0.1,
+                                o[2] - other.size * 0.1, o[3] - other.size * 0.1)
+                        self.assertFalse(lk.overlaps(r, core), (n, seed, it.word, other.word))
+                    for q in rects[i + 1:]:
+                        self.assertFalse(lk.overlaps(r, q), (n, seed))
+
+    def test_a_label_with_no_room_is_reported(self):
+        items = [lk.Item(emoji="x", word="w")]
+        lk.layout(items, 1)
+        self.assertEqual(lk.place_labels(items, {"w": (2000, 76)}), ["w"])
+
+
 class WordsFileReading(unittest.TestCase):
     def read(self, data: bytes):
         with tempfile.NamedTemporaryFile(suffix=".png", delete=False) as f:

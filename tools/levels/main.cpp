@@ -29,10 +29,24 @@ int main(int argc, char** argv) {
     auto* validateCommand = app.add_subcommand(
         "validate",
         "Check every level file N.txt (and content-host words file N.png) of DIR: format, duplicates, picture "
-        "locations against N.jpg, words in the extra-word list, a board at the first-board size");
+        "locations against N.jpg, label boxes inside the picture and apart (with the game's font), words in the "
+        "extra-word list, a board at the first-board size");
     validateCommand->add_option("dir", validate.dir, "Folder of level files")->required();
     validateCommand->add_option("--words", validate.wordsFile,
                                 "Extra-word list (default: assets/words/<lang>.txt for a folder named fa or ar)");
+
+    validateCommand->add_option("--lang", validate.language,
+                                "Language of the label boxes checked: fa, ar or both (default: fa or ar for a "
+                                "folder of that name, else both)");
+
+    LabelBoxOptions labelBox;
+    auto* labelBoxCommand = app.add_subcommand(
+        "label-box",
+        "Print WIDTH HEIGHT, in picture pixels of a 1024-wide picture, of the box each WORD's answer label (or its "
+        "letter hint, whichever is larger) takes on the picture, measured with the game's font as the game shapes it");
+    labelBoxCommand->add_option("--lang", labelBox.language, "fa, ar or both (the larger of the two)")
+        ->default_val("both");
+    labelBoxCommand->add_option("words", labelBox.words, "Words as written (UTF-8, spaces allowed)")->required();
 
     CLI11_PARSE(app, argc, argv);
     // Game log lines go to stderr; retries are routine here, so only errors are shown.
@@ -43,5 +57,6 @@ int main(int argc, char** argv) {
         if (*colsOption) board.cols = cols;
         return RunBoard(board, std::cout, std::cerr);
     }
+    if (labelBoxCommand->parsed()) return RunLabelBox(labelBox, std::cout, std::cerr);
     return RunValidate(validate, std::cout, std::cerr);
 }

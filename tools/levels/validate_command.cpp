@@ -1,12 +1,16 @@
 #include "levels_tool.h"
 
 #include "platform/log.h"
+#include "platform/picture_decoder.h"
+#include "puzzle/answer_label.h"
 #include "platform/utf.h"
 #include "puzzle/board_creator.h"
 #include "puzzle/level_data.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <span>
 #include <fstream>
 #include <map>
 #include <ostream>
@@ -49,34 +53,12 @@ struct PictureSize {
     int height;
 };
 
-// Width and height from the first start-of-frame segment of a JPEG.
+// Width and height from the picture's header, read as the game reads it.
 std::optional<PictureSize> JpegSize(const std::string& bytes) {
-    const auto at = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    if (bytes.size() < 4 || at(0) != 0xFF || at(1) != 0xD8) return std::nullopt;
-    size_t i = 2;
-    while (i + 4 <= bytes.size()) {
-        if (at(i) != 0xFF) return std::nullopt;
-        const unsigned char marker = at(i + 1);
-        if (marker == 0xFF) {  // fill byte
-            ++i;
-            continue;
-        }
-        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            i += 2;
-            continue;
-        }
-        const size_t length = (static_cast<size_t>(at(i + 2)) << 8) | at(i + 3);
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            if (i + 9 > bytes.size()) return std::nullopt;
-            const int height = (at(i + 5) << 8) | at(i + 6);
-            const int width = (at(i + 7) << 8) | at(i + 8);
-            return PictureSize{width, height};
-        }
-        if (length < 2) return std::nullopt;
-        i += 2 + length;
-    }
-    return std::nullopt;
+    const auto header = PictureDecoder::ReadSize(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    if (!header || header->format != PictureDecoder::Format::Jpeg) return std::nullopt;
+    return PictureSize{header->width, header->height};
 }
 
 std::optional<int> ParseNumber(std::string_view text) {
@@ -109,6 +91,7 @@ bool ParseLocation(std::string_view text, Location& out) {
 struct Level {
     std::vector<std::u16string> words;        // as the game sees them
     std::vector<std::string> locations;
+    std::vector<std::u16string> written;      // as an answer label shows them (spaces kept)
 };
 
 // A built-in level file, through the game's own reader; its log lines become the report.
@@ -129,6 +112,10 @@ Level ReadLevelFile(const fs::path& path, int number, Report& report) {
     }
     level.words = data.Words();
     level.locations = data.Locations();
+    for (const auto& word : level.words) {
+        const auto spaced = data.wordshavespace().find(word);
+        level.written.push_back(spaced == data.wordshavespace().end() ? word : spaced->second);
+    }
     return level;
 }
 
@@ -168,6 +155,7 @@ Level ReadWordsFile(const fs::path& path, Report& report) {
         level.words.push_back(word);
         level.locations.push_back(ToUtf8(LevelFileText::Trim(pieces[0])));
     }
+    level.written = level.words;
     for (auto& word : level.words) LevelFileText::RemoveSpaces(word);
     return level;
 }
@@ -193,8 +181,45 @@ std::set<std::u16string> ReadExtraWords(const fs::path& path) {
     return words;
 }
 
+struct LabelCheck {
+    const LabelMeasure* measure = nullptr;  // none: boxes are not checked
+    std::vector<bool> languages;            // true for Persian, false for Arabic
+};
+
+// Each word's label box (the larger of its answer and its letter hint) must lie inside the
+// picture, clear of its edges as the game keeps it, and clear of every other label's box.
+void CheckLabelBoxes(const fs::path& path, const Level& level, const std::vector<std::pair<float, float>>& centres,
+                     PictureSize picture, const LabelCheck& labels, Report& report) {
+    const float width = 1024, height = 1024.0f * static_cast<float>(picture.height) / static_cast<float>(picture.width);
+    const float inset = AnswerLabel::kInset;
+    for (const bool persian : labels.languages) {
+        const std::string lang = persian ? " (fa)" : " (ar)";
+        struct Box {
+            float left, top, right, bottom;
+        };
+        std::vector<Box> boxes;
+        for (size_t i = 0; i < centres.size(); ++i) {
+            const auto size = labels.measure->BoxOf(level.written[i], persian);
+            const auto [a, b] = centres[i];
+            const Box box{b - size.width / 2, a - size.height / 2, b + size.width / 2, a + size.height / 2};
+            boxes.push_back(box);
+            auto number = [](float v) { return std::to_string(static_cast<int>(std::lround(v))); };
+            if (box.left < inset || box.top < inset || box.right > width - inset || box.bottom > height - inset)
+                report.Error(path, "the label box of \"" + ToUtf8(level.written[i]) + "\"" + lang + ", " +
+                                       number(box.right - box.left) + " x " + number(box.bottom - box.top) + " at " +
+                                       level.locations[i] + ", leaves the picture");
+            for (size_t j = 0; j < i; ++j) {
+                const Box& o = boxes[j];
+                if (box.left < o.right && o.left < box.right && box.top < o.bottom && o.top < box.bottom)
+                    report.Error(path, "the label boxes of \"" + ToUtf8(level.written[j]) + "\" and \"" +
+                                           ToUtf8(level.written[i]) + "\"" + lang + " overlap");
+            }
+        }
+    }
+}
+
 void CheckLevel(const fs::path& path, const Level& level, const std::set<std::u16string>* extraWords,
-                Report& report) {
+                const LabelCheck& labels, Report& report) {
     if (level.words.empty()) {
         report.Error(path, "no words");
         return;
@@ -217,6 +242,7 @@ void CheckLevel(const fs::path& path, const Level& level, const std::set<std::u1
         report.Warning(path, "no picture " + picturePath.filename().string() + " beside it; locations not checked");
     }
 
+    std::vector<std::pair<float, float>> centres;
     for (size_t i = 0; i < level.locations.size() && i < level.words.size(); ++i) {
         const std::string& location = level.locations[i];
         const std::string what = "location \"" + location + "\" of \"" + ToUtf8(level.words[i]) + "\"";
@@ -228,7 +254,10 @@ void CheckLevel(const fs::path& path, const Level& level, const std::set<std::u1
         const int width = picture ? picture->width : kPictureWidth;
         if (at.across > width || (picture && at.down > picture->height))
             report.Error(path, what + " lies outside the picture");
+        centres.emplace_back(static_cast<float>(at.down), static_cast<float>(at.across));
     }
+    if (picture && labels.measure && centres.size() == level.words.size())
+        CheckLabelBoxes(path, level, centres, *picture, labels, report);
 
     if (extraWords) {
         for (const auto& word : level.words)
@@ -279,10 +308,28 @@ int RunValidate(const ValidateOptions& options, std::ostream& out, std::ostream&
         extraWords.merge(ReadExtraWords(path));
     }
 
+    // Label boxes in the folder's language, or in both for the shared content folder.
+    const std::string labelLanguage = !options.language.empty() ? options.language
+                                      : (language == "fa" || language == "ar") ? language
+                                                                               : "both";
+    if (labelLanguage != "fa" && labelLanguage != "ar" && labelLanguage != "both") {
+        err << "glyphfall-levels: --lang is fa, ar or both\n";
+        return 1;
+    }
+    LabelMeasure measure;
+    LabelCheck labels;
+    if (measure.ok()) {
+        labels.measure = &measure;
+        if (labelLanguage != "ar") labels.languages.push_back(true);
+        if (labelLanguage != "fa") labels.languages.push_back(false);
+    } else {
+        err << "glyphfall-levels: the game's font cannot be opened; label boxes not checked\n";
+    }
+
     Report report{out};
     for (const auto& [number, path] : files) {
         const Level level = path.extension() == ".txt" ? ReadLevelFile(path, number, report) : ReadWordsFile(path, report);
-        CheckLevel(path, level, extraWords.empty() ? nullptr : &extraWords, report);
+        CheckLevel(path, level, extraWords.empty() ? nullptr : &extraWords, labels, report);
     }
     if (files.empty()) report.Error(options.dir, "no level files (N.txt or N.png)");
     out << files.size() << " files, " << report.errors << " errors, " << report.warnings << " warnings\n";
