@@ -1,13 +1,9 @@
 #pragma once
-// The pixel size of a JPEG or PNG from its header, without decoding it: layout needs a
+// The pixel size of a PNG or JPEG file from its header, without decoding it: layout needs a
 // picture's shape before the renderer has loaded it (and in runs without a renderer).
-//
-//   PictureSizeOf(bytes)   from the first start-of-frame segment (JPEG) or the IHDR chunk (PNG)
-//   PictureSizeOf(path)    the same for a file (only its first bytes are read as needed)
 
 #include <filesystem>
 #include <optional>
-#include <string_view>
 
 namespace Tessary {
 
@@ -16,7 +12,7 @@ struct PictureSize {
     int height = 0;
 };
 
-std::optional<PictureSize> PictureSizeOf(std::string_view bytes);
+// None when the file cannot be read or is not a PNG or JPEG with a size in its header.
 std::optional<PictureSize> PictureSizeOf(const std::filesystem::path& path);
 
 }  // namespace Tessary

@@ -99,7 +99,7 @@ TEST_F(PictureFrameTest, PictureFileShapeIsReadBeforeAnyRendererLoadsIt) {
     const auto png = PictureSizeOf(std::filesystem::path(GLYPHFALL_SOURCE_DIR) / "assets/art/ui/tile.png");
     ASSERT_TRUE(png);
     EXPECT_EQ(png->width, 160);
-    EXPECT_FALSE(PictureSizeOf(std::string_view("\xFF\xD8\xFF\xE0 not really", 15)));
+    EXPECT_FALSE(PictureSizeOf(std::filesystem::path(GLYPHFALL_SOURCE_DIR) / "assets/levels/fa/1.txt"));
 
     frame->frameSize = {900, 700};
     image->sprite = Sprite::FromFile(jpeg.string());
