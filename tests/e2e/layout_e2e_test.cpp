@@ -34,7 +34,9 @@ class LayoutE2E : public ::testing::TestWithParam<const char*> {};
 #ifdef GLYPHFALL_DEV_BUILD
 TEST_P(LayoutE2E, LevelTwentyBoardFillsItsBandAndItsAnswersStayOnThePicture) {
     GameRunner runner;
-    const GameRun run = runner.Run("wait 3.5\npress playButton\nwait 1.5\nstate\nsolve\nwait 0.5\nstate\nquit\n",
+    // The board comes from a worker in real time: a one-tile drag waits for it (and is refused,
+    // its shake over within the second).
+    const GameRun run = runner.Run("wait 3.5\npress playButton\nselect-cells 0 0 0 0\nwait 1\nstate\nsolve\nwait 0.5\nstate\nquit\n",
                                    {"--lang", GetParam(), "--set", "dev.start_on_level=20"});
     ASSERT_EQ(run.exitCode, 0) << run.stdoutText;
     const auto states = States(run);
