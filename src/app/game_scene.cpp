@@ -85,6 +85,7 @@ Popup& MessagePopup(Object& layer, const std::string& name, const std::string& t
     Text& text = Label(card, "body", body, UiType::kBody, FontWeight::Regular, UiPalette::Ink());
     text.transform().anchoredPosition = {0, 40};
     text.transform().sizeDelta = {780, 200};
+    FitText(text, TextFit::Mode::Balanced);
     Button& ok = BuildPrimaryButton(card, "okButton", button, {0, -200}, {520, 140});
     ok.onClick.AddListener([ref = Ref<Popup>(&popup)] {
         if (ref) ref->Hide(false);

@@ -291,7 +291,10 @@ void GameManager::UseHint(const std::string& hintId) {
         Log::Error("[GameManager] UseHint: Unknown hint id: " + info->id);
         return;
     }
-    if (!done) return;
+    if (!done) {
+        OnHintUnavailable.Invoke(info->id);
+        return;
+    }
 
     if (useCoins) {
         AddCoins(-info->cost, true);

@@ -81,6 +81,8 @@ public:
     Slot<> OnLevelsLoaded;                              // one callback, the last one set wins
     Event<> OnNextLevel;                                // after each level set-up
     Event<const std::string& /*hintId*/> OnHintAmountUpdated;
+    // A hint the player asked for that had nothing to show (nothing was charged).
+    Event<const std::string& /*hintId*/> OnHintUnavailable;
     Event<> OnExtraWordFound;
 
     // Catalogue state.

@@ -49,6 +49,7 @@ ExitHelper& BuildExitPanel(Object& canvas, bool persian) {
                             FontWeight::Regular, UiPalette::Ink());
     body.transform().anchoredPosition = {0, 60};
     body.transform().sizeDelta = {UiMetrics::kCardWidth - 2 * UiMetrics::kMargin, 160};
+    FitText(body, TextFit::Mode::Balanced);
     // The one primary action is to stay; leaving is the quieter choice beside it.
     Button& stay = BuildPrimaryButton(parts.card.GetObject(), "Stay", persian ? "ادامهٔ بازی" : "متابعة اللعب",
                                       {0, -130}, {560, 140});

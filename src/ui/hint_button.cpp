@@ -1,5 +1,8 @@
 #include "ui/hint_button.h"
 
+#include "platform/graphic.h"
+#include "ui/ui_animation.h"
+
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "state/game_manager.h"
@@ -36,6 +39,30 @@ void HintButton::UpdateUI() {
     if (Object* badge = amountContainer.get()) badge->SetActive(amount > 0);
     if (Text* t = costText.get()) t->text = std::to_string(hintInfo->cost);
     if (Text* t = amountText.get()) t->text = std::to_string(amount);
+}
+
+void HintNote::Start() {
+    if (auto* group = GetComponent<CanvasGroup>()) group->alpha = 0;
+    if (GameManager* game = GameManager::InstanceOrNull())
+        hintUnavailable = game->OnHintUnavailable.Subscribe([this](const std::string& id) { Show(id); });
+}
+
+void HintNote::Show(const std::string& hintId) {
+    auto reason = reasons.find(hintId);
+    if (reason == reasons.end()) return;
+    if (Text* t = text.get()) t->text = reason->second;
+    showing.Stop();
+    showing = StartRoutine(Run());
+}
+
+Routine HintNote::Run() {
+    auto* group = GetComponent<CanvasGroup>();
+    if (!group) co_return;
+    UIAnimation::Alpha(GetObject(), group->alpha, 1, fadeSeconds).Play();
+    co_await WaitSeconds(fadeSeconds + holdSeconds);
+    UIAnimation::Alpha(GetObject(), 1, 0, fadeSeconds).Play();
+    co_await WaitSeconds(fadeSeconds);
+    showing = {};
 }
 
 }  // namespace Tessary::Glyphfall

@@ -5,10 +5,12 @@
 //
 //   UpdateUI()   the badge from the current stock and the hint's cost
 
+#include <map>
 #include <optional>
 #include <string>
 
 #include "platform/component.h"
+#include "platform/routine.h"
 #include "platform/event.h"
 #include "platform/object.h"
 #include "platform/ref.h"
@@ -32,6 +34,26 @@ public:
 
 private:
     Subscription hintAmountUpdated;
+};
+
+// A short note over the hint bar when a hint has nothing to show, saying why (the hint is not
+// charged): it fades in, holds, and fades out. Its texts are per hint id.
+class HintNote : public Component {
+public:
+    Ref<Text> text;
+    std::map<std::string, std::string> reasons;  // hint id -> what the player is told
+    float fadeSeconds = 0.2f;
+    float holdSeconds = 2.2f;
+
+    void Show(const std::string& hintId);
+    bool IsShowing() const { return showing.IsRunning(); }
+
+    void Start() override;
+
+private:
+    Routine Run();
+    Subscription hintUnavailable;
+    RoutineHandle showing;
 };
 
 }  // namespace Tessary::Glyphfall

@@ -153,6 +153,7 @@ Object& BuildUnlockShopPanel(Object& canvas, bool persian) {
                             persian ? "فروشگاه بعد از حل مرحله 6 باز می‌شود." : "يُفتح المتجر بعد حل المستوى 6.",
                             UiType::kBody, FontWeight::Regular, UiPalette::Ink());
     body.transform().sizeDelta = {UiMetrics::kCardWidth - 2 * UiMetrics::kMargin, 200};
+    FitText(body, TextFit::Mode::Balanced);
     body.transform().anchoredPosition = {0, 20};
     Button& ok = BuildPrimaryButton(parts.card.GetObject(), "Ok", persian ? "باشه" : "حسناً", {0, -200}, {480, 140});
 

@@ -1,15 +1,59 @@
 #include "ui/ui_prefabs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "lang/language_manager.h"
+#include "platform/engine.h"
 #include "lang/rtl_text.h"
 #include "ui/screen_manager.h"
 #include "ui/theme_catalogue.h"
 #include "ui/theme_ink.h"
 
 namespace Tessary::Glyphfall {
+
+void TextFit::Start() {
+    lateUpdate = Engine::OnLateUpdate().Subscribe([this] { LateUpdate(); });
+    Fit();
+}
+
+void TextFit::LateUpdate() {
+    if (const Text* label = GetComponent<Text>(); label && label->text != fitted) Fit();
+}
+
+void TextFit::Fit() {
+    Text* label = GetComponent<Text>();
+    if (!label) return;
+    Transform& box = label->transform();
+    if (baseSize == 0) {
+        baseSize = label->fontSize;
+        baseWidth = box.sizeDelta.x;
+    }
+    fitted = label->text;
+    label->fontSize = baseSize;
+    box.sizeDelta.x = baseWidth;
+    const float width = box.rect().width;
+    if (fitted.empty() || width <= 0) return;
+    if (mode == Mode::OneLine) {
+        while (label->fontSize > minSize && label->GenerateLines(fitted, 0).front().width > width) label->fontSize -= 2;
+        return;
+    }
+    const size_t lines = label->GenerateLines(fitted, width).size();
+    if (lines < 2) return;
+    float lo = width / static_cast<float>(lines), hi = width;
+    for (int i = 0; i < 12; ++i) {
+        const float mid = (lo + hi) / 2;
+        (label->GenerateLines(fitted, mid).size() > lines ? lo : hi) = mid;
+    }
+    box.sizeDelta.x = baseWidth - (width - std::ceil(hi) - 2);
+}
+
+TextFit& FitText(Text& label, TextFit::Mode mode) {
+    auto& fit = label.GetObject().AddComponent<TextFit>();
+    fit.mode = mode;
+    return fit;
+}
 
 AnimationCurve PopupOvershootCurve() {
     // Rises fast, peaks about 8 % over at 70 % of the time, settles at 1.
@@ -52,6 +96,8 @@ Image& BuildPopupCard(Object& parent, const std::string& name, float height, con
     heading.transform().anchorMin = heading.transform().anchorMax = {0.5f, 1};
     heading.transform().anchoredPosition = {0, -UiMetrics::kMargin - 60};
     heading.transform().sizeDelta = {UiMetrics::kCardWidth - 2 * (UiMetrics::kMargin + 120), 120};
+    heading.horizontalOverflow = HorizontalWrapMode::Overflow;
+    FitText(heading, TextFit::Mode::OneLine).minSize = UiType::kBody;
     return card;
 }
 

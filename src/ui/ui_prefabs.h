@@ -10,6 +10,8 @@
 #include <string>
 
 #include "platform/button.h"
+#include "platform/component.h"
+#include "platform/event.h"
 #include "platform/graphic.h"
 #include "platform/layout.h"
 #include "platform/object.h"
@@ -48,6 +50,28 @@ struct UiMetrics {
     static constexpr float kPopupShowSeconds = 0.35f;
     static constexpr float kPopupHideSeconds = 0.25f;
 };
+
+// Keeps a label's text looking set by hand whatever it says: a one-line label (a title) shrinks
+// its font, down to `minSize`, until the text fits its width; a wrapped label (a body) narrows
+// its box to the least width that keeps its number of lines, so its lines come out even and no
+// word is left alone on the last one. Runs when the text changes.
+class TextFit : public Component {
+public:
+    enum class Mode { OneLine, Balanced };
+    Mode mode = Mode::Balanced;
+    int minSize = 36;
+
+    void Fit();
+    void LateUpdate();
+    void Start() override;
+
+private:
+    std::string fitted;
+    int baseSize = 0;
+    float baseWidth = 0;
+    Subscription lateUpdate;
+};
+TextFit& FitText(Text& label, TextFit::Mode mode);
 
 // The scale-in curve of popups: past full size, then settling on it.
 AnimationCurve PopupOvershootCurve();

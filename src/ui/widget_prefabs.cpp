@@ -236,6 +236,25 @@ HintBarParts BuildHintBar(Object& gameScreen, bool persian) {
     progress.secondHalf = &secondHalf.transform();
     progress.fillImage = &fill;
 
+    // Why a hint did nothing, over the bar for a moment.
+    Object& note = bar.CreateChild("HintNote");
+    note.transform().sizeDelta = {900, 100};
+    note.transform().anchoredPosition = {0, 175};
+    note.AddComponent<CanvasGroup>().alpha = 0;
+    Image& notePill = note.AddComponent<Image>();
+    notePill.color = UiPalette::Card();
+    notePill.cornerRadius = 50;
+    notePill.raycastTarget = false;
+    ThemeColor(note, Cat::kCard);
+    Text& noteText = Label(note, "Text", "", UiType::kBody - 6, FontWeight::Medium, UiPalette::Ink(), {860, 90});
+    auto& hintNote = note.AddComponent<HintNote>();
+    hintNote.text = &noteText;
+    FitText(noteText, TextFit::Mode::Balanced);
+    hintNote.reasons = {
+        {"tile", persian ? "کاشی تازه‌ای برای نشان دادن نمانده؛ چینش را بزن." : "لا يوجد مربع جديد لإظهاره؛ جرّب الخلط."},
+        {"letter", persian ? "حرف اول همهٔ کلمه‌ها روی تصویر است." : "الحرف الأول لكل الكلمات على الصورة."},
+    };
+
     // "+1" over the button when an extra word is found; hidden (clear) until then.
     Text& plus = Label(extraRoot, "PlusOne", "+1", UiType::kTitle, FontWeight::Bold, UiPalette::Accent(), {160, 80},
                        {0, 110});
@@ -280,6 +299,7 @@ ExtraWordsPopup& BuildExtraWordsPopup(Object& popupLayer, bool persian) {
     const std::string yet = persian ? "هنوز کلمهٔ اضافه‌ای پیدا نکرده‌اید" : "لم تجد أي كلمة إضافية بعد";
     Text& empty = Label(card, "NoWords", yet, UiType::kBody, FontWeight::Regular, UiPalette::Ink(), {760, 200}, {0, -100});
     popup.noWordsText = &empty;
+    FitText(empty, TextFit::Mode::Balanced);
     popup.noWordsYetText = yet;
     popup.noWordsThisLevelText = persian ? "در این مرحله هنوز کلمهٔ اضافه‌ای پیدا نکرده‌اید" : "لم تجد كلمة إضافية في هذا المستوى بعد";
     Text& figures = Label(card, "ProgressText", "", UiType::kCaption, FontWeight::Medium, UiPalette::Ink(), {400, 50},

@@ -14,7 +14,8 @@ struct FakeController : Component, IGameController {
     void SetupGame(LevelData&, LevelSaveData&) override {}
     bool ShuffleBoard() override { return true; }
     bool ShowLetterHint() override { return true; }
-    bool ShowTileHint() override { return true; }
+    bool ShowTileHint() override { return tileLeft; }
+    bool tileLeft = true;
 };
 
 class HintButtonTest : public Testing::WidgetTest {
@@ -87,6 +88,36 @@ TEST_F(HintButtonTest, UnknownHintIdIsLoggedAndShowsNothing) {
     EXPECT_FALSE(bar.shuffle.hintInfo.has_value());
     EXPECT_FALSE(PriceShown(bar.shuffle));
     EXPECT_FALSE(StockShown(bar.shuffle));
+}
+
+// A tile hint with no tile left to show says why for a moment, and costs nothing.
+TEST_F(HintButtonTest, AHintWithNothingToShowSaysWhyAndChargesNothing) {
+    GameManager& game = Game();
+    auto& controller = Object::Create("GameController").AddComponent<FakeController>();
+    controller.tileLeft = false;
+    HintBarParts bar = Bar();
+    Engine::Step(Engine::kHeadlessStep);
+    Object* note = bar.bar.Find("HintNote");
+    ASSERT_NE(note, nullptr);
+    auto* hintNote = note->GetComponent<HintNote>();
+    auto* group = note->GetComponent<CanvasGroup>();
+    EXPECT_EQ(group->alpha, 0);
+    const int coins = game.NumCoins();
+    const int stock = *game.HintAmounts.find("tile");
+    game.UseHint("tile");
+    Engine::StepSeconds(0.5f);
+    EXPECT_NEAR(group->alpha, 1, 1e-3);
+    EXPECT_EQ(hintNote->text->text, hintNote->reasons.at("tile"));
+    EXPECT_EQ(game.NumCoins(), coins);
+    EXPECT_EQ(*game.HintAmounts.find("tile"), stock);
+    Engine::StepSeconds(3);
+    EXPECT_NEAR(group->alpha, 0, 1e-3) << "brief: it goes again";
+
+    controller.tileLeft = true;  // a hint that works says nothing
+    game.UseHint("tile");
+    Engine::StepSeconds(0.5f);
+    EXPECT_NEAR(group->alpha, 0, 1e-3);
+    EXPECT_EQ(*game.HintAmounts.find("tile"), stock - 1);
 }
 
 }  // namespace
