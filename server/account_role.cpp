@@ -106,12 +106,14 @@ void AccountRole::Register(HttpServer& server) {
 HttpResponse AccountRole::Handle(const HttpRequest& request) {
     const std::string_view name = PathAfter(request, kPrefix);
     const bool post = name == "saveuserdata.php";
-    const bool known = name == "register.php" || name == "login.php" || name == "loaduser.php" ||
-                       name == "gift.php" || name == "config.json" || name == "probe" || post;
+    // These change state on a GET (the game's requests are fixed so); a HEAD must not.
+    const bool getOnly = name == "register.php" || name == "login.php" || name == "gift.php";
+    const bool known = getOnly || name == "loaduser.php" || name == "config.json" || name == "probe" || post;
     if (!known) return HttpResponse::Text(404, "not found");
-    if (post ? request.method != "POST" : !IsReadMethod(request)) {
+    const bool allowed = post ? request.method == "POST" : getOnly ? request.method == "GET" : IsReadMethod(request);
+    if (!allowed) {
         HttpResponse refused = HttpResponse::Text(405, "method not allowed");
-        refused.headers.emplace_back("Allow", post ? "POST" : "GET, HEAD");
+        refused.headers.emplace_back("Allow", post ? "POST" : getOnly ? "GET" : "GET, HEAD");
         return refused;
     }
     if (name == "probe") return HttpResponse::Text(200, "ok");

@@ -16,7 +16,7 @@
 #include "content_host.h"
 #include "platform/json.h"
 #include "platform/log.h"
-#include "storage_sqlite.h"
+#include "storage.h"
 #include "studio_role.h"
 #include "studio_settings.h"
 
@@ -50,7 +50,7 @@ bool ReadDocument(const std::string& argument, std::string& text, std::string& e
 }
 
 std::unique_ptr<Storage> OpenDb(const std::string& db) {
-    auto storage = SqliteStorage::Open(db);
+    auto storage = OpenStorage(db);
     if (!storage->Ready()) return nullptr;
     return storage;
 }

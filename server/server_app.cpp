@@ -5,7 +5,6 @@
 #include "backend_role.h"
 #include "mailer.h"
 #include "platform/log.h"
-#include "storage_sqlite.h"
 #include "studio_role.h"
 
 namespace Tessary::Server {
@@ -30,10 +29,8 @@ bool ServerApp::Setup(const ServerOptions& options) {
 }
 
 bool ServerApp::SetupRoles(const ServerOptions& options) {
-    SqliteOptions storageOptions;
-    storageOptions.sync = options.fullSync ? SqliteSync::Full : SqliteSync::Normal;
     // A database that cannot be used is reported and its requests fail; the rest still serves.
-    storage_ = SqliteStorage::Open(options.db, storageOptions);
+    storage_ = OpenStorage(options.db.string(), options.fullSync);
     const Clock clock = options.clock ? options.clock : SystemClock();
     const auto outbox = std::filesystem::absolute(options.db).parent_path() / "outbox";
     mailer_ = MakeMailer(options.smtp, outbox);

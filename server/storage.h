@@ -94,6 +94,10 @@ public:
     virtual int SchemaVersion() const = 0;
 };
 
+// The storage a --db value names: a file path is a SQLite database (made if missing). Never
+// fails: a database that cannot be used gives a storage that is not Ready (logged).
+std::unique_ptr<Storage> OpenStorage(const std::string& db, bool fullSync = true);
+
 // Seconds since the epoch; the roles take it from one place so tests may move time on.
 using Clock = std::function<std::int64_t()>;
 Clock SystemClock();

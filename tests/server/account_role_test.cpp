@@ -174,6 +174,7 @@ TEST_P(AccountTest, GiftCodesAnswerByUsesAndExpiry) {
     EXPECT_NE(server->Admin({"gift", "add", "TWICE", "--coins", "1"}).exitCode, 0) << "a code is made once";
     EXPECT_NE(server->Admin({"gift", "add", "NEG", "--coins", "-5"}).exitCode, 0);
     Http http = Client();
+    EXPECT_EQ(http.Head("/account/gift.php?gid=TWICE").status, 405) << "a HEAD would spend a use";
     struct Case {
         std::string code;
         int coins;

@@ -103,6 +103,7 @@ public:
         client_.set_read_timeout(15);
     }
     HttpAnswer Get(const std::string& pathAndQuery) { return Of(client_.Get(pathAndQuery)); }
+    HttpAnswer Head(const std::string& pathAndQuery) { return Of(client_.Head(pathAndQuery)); }
     HttpAnswer PostForm(const std::string& pathAndQuery, const std::string& formBody) {
         return Of(client_.Post(pathAndQuery, formBody, "application/x-www-form-urlencoded"));
     }

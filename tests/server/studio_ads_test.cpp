@@ -37,6 +37,21 @@ TEST_P(StudioAdsTest, TheWallAndItsPicturesComeFromTheDatabase) {
     EXPECT_EQ(http.Get("/studio/..%2Fstudio.db").status, 404);
 }
 
+TEST_P(StudioAdsTest, TheWallMayComeFromAFolderInstead) {
+    const fs::path studio = folder / "studio";
+    fs::create_directories(studio / "icons");
+    std::ofstream(studio / "wall.json") << kWall;
+    std::ofstream(studio / "icons" / "1.png", std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8) << "icon";
+    std::ofstream(folder / "secret.txt") << "secret";
+    ServerProcess fromFolder(GetParam(), folder / "second");
+    ASSERT_TRUE(fromFolder.Start({"--studio", studio.string()})) << fromFolder.Log();
+    Http http = fromFolder.Client();
+    EXPECT_EQ(http.Get("/studio/wall.json").body, kWall);
+    EXPECT_EQ(http.Get("/studio/icons/1.png").status, 200);
+    EXPECT_EQ(http.Get("/studio/../secret.txt").status / 100, 4);
+    EXPECT_EQ(http.Get("/studio/%2e%2e/secret.txt").status / 100, 4);
+}
+
 TEST_P(StudioAdsTest, HouseAdsListCreativesAndCountWhatWasSeen) {
     ASSERT_EQ(server->Admin({"ads", "add", "b1", "--kind", "banner", "--picture", "http://127.0.0.1/studio/b1.png",
                              "--link", "https://example.com/b"})
