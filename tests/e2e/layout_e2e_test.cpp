@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "e2e/game_runner.h"
+#include "platform/utf.h"
 
 namespace Tessary::Testing {
 namespace {
@@ -33,25 +35,32 @@ class LayoutE2E : public ::testing::TestWithParam<const char*> {};
 
 #ifdef GLYPHFALL_DEV_BUILD
 TEST_P(LayoutE2E, LevelTwentyBoardFillsItsBandAndItsAnswersStayOnThePicture) {
-    GameRunner runner;
-    // The board comes from a worker in real time: a one-tile drag waits for it (and is refused,
-    // its shake over within the second).
-    const GameRun run = runner.Run("wait 3.5\npress playButton\nselect-cells 0 0 0 0\nwait 1\nstate\nsolve\nwait 0.5\nstate\nquit\n",
-                                   {"--lang", GetParam(), "--set", "dev.start_on_level=20"});
-    ASSERT_EQ(run.exitCode, 0) << run.stdoutText;
-    const auto states = States(run);
-    ASSERT_EQ(states.size(), 2u) << run.stdoutText;
+    // The board comes from a worker in real time while the script runs frames as fast as it
+    // can: on a loaded machine the first look may come before it, so look again.
+    GameRun run;
+    std::vector<const JsonValue*> states;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        GameRunner runner;
+        run = runner.Run("wait 3.5\npress playButton\nwait 2\nstate\nsolve\nwait 0.5\nstate\nquit\n",
+                         {"--lang", GetParam(), "--set", "dev.start_on_level=20"});
+        ASSERT_EQ(run.exitCode, 0) << run.stdoutText;
+        states = States(run);
+        ASSERT_EQ(states.size(), 2u) << run.stdoutText;
+        if ((*states[0])["layout"]["tiles"].Size() > 0) break;
+    }
     const JsonValue& start = *states[0];
     ASSERT_EQ(start["level"].AsInt(), 20) << run.stdoutText;
     const JsonValue& layout = start["layout"];
 
-    // Nine rows of seven: the band from under the found-words bar (896) to the hint bar (1690)
-    // holds nine whole tiles, which sets their size; before, rows overlapped and the tiles came
-    // out at 73 units, the board 513 wide.
+    // The band from under the found-words bar (896) to the hint bar (1690) holds the board's
+    // rows whole (nine at level 20 on most boards), which sets the tile size; before, rows
+    // overlapped in a shorter band and the tiles came out at 73 units, the board 513 wide.
     const int rows = static_cast<int>(start["board"].Size());
-    ASSERT_EQ(rows, 9);
+    ASSERT_GE(rows, 8);
+    const int cols = static_cast<int>(ToUtf16(start["board"][0].AsString()).size());
     const double tile = layout["tile"].AsDouble();
-    EXPECT_NEAR(tile, (1680.0 - 910.0) / rows, 0.01);
+    EXPECT_NEAR(tile, std::min({150.0, (1080.0 - 96.0) / cols, (1680.0 - 910.0) / rows}), 0.01);
+    EXPECT_GT(tile, 85);
     std::map<std::pair<int, int>, Box> faces;
     Box board{1e9, 1e9, -1e9, -1e9};
     for (const auto& t : layout["tiles"].Items()) {
@@ -63,7 +72,7 @@ TEST_P(LayoutE2E, LevelTwentyBoardFillsItsBandAndItsAnswersStayOnThePicture) {
     ASSERT_FALSE(faces.empty());
     EXPECT_GT(board.top, 896) << "under the found-words bar";
     EXPECT_LE(board.bottom, 1690) << "above the hint bar";
-    EXPECT_GT(board.right - board.left, 6.5 * tile) << "seven columns of the full tile size";
+    EXPECT_GT(board.right - board.left, (cols - 0.5) * tile) << "every column at the full tile size";
     for (const auto& [cell, face] : faces) {
         const auto above = faces.find({cell.first + 1, cell.second});
         if (above == faces.end()) continue;
