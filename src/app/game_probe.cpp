@@ -110,6 +110,7 @@ JsonValue Layout(GameController& c) {
                 entry.Set("rect", CanvasRect(label->transform()));
                 labels.Push(std::move(entry));
             }
+    layout.Set("busy", JsonValue::Bool(Busy()));  // tiles still on their way
     layout.Set("tiles", std::move(tiles));
     layout.Set("labels", std::move(labels));
     return layout;

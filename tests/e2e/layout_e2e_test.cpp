@@ -46,7 +46,8 @@ TEST_P(LayoutE2E, LevelTwentyBoardFillsItsBandAndItsAnswersStayOnThePicture) {
         ASSERT_EQ(run.exitCode, 0) << run.stdoutText;
         states = States(run);
         ASSERT_EQ(states.size(), 2u) << run.stdoutText;
-        if ((*states[0])["layout"]["tiles"].Size() > 0) break;
+        const JsonValue& first = (*states[0])["layout"];
+        if (first["tiles"].Size() > 0 && !first["busy"].AsBool(true)) break;
     }
     const JsonValue& start = *states[0];
     ASSERT_EQ(start["level"].AsInt(), 20) << run.stdoutText;
