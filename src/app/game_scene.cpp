@@ -1,5 +1,6 @@
 #include "app/game_scene.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "puzzle/selected_word_handler.h"
 #include "state/game_manager.h"
 #include "state/level_picture_loader.h"
+#include "state/no_connection_panel.h"
 #include "state/save_manager.h"
 #include "ui/button_sound.h"
 #include "ui/exit_helper.h"
@@ -77,9 +79,10 @@ Text& Label(Object& parent, const std::string& name, const std::string& text, in
     return BuildLabel(parent, name, text, size, weight, color);
 }
 
-// A popup with a body text and one primary button that closes it.
+// A popup with a body text and one primary button; the button closes it unless `onButton`
+// says otherwise.
 Popup& MessagePopup(Object& layer, const std::string& name, const std::string& title, const std::string& body,
-                    const std::string& button) {
+                    const std::string& button, std::function<void(Popup&)> onButton = nullptr) {
     Popup& popup = BuildPopup<Popup>(layer, name, title, 620);
     Object& card = popup.animContainer->GetObject();
     Text& text = Label(card, "body", body, UiType::kBody, FontWeight::Regular, UiPalette::Ink());
@@ -87,8 +90,9 @@ Popup& MessagePopup(Object& layer, const std::string& name, const std::string& t
     text.transform().sizeDelta = {780, 200};
     FitText(text, TextFit::Mode::Balanced);
     Button& ok = BuildPrimaryButton(card, "okButton", button, {0, -200}, {520, 140});
-    ok.onClick.AddListener([ref = Ref<Popup>(&popup)] {
-        if (ref) ref->Hide(false);
+    if (!onButton) onButton = [](Popup& p) { p.Hide(false); };
+    ok.onClick.AddListener([ref = Ref<Popup>(&popup), onButton = std::move(onButton)] {
+        if (ref) onButton(*ref);
     });
     return popup;
 }
@@ -289,6 +293,8 @@ void BuildGameScene(Scene&) {
     PlaceBand(hudBar.transform(), 0, 150, kWidth);
     Object& popups = Layer(canvas, "Popups");
     Object& flyLayer = Layer(canvas, "FlyLayer");
+    // The spinner stands over the popups, so a retry's probe shows over the no-connection popup.
+    Animator& busy = BuildBusyIndicator(Layer(canvas, "BusyLayer"));
     CoinCounterParts coins = BuildCoinCounter(hudBar, managers, flyLayer);
     coins.counter.transform().anchoredPosition = {-kWidth / 2 + 48 + 130, 0};
 
@@ -333,19 +339,11 @@ void BuildGameScene(Scene&) {
     Popup& endGame = MessagePopup(popups, "EndGamePopup", tr.Pick("پایان مراحل", "نهاية المراحل"),
                                   tr.Pick("همه‌ی مراحل را تمام کردی! مراحل تازه به‌زودی می‌آیند.",
                                           "أنهيت كل المراحل! مراحل جديدة قريبا."),
-                                  tr.Pick("باشه", "حسنا"));
+                                  tr.Pick("باشه", "حسنا"), [](Popup& p) { p.onHideEndGame(false); });
     Popup& noCoins = MessagePopup(popups, "NotEnoughCoinsPopup", tr.Pick("سکه کافی نیست", "العملات لا تكفي"),
                                   tr.Pick("برای این راهنما سکه‌ی بیشتری لازم داری.", "تحتاج إلى عملات أكثر لهذا التلميح."),
                                   tr.Pick("باشه", "حسنا"));
-    Popup& internet = MessagePopup(popups, "InternetCheckerPopup", tr.Pick("اتصال اینترنت", "الاتصال بالإنترنت"),
-                                   tr.Pick("اتصال برقرار نیست. دوباره امتحان کن.", "لا يوجد اتصال. حاول مرة أخرى."),
-                                   tr.Pick("تلاش دوباره", "أعد المحاولة"));
-    internet.canAndroidBackClose = false;
-    if (auto* retry = internet.GetObject().Find("okButton"))
-        if (auto* button = retry->GetComponent<Button>())
-            button->onClick.AddListener([ref = Ref<Popup>(&internet)] {
-                if (ref) ref->OnRetry();
-            });
+    Popup& internet = BuildNoConnectionPanel(popups, tr.persian, &busy);
     ExtraWordsPopup& extraWords = BuildExtraWordsPopup(popups, tr.persian);
     SettingsPopup& settings = BuildSettingsPopup(popups, tr.persian);
     // The art and the font ask for credit where players can see it.
@@ -356,7 +354,6 @@ void BuildGameScene(Scene&) {
     credits.transform().sizeDelta = {800, 50};
     RewardAdGrantedPopup& reward = BuildRewardAdGrantedPopup(popups, tr.persian);
     Object& shopGate = BuildUnlockShopPanel(popups, tr.persian);
-    Animator& busy = BuildBusyIndicator(popups);
     // Progress that is not being kept, or a save set aside as damaged: the player hears of it.
     Popup& saveProblem = MessagePopup(popups, "SaveProblemPopup", tr.Pick("ذخیره‌ی بازی", "حفظ اللعبة"), "",
                                       tr.Pick("باشه", "حسنا"));

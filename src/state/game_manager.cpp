@@ -447,6 +447,30 @@ void GameManager::CreateLevelDatas() { StartRoutine(LoadLevelDatas()); }
 
 Routine GameManager::LoadLevelDatas() { return LevelCatalogue::ReadAndCreateData(*this); }
 
+void GameManager::ShowInternetPopUp() {
+    Object* object = InternetPopUp.get();
+    if (!object) return;
+    Popup* popup = object->GetComponent<Popup>();
+    if (!popup) {
+        object->SetActive(true);
+        return;
+    }
+    // A failed download ends the wait: the spinner of a retried start must not cover the popup.
+    if (Animator* busy = BusyIndicator.get(); busy && busy->GetObject().activeSelf()) {
+        busy->SetTrigger("Hide");
+        busy->GetObject().SetActive(false);
+    }
+    // The words and the picture may both fail: one popup on the stack, not two.
+    if (popup->IsShowing()) return;
+    if (PopupManager* popups = Find<PopupManager>())
+        for (const auto& info : popups->popupInfos)
+            if (info.popup.get() == popup) {
+                popups->Show(info.popupId);
+                return;
+            }
+    popup->Show();
+}
+
 // ---- Ads ----
 
 bool GameManager::IsAdRemoved() const { return Preferences::Default().GetInt(kRemoveAdsKey, 0) == 1; }

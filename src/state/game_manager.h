@@ -145,6 +145,10 @@ public:
 
     // Catalogue: builds it again (a retry after a failed start).
     void CreateLevelDatas();
+    // Opens InternetPopUp after a failed download: through the popup manager when it is one of
+    // its popups (so the back key and the close button reach it), else by activating it. Once
+    // open it stays as it is.
+    void ShowInternetPopUp();
 
     // Ads.
     bool IsAdRemoved() const;

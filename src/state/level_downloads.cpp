@@ -95,7 +95,7 @@ void LevelDownloads::Failed(const std::string& why) {
     GameManager* game = Game();
     if (!game) return;
     game->isOnNext = true;
-    if (Object* popup = game->InternetPopUp.get()) popup->SetActive(true);
+    game->ShowInternetPopUp();
 }
 
 void LevelDownloads::setText(HttpRequest& request) {

@@ -132,7 +132,9 @@ void LoadLevelPicture::Decoded(std::shared_ptr<const PixelBuffer> pixels, LevelD
     SetWaiting(false);
     if (!isActiveLevel) return;
     ShowPicture(picture);
-    if (!game || !game->isOnNext) return;
+    // Only the game screen's picture ends a retried start; the main screen shows the same level
+    // and its picture may well arrive while the retry still probes.
+    if (!game || !game->isOnNext || game->loadLevelPicture.get() != this) return;
     Animator* busy = game->BusyIndicator.get();
     if (busy && busy->GetObject().activeSelf()) {
         game->isOnNext = false;
@@ -153,7 +155,7 @@ void LoadLevelPicture::OpenInternetPopUp(const std::string& why, int levelNumber
     Log::Error("[LoadLevelPicture] The picture of level {} could not be downloaded: {}", levelNumber, why);
     GameManager* game = Game();
     if (!game) return;
-    if (Object* popup = game->InternetPopUp.get()) popup->SetActive(true);
+    game->ShowInternetPopUp();
 }
 
 }  // namespace Tessary::Glyphfall

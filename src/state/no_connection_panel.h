@@ -1,7 +1,9 @@
 #pragma once
-// The no-connection panel that a failed download activates (GameManager::InternetPopUp): a
-// plain card with a message and a retry button (Popup::OnRetry: probe, then start the waiting
-// level or rebuild the catalogue). Built inactive; activating the object shows it.
+// The no-connection popup ("internet_checker", GameManager::InternetPopUp): a card with a
+// struck-through signal icon, a message and a retry button. It opens through the popup manager
+// (GameManager::ShowInternetPopUp, CheckInternet), so its × and the back key close it. The retry
+// (Popup::OnRetry) leaves it open while the busy indicator turns and the probe runs; it closes
+// only once the network answers and the waiting level start or the catalogue is tried again.
 
 #include "platform/animator.h"
 #include "platform/object.h"
@@ -11,7 +13,7 @@ namespace Tessary::Glyphfall {
 
 class Popup;
 
-// `busyIndicator` is the spinner the retry shows while it probes.
-Object& BuildNoConnectionPanel(Object& canvas, bool persian, Ref<Animator> busyIndicator);
+// An inactive popup under `parent`; `busyIndicator` is the spinner the retry shows.
+Popup& BuildNoConnectionPanel(Object& parent, bool persian, Ref<Animator> busyIndicator);
 
 }  // namespace Tessary::Glyphfall

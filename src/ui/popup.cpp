@@ -84,27 +84,39 @@ void Popup::onHideEndGame(bool cancelled) {
 void Popup::OnCloseGame() { Application::Quit(); }
 
 void Popup::OnRetry() {
+    if (retry_.IsRunning()) return;  // one probe at a time
     if (Animator* busy = BusyIndicator.get()) {
         busy->GetObject().SetActive(true);
         busy->SetTrigger("Show");
     }
-    StartRoutine(RetryConnection());
+    retry_ = StartRoutine(RetryConnection());
 }
 
+namespace {
+// Hides the busy indicator when the retry ends, also when it is cut short (the popup closed
+// with × or the back key while the probe runs), unless it is kept for the level start.
+struct BusyUntilDone {
+    Ref<Animator> busy;
+    bool keep = false;
+    ~BusyUntilDone() {
+        if (keep) return;
+        if (Animator* a = busy.get()) {
+            a->SetTrigger("Hide");
+            a->GetObject().SetActive(false);
+        }
+    }
+};
+}  // namespace
+
 Routine Popup::RetryConnection() {
+    BusyUntilDone busy{BusyIndicator};
     WebRequest request = WebRequest::Get(Settings::Global().GetString(kProbeUrlSetting, kDefaultProbeUrl));
     request.Send();
     co_await request;
     co_await WaitSeconds(kRetrySettleSeconds);
 
-    auto hideBusy = [this] {
-        if (Animator* busy = BusyIndicator.get()) {
-            busy->SetTrigger("Hide");
-            busy->GetObject().SetActive(false);
-        }
-    };
-    // Closes this popup at once; one opened through the manager also leaves its open list,
-    // so that it can be opened again the next time the connection drops.
+    // Closes this popup at once; it also leaves the manager's open list, so that it can be
+    // opened again the next time the connection drops.
     auto closeNow = [this] {
         if (isShowing) {
             isShowing = false;
@@ -119,11 +131,12 @@ Routine Popup::RetryConnection() {
 
     if (!request.Succeeded()) {
         Log::Error("Internet Not Connected");
-        hideBusy();
-        co_return;
+        co_return;  // the popup stays open for another try
     }
-    GameManager* game = GameManager::Instance();
+    GameManager* game = GameManager::Exists() ? GameManager::Instance() : nullptr;
     if (game && game->isOnNext) {
+        // The indicator stays up until the level's picture arrives (or the start fails again).
+        busy.keep = true;
         closeNow();
         game->StartNextLevel();
         co_return;
@@ -134,7 +147,6 @@ Routine Popup::RetryConnection() {
         main->SetPlayButtonText();
     }
     closeNow();
-    hideBusy();
 }
 
 }  // namespace Tessary::Glyphfall

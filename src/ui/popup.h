@@ -65,6 +65,7 @@ protected:
 
 private:
     Routine RetryConnection();
+    RoutineHandle retry_;
 };
 
 }  // namespace Tessary::Glyphfall

@@ -95,6 +95,20 @@ TEST_F(DownloadPictureTest, TheActiveLevelsPictureEndsARetriedStart) {
     EXPECT_FALSE(busy->GetObject().activeSelf());
 }
 
+TEST_F(DownloadPictureTest, TheMainScreensPictureOfTheSameLevelLeavesARetriedStartWaiting) {
+    Serve("/arpic/21.jpg", "PICT-21", 200, "image/jpeg");
+    StartAndBuild();
+    game->isOnNext = true;
+    busy->GetObject().SetActive(true);
+    Object& menu = Object::Create("MenuLevelPicture");
+    Image& menuImage = menu.AddComponent<Image>();
+    menu.AddComponent<LoadLevelPicture>().loadPicture(Level(21), true);
+    ASSERT_TRUE(StepUntil([&] { return menuImage.sprite != nullptr; }));
+    StepFor(0.1);
+    EXPECT_TRUE(game->isOnNext) << "the retried start still waits for its own level";
+    EXPECT_TRUE(busy->GetObject().activeSelf());
+}
+
 TEST_F(DownloadPictureTest, ADownloadThatCannotStartIsLoggedAndTheViewTurnsWhite) {
     Set("content_url=notaurl/");
     StartAndBuild();
