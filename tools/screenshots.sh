@@ -33,8 +33,8 @@ run() {  # run NAME SCRIPT [game args...]
 for lang in fa ar; do
     run "main-$lang" "wait 3.5\nscreenshot $out/main_$lang.png\nquit\n" --lang "$lang"
     # A level part-played: the first selectable word found, a letter hint on the picture.
-    run "level-$lang" "wait 3.5\npress playButton\nwait 1\nsolve\nwait 2.5\npress NextLevelButton\nwait 1.5\nscreenshot $out/level_start_$lang.png\npress Hint_letter\nwait 1\nscreenshot $out/level_$lang.png\nquit\n" --lang "$lang"
-    run "complete-$lang" "wait 3.5\npress playButton\nwait 1\nsolve\nwait 1.2\nscreenshot $out/level_complete_$lang.png\nquit\n" --lang "$lang"
+    run "level-$lang" "wait 3.5\npress playButton\nawait board\nsolve\nwait 2.5\npress NextLevelButton\nawait level 2\nawait board\nwait 1.5\nscreenshot $out/level_start_$lang.png\npress Hint_letter\nwait 1\nscreenshot $out/level_$lang.png\nquit\n" --lang "$lang"
+    run "complete-$lang" "wait 3.5\npress playButton\nawait board\nsolve\nwait 1.2\nscreenshot $out/level_complete_$lang.png\nquit\n" --lang "$lang"
 done
 
 # The night theme, the darkest: every label must follow it.
@@ -43,6 +43,6 @@ for lang in fa ar; do
 done
 
 for theme in 0 1 2 3 4; do
-    run "theme-$theme" "wait 3.5\npress playButton\nwait 1.5\nscreenshot $out/theme_$theme.png\nquit\n" --set "dev.active_theme=$theme"
+    run "theme-$theme" "wait 3.5\npress playButton\nawait board\nwait 1.5\nscreenshot $out/theme_$theme.png\nquit\n" --set "dev.active_theme=$theme"
 done
 echo "screenshots: written to $out"

@@ -25,8 +25,51 @@ struct Signature {
 constexpr Signature kCommands[] = {
     {"wait", 1, 1},  {"frames", 1, 1}, {"tap", 2, 2},    {"drag", 4, 5},       {"press", 1, 1},
     {"select-cells", 4, 4}, {"select", 1, 1}, {"solve", 0, 0}, {"key", 1, 1}, {"pause", 0, 0},
-    {"resume", 0, 0}, {"screenshot", 1, 1}, {"quit", 0, 0}, {"state", 0, 0},
+    {"resume", 0, 0}, {"screenshot", 1, 1}, {"quit", 0, 0}, {"state", 0, 0}, {"await", 1, 3},
 };
+
+// What `await` can wait for, each read from the `state` object: the condition's name, whether
+// it takes a value (a screen or popup id, a number), and its test.
+struct AwaitKind {
+    const char* name;
+    enum class Value { None, Text, Number } value;
+    bool (*holds)(const JsonValue& state, const std::string& value, bool boardIdle);
+};
+
+bool ListHas(const JsonValue& list, const std::string& item) {
+    for (const auto& v : list.Items())
+        if (v.AsString() == item) return true;
+    return false;
+}
+
+constexpr AwaitKind kAwaitKinds[] = {
+    {"screen", AwaitKind::Value::Text,
+     [](const JsonValue& s, const std::string& v, bool) { return s["screen"].AsString() == v; }},
+    {"popup", AwaitKind::Value::Text,
+     [](const JsonValue& s, const std::string& v, bool) { return ListHas(s["popups"], v); }},
+    {"no-popup", AwaitKind::Value::Text,
+     [](const JsonValue& s, const std::string& v, bool) { return !ListHas(s["popups"], v); }},
+    {"level", AwaitKind::Value::Number,
+     [](const JsonValue& s, const std::string& v, bool) {
+         return !s["level"].IsNull() && std::to_string(s["level"].AsInt()) == v;
+     }},
+    {"last_completed", AwaitKind::Value::Number,
+     [](const JsonValue& s, const std::string& v, bool) { return std::to_string(s["last_completed"].AsInt()) == v; }},
+    // The level catalogue is built (the play button knows the next level).
+    {"catalogue", AwaitKind::Value::None,
+     [](const JsonValue& s, const std::string&, bool) { return s["catalogue_loaded"].AsBool(false); }},
+    // A board on the game screen that takes input now.
+    {"board", AwaitKind::Value::None,
+     [](const JsonValue& s, const std::string&, bool idle) { return s["board"].Size() > 0 && idle; }},
+};
+
+constexpr float kDefaultAwaitSeconds = 30;
+
+const AwaitKind* FindAwaitKind(const std::string& name) {
+    for (const auto& k : kAwaitKinds)
+        if (name == k.name) return &k;
+    return nullptr;
+}
 
 bool ToInt(const std::string& s, int& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -78,6 +121,18 @@ bool CheckArgs(const ScriptCommand& c, std::string& error) {
         if (!numbers(0, 4, true)) return false;
     } else if (c.name == "key") {
         if (c.args[0] != "back") return error = "unknown key: " + c.args[0], false;
+    } else if (c.name == "await") {
+        const AwaitKind* kind = FindAwaitKind(c.args[0]);
+        if (!kind) return error = "unknown await condition: " + c.args[0], false;
+        const size_t valueArgs = kind->value == AwaitKind::Value::None ? 0 : 1;
+        if (c.args.size() < 1 + valueArgs) return error = "await " + c.args[0] + " needs a value", false;
+        if (c.args.size() > 2 + valueArgs) return error = "too many arguments for await " + c.args[0], false;
+        int number;
+        if (kind->value == AwaitKind::Value::Number && (!ToInt(c.args[1], number) || number < 0))
+            return error = "await " + c.args[0] + " needs a whole number >= 0: " + c.args[1], false;
+        float seconds;
+        if (c.args.size() == 2 + valueArgs && (!ToFloat(c.args.back(), seconds) || seconds <= 0))
+            return error = "await needs a time-out in seconds > 0: " + c.args.back(), false;
     }
     return true;
 }
@@ -167,6 +222,41 @@ Button* FindActiveButton(const Object& o, const std::string& name) {
 }
 }  // namespace
 
+std::string AutomationScript::Await(const ScriptCommand& c) {
+    const AwaitKind& kind = *FindAwaitKind(c.args[0]);
+    const size_t valueArgs = kind.value == AwaitKind::Value::None ? 0 : 1;
+    const std::string value = valueArgs ? c.args[1] : std::string();
+    float limit = kDefaultAwaitSeconds;
+    if (c.args.size() == 2 + valueArgs) ToFloat(c.args.back(), limit);
+
+    // Real time, not game time: what is awaited (a download, a board from the worker) takes
+    // as long as it takes, however fast headless frames run.
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                      std::chrono::duration<double>(limit));
+    int frames = 0;
+    bool met = false;
+    for (;;) {
+        const auto parsed = JsonReader::Parse(hooks_.state ? hooks_.state() : std::string("{}"));
+        const bool idle = !hooks_.busy || !hooks_.busy();
+        if (parsed && kind.holds(*parsed.document, value, idle)) {
+            met = true;
+            break;
+        }
+        if (Application::IsQuitRequested() || std::chrono::steady_clock::now() >= deadline) break;
+        Frames(1);
+        ++frames;
+        // Past the first few seconds of game time the wait is for another thread or the
+        // network: leave the machine to them.
+        if (frames > 300) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::ostringstream report;
+    report << "\"met\":" << (met ? "true" : "false") << ",\"frames\":" << frames << ",\"seconds\":"
+           << std::round(waited * 1000) / 1000;
+    return report.str();
+}
+
 bool AutomationScript::Execute(const ScriptCommand& c, std::string& error, std::string& result) {
     auto f = [&](size_t i) { float v = 0; ToFloat(c.args[i], v); return v; };
     auto n = [&](size_t i) { int v = 0; ToInt(c.args[i], v); return v; };
@@ -233,6 +323,8 @@ bool AutomationScript::Execute(const ScriptCommand& c, std::string& error, std::
         Application::Quit();
     } else if (c.name == "state") {
         result = hooks_.state ? hooks_.state() : "{}";
+    } else if (c.name == "await") {
+        awaitReport_ = Await(c);
     }
     return true;
 }
@@ -248,6 +340,8 @@ int AutomationScript::Run(const std::vector<ScriptCommand>& commands) {
             return 2;
         }
         out_ << "{\"line\":" << c.line << ",\"command\":" << Quote(c.name) << ",\"ok\":true";
+        if (!awaitReport_.empty()) out_ << "," << awaitReport_;
+        awaitReport_.clear();
         if (!result.empty()) out_ << ",\"state\":" << result;
         out_ << "}\n";
         out_.flush();

@@ -6,6 +6,11 @@
 //   wait SECONDS | frames N | tap X Y | drag X0 Y0 X1 Y1 [STEPS] | press NAME
 //   select-cells R0 C0 R1 C1 | select WORD | solve | key back | pause | resume
 //   screenshot PATH | quit | state
+//   await CONDITION [SECONDS]   steps frames until the condition holds or SECONDS of real time
+//                               (default 30) pass; its line says which ("met", "frames", "seconds").
+//     conditions: screen ID | popup ID | no-popup ID | level N | last_completed N | catalogue
+//     (the level catalogue is built) | board (a board on the game screen that takes input),
+//     all read from the `state` object
 // Coordinates are reference-canvas points (1080 x 1920, y down from the top-left).
 
 #include <functional>
@@ -59,10 +64,13 @@ private:
     void Frames(int n);
     void Drag(Vec2 from, Vec2 to, int steps);
     bool WaitIdle(int maxFrames);
+    std::string Await(const ScriptCommand& c);  // the members it adds to its line
+
 
     AutomationHooks hooks_;
     std::ostream& out_;
     bool quit_ = false;
+    std::string awaitReport_;
 };
 
 }  // namespace Tessary::Glyphfall

@@ -150,6 +150,9 @@ std::string GameStateJson() {
     const bool playing = gm && gm->ActiveLevelData && OnGameScreen();
     state.Set("level", playing ? JsonValue::Number(gm->ActiveLevelData->LevelNumber()) : JsonValue::Null());
     state.Set("last_completed", JsonValue::Number(gm ? gm->LastCompletedLevel() : 0));
+    state.Set("catalogue_loaded", JsonValue::Bool(gm && gm->IsLevelLoaded));
+    Animator* busy = gm ? gm->BusyIndicator.get() : nullptr;
+    state.Set("busy", JsonValue::Bool(busy && busy->GetObject().activeInHierarchy()));
     state.Set("coins", JsonValue::Number(gm ? gm->NumCoins() : 0));
     state.Set("gift_coins", JsonValue::Number(gm ? gm->GiftCoins() : 0));
     JsonValue hints = JsonValue::Object();

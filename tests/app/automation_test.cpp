@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 #include "app/automation.h"
 #include "platform/application.h"
 #include "platform/button.h"
 #include "platform/graphic.h"
 #include "platform/input.h"
+#include "platform/json.h"
 #include "platform/time.h"
 #include "support/engine_fixture.h"
 
@@ -41,6 +45,13 @@ TEST_F(AutomationTest, BadLinesAreRefusedBeforeAnythingRuns) {
         {"drag 0 0 10 x", "argument 4 of drag is not a number"},
         {"select-cells 0 0 1.5 2", "argument 3 of select-cells"},
         {"key home", "unknown key: home"},
+        {"await", "wrong number of arguments for await"},
+        {"await weather", "unknown await condition: weather"},
+        {"await screen", "await screen needs a value"},
+        {"await level x", "await level needs a whole number"},
+        {"await board 0", "time-out in seconds > 0"},
+        {"await popup end_game soon", "time-out in seconds > 0: soon"},
+        {"await board 5 6", "too many arguments for await board"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -116,6 +127,89 @@ TEST_F(AutomationTest, SolveDragsEveryRemainingWord) {
     EXPECT_EQ(RunText("solve\n", hooks), 0);
     EXPECT_TRUE(remaining.empty());
     EXPECT_EQ(drags, 2);
+}
+
+// The await lines printed so far, parsed.
+std::vector<JsonValue> AwaitLines(const std::string& out) {
+    std::vector<JsonValue> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (auto parsed = JsonReader::Parse(line); parsed && (*parsed.document)["command"].AsString() == "await")
+            lines.push_back(*parsed.document);
+    return lines;
+}
+
+TEST_F(AutomationTest, AwaitReadsEachConditionFromTheState) {
+    AutomationHooks hooks;
+    hooks.state = [] {
+        return std::string(R"({"screen":"game","popups":["end_game"],"level":21,"last_completed":20,)"
+                           R"("catalogue_loaded":true,"board":["ab","cd"]})");
+    };
+    struct Case { const char* condition; bool met; };
+    const Case cases[] = {
+        {"screen game", true},        {"screen main", false},          {"popup end_game", true},
+        {"popup language", false},    {"no-popup internet_checker", true}, {"no-popup end_game", false},
+        {"level 21", true},           {"level 2", false},              {"last_completed 20", true},
+        {"last_completed 21", false}, {"catalogue", true},         {"board", true},
+    };
+    for (const auto& c : cases) {
+        out.str("");
+        ASSERT_EQ(RunText(std::string("await ") + c.condition + " 0.05\n", hooks), 0) << c.condition;
+        const auto lines = AwaitLines(out.str());
+        ASSERT_EQ(lines.size(), 1u) << out.str();
+        EXPECT_TRUE(lines[0]["ok"].AsBool(false)) << out.str();
+        EXPECT_EQ(lines[0]["met"].AsBool(!c.met), c.met) << c.condition << ": " << out.str();
+        if (c.met) {
+            EXPECT_EQ(lines[0]["frames"].AsInt(-1), 0) << "a condition that holds needs no frame";
+        }
+    }
+}
+
+TEST_F(AutomationTest, AwaitRunsFramesInRealTimeUntilAnotherThreadIsDone) {
+    // The state changes when a thread finishes, after far more real time than the frames of a
+    // `wait` would take.
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        done = true;
+    });
+    AutomationHooks hooks;
+    hooks.state = [&] { return std::string(done ? R"({"screen":"game"})" : R"({"screen":"main"})"); };
+    const int code = RunText("await screen game 20\nstate\n", hooks);
+    worker.join();
+    ASSERT_EQ(code, 0);
+    const auto lines = AwaitLines(out.str());
+    ASSERT_EQ(lines.size(), 1u) << out.str();
+    EXPECT_TRUE(lines[0]["met"].AsBool(false)) << out.str();
+    EXPECT_GE(lines[0]["seconds"].AsDouble(), 0.4) << out.str();
+    EXPECT_EQ(Time::frameCount, lines[0]["frames"].AsInt()) << "every frame it waited was stepped";
+    EXPECT_GT(Time::frameCount, 0);
+}
+
+TEST_F(AutomationTest, AwaitGivesUpAfterItsRealTimeAndTheScriptGoesOn) {
+    AutomationHooks hooks;
+    hooks.state = [] { return std::string(R"({"screen":"main","popups":[],"catalogue_loaded":false})"); };
+    EXPECT_EQ(RunText("await popup internet_checker 0.3\nawait catalogue 0.05\nstate\n", hooks), 0);
+    const auto lines = AwaitLines(out.str());
+    ASSERT_EQ(lines.size(), 2u) << out.str();
+    EXPECT_TRUE(lines[0]["ok"].AsBool(false));
+    EXPECT_FALSE(lines[0]["met"].AsBool(true)) << out.str();
+    EXPECT_FALSE(lines[1]["met"].AsBool(true)) << out.str();
+    EXPECT_GE(lines[0]["seconds"].AsDouble(), 0.3) << out.str();
+    EXPECT_NE(out.str().find("\"command\":\"state\""), std::string::npos) << "the next line still runs";
+}
+
+TEST_F(AutomationTest, AwaitBoardWaitsUntilTheBoardTakesInput) {
+    int busyFrames = 5;
+    AutomationHooks hooks;
+    hooks.state = [] { return std::string(R"({"screen":"game","board":["ab"]})"); };
+    hooks.busy = [&] { return busyFrames > 0; };
+    hooks.afterFrame = [&] { --busyFrames; };
+    EXPECT_EQ(RunText("await board 10\n", hooks), 0);
+    const auto lines = AwaitLines(out.str());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0]["met"].AsBool(false)) << out.str();
+    EXPECT_EQ(lines[0]["frames"].AsInt(), 5) << out.str();
 }
 
 }  // namespace

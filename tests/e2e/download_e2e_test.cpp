@@ -136,24 +136,27 @@ private:
     std::string base_;
 };
 
-// Headless frames run much faster than real time, and a download completes in real time: this
-// gives one some 1200 frames, which is ample on loopback even on a loaded machine.
-constexpr const char* kAwaitDownload = "wait 20\n";
+// A downloaded level is on the game screen with its board, or the no-connection popup is up.
+// Downloads take real time, which headless frames outrun: these wait on the game's state.
+std::string AwaitLevel(int level) { return "await level " + std::to_string(level) + " 60\nawait board 60\n"; }
+constexpr const char* kAwaitNoConnection = "await popup internet_checker 60\n";
 
-// From the main screen to level 21 on the game screen: the development start level where the
-// build honours it, otherwise by solving the twenty built-in levels.
-std::string ToLevel21() {
-    std::string script = "wait 3.5\n";
+// From the main screen to level `target`, up to `arrival`: the development start level where the
+// build honours it (the caller's GameArgs set it), otherwise by solving the levels before it.
+std::string ToLevel(int target, const std::string& arrival) {
+    std::string script = "await screen main\nawait catalogue 60\n";
+    script += "press playButton\n";
 #ifndef GLYPHFALL_DEV_BUILD
-    script += "press playButton\n";
-    for (int level = 1; level < 20; ++level) script += "wait 1\nsolve\nwait 1\npress NextLevelButton\n";
-    script += "wait 1\nsolve\nwait 1\n";
-    script += "press NextLevelButton\n";
+    for (int level = 1; level < target; ++level)
+        script += AwaitLevel(level) + "solve\nawait last_completed " + std::to_string(level) +
+                  "\nwait 1\npress NextLevelButton\n";
 #else
-    script += "press playButton\n";
+    (void)target;
 #endif
-    return script + kAwaitDownload + "state\n";
+    return script + arrival + "state\n";
 }
+
+std::string ToLevel21(const std::string& arrival = AwaitLevel(21)) { return ToLevel(21, arrival); }
 
 // The words of a content-host words file, in file order: the text after "***" on each line.
 std::vector<std::string> WordsOf(const fs::path& file) {
@@ -197,7 +200,8 @@ TEST(DownloadedLevels, Level21WordsComeFromTheContentHostAndTheLevelPlaysThrough
     ASSERT_FALSE(server.base().empty()) << "the content host printed no address\n" << server.Log();
 
     const std::string script =
-        ToLevel21() + "solve\nwait 1\nstate\n" + "press NextLevelButton\n" + kAwaitDownload + "state\n";
+        ToLevel21() + "solve\nawait last_completed 21\nwait 1\nstate\n" + "press NextLevelButton\n" + AwaitLevel(22) +
+        "state\n";
     const GameRun run = runner.Run(script, server.GameArgs());
     ASSERT_EQ(run.exitCode, 0) << Explain(run, server);
     const auto states = States(run);
@@ -227,30 +231,40 @@ TEST(DownloadedLevels, Level21WordsComeFromTheContentHostAndTheLevelPlaysThrough
 TEST(DownloadedLevels, MissingWordsFileKeepsThePlayerOffTheLevelUntilTheHostHasIt) {
     GameRunner runner;
     runner.SetTimeLimit(240s);
-    // A host that knows the level count but not yet level 21's files.
+    // A host that knows the level count and has level 21's picture but not yet its words (the
+    // main screen's picture of level 21 loads; only the level start fails).
     const fs::path content = runner.dataDir() / "content";
     fs::create_directories(content / "arpic");
     fs::copy_file(kContent / "arorvalen.json", content / "arorvalen.json");
+    fs::copy_file(kContent / "arpic" / "21.jpg", content / "arpic" / "21.jpg");
     ContentServer server(content, runner.dataDir() / "server.log");
     ASSERT_FALSE(server.base().empty()) << "the content host printed no address\n" << server.Log();
 
     // okButton is the no-connection popup's retry: it can only be pressed while that popup is up.
-    const GameRun offline =
-        runner.Run(ToLevel21() + "press okButton\n" + kAwaitDownload + "state\n", server.GameArgs());
+    // The retry probes with the popup open and the spinner up, closes the popup and tries the
+    // level again, which opens it again.
+    const GameRun offline = runner.Run(ToLevel21(kAwaitNoConnection) + "press okButton\nstate\n" +
+                                           "await no-popup internet_checker 60\n" + kAwaitNoConnection + "state\n",
+                                       server.GameArgs());
     ASSERT_EQ(offline.exitCode, 0) << Explain(offline, server);
+    const auto states = States(offline);
+    ASSERT_EQ(states.size(), 3u) << Explain(offline, server);
+    EXPECT_EQ(Strings((*states[1])["popups"]), std::vector<std::string>{"internet_checker"}) << Explain(offline, server);
+    EXPECT_TRUE((*states[1])["busy"].AsBool(false)) << Explain(offline, server);
+    EXPECT_EQ(Strings((*states[2])["popups"]), std::vector<std::string>{"internet_checker"}) << Explain(offline, server);
+    EXPECT_FALSE((*states[2])["busy"].AsBool(true)) << "the spinner must not cover the popup\n" << Explain(offline, server);
     for (const JsonValue* state : States(offline)) {
         EXPECT_NE((*state)["screen"].AsString(), "game") << Explain(offline, server);
         EXPECT_TRUE((*state)["level"].IsNull()) << Explain(offline, server);
         EXPECT_EQ((*state)["last_completed"].AsInt(), 20);
     }
     // The first attempt and the retry each asked for the file.
-    EXPECT_EQ(server.Count("/arpic/21.png", 404), 2) << server.Log();
+    EXPECT_EQ(server.Count("/arpic/21.png", 404), 2) << Explain(offline, server);
 
     // Once the host has the files, the same player gets the level: the failure was not kept.
     fs::copy_file(kContent / "arpic" / "21.png", content / "arpic" / "21.png");
-    fs::copy_file(kContent / "arpic" / "21.jpg", content / "arpic" / "21.jpg");
     const GameRun online =
-        runner.Run(std::string("wait 3.5\npress playButton\n") + kAwaitDownload + "state\n", server.GameArgs());
+        runner.Run("await screen main\nawait catalogue 60\npress playButton\n" + AwaitLevel(21) + "state\n", server.GameArgs());
     ASSERT_EQ(online.exitCode, 0) << Explain(online, server);
     const JsonValue& state = online.LastState();
     EXPECT_EQ(state["screen"].AsString(), "game") << Explain(online, server);
@@ -317,6 +331,34 @@ TEST(DownloadedLevels, APictureBombLeavesTheGameRunningOnTheNoConnectionPath) {
     const std::string log = ReadText(run.logFile);
     EXPECT_NE(log.find("20000x20000 is larger than 4096x4096"), std::string::npos) << Explain(run, server);
     EXPECT_NE(log.find("The picture of level 21 could not be downloaded"), std::string::npos) << Explain(run, server);
+}
+
+TEST(DownloadedLevels, AfterTheLastLevelTheEndGamePopupLeadsHome) {
+    GameRunner runner;
+    runner.SetTimeLimit(240s);
+    // The host says there are 20 levels: the built-in ones are all there is.
+    const fs::path content = runner.dataDir() / "content";
+    fs::create_directories(content / "arpic");
+    std::ofstream(content / "arorvalen.json", std::ios::binary) << R"({"count":20})";
+    ContentServer server(content, runner.dataDir() / "server.log");
+    ASSERT_FALSE(server.base().empty()) << "the content host printed no address\n" << server.Log();
+    std::vector<std::string> args = server.GameArgs();
+#ifdef GLYPHFALL_DEV_BUILD
+    args.insert(args.end(), {"--set", "dev.start_on_level=20"});
+#endif
+
+    // okButton is the end_game popup's one button while it is the only popup up.
+    const GameRun run = runner.Run(ToLevel(20, AwaitLevel(20)) + "solve\nawait popup end_game 30\nstate\n" +
+                                       "press okButton\nawait screen main 20\nstate\n",
+                                   args);
+    ASSERT_EQ(run.exitCode, 0) << Explain(run, server);
+    const auto states = States(run);
+    ASSERT_EQ(states.size(), 3u) << Explain(run, server);
+    EXPECT_EQ((*states[0])["level"].AsInt(), 20) << Explain(run, server);
+    EXPECT_EQ((*states[1])["last_completed"].AsInt(), 20) << Explain(run, server);
+    EXPECT_EQ(Strings((*states[1])["popups"]), std::vector<std::string>{"end_game"}) << Explain(run, server);
+    EXPECT_EQ((*states[2])["screen"].AsString(), "main") << Explain(run, server);
+    EXPECT_TRUE((*states[2])["popups"].Items().empty()) << Explain(run, server);
 }
 
 }  // namespace

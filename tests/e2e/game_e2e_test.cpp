@@ -8,8 +8,13 @@
 namespace Tessary::Testing {
 namespace {
 
-// The game opens on its 3-second loading screen; then the main screen's play button.
-const std::string kToLevel = "wait 3.5\npress playButton\nwait 1\n";
+// The game opens on its 3-second loading screen; once the catalogue is built (the level-count
+// request has failed or answered) the main screen's play button; the board comes from a worker
+// thread.
+const std::string kToLevel = "wait 3.5\nawait catalogue\npress playButton\nawait board\n";
+
+// The next level's board after the level-complete overlay's button.
+std::string ToNextLevel(int next) { return "press NextLevelButton\nawait level " + std::to_string(next) + "\nawait board\n"; }
 
 std::vector<std::string> Strings(const JsonValue& list) {
     std::vector<std::string> out;
@@ -18,7 +23,12 @@ std::vector<std::string> Strings(const JsonValue& list) {
 }
 
 void ExpectAllOk(const GameRun& run) {
-    for (const auto& line : run.lines) EXPECT_TRUE(line["ok"].AsBool(false)) << run.stdoutText;
+    for (const auto& line : run.lines) {
+        EXPECT_TRUE(line["ok"].AsBool(false)) << run.stdoutText;
+        if (line["command"].AsString() == "await") {
+            EXPECT_TRUE(line["met"].AsBool(false)) << run.stdoutText;
+        }
+    }
 }
 
 class LanguageE2E : public ::testing::TestWithParam<const char*> {};
@@ -28,7 +38,7 @@ TEST_P(LanguageE2E, SolvesLevelOneByScript) {
     const GameRun run = runner.Run(kToLevel + "state\nsolve\nwait 2\nstate\nquit\n", {"--lang", GetParam()});
     ASSERT_EQ(run.exitCode, 0) << run.stdoutText;
     ExpectAllOk(run);
-    const JsonValue& before = run.lines[3]["state"];
+    const JsonValue& before = run.lines[4]["state"];
     EXPECT_EQ(before["language"].AsString(), GetParam());
     EXPECT_EQ(before["screen"].AsString(), "game");
     EXPECT_EQ(before["level"].AsInt(), 1);
@@ -39,7 +49,8 @@ TEST_P(LanguageE2E, SolvesLevelOneByScript) {
 TEST_P(LanguageE2E, EveryBuiltInLevelPlaysToTheEnd) {
     GameRunner runner;
     std::string script = kToLevel;
-    for (int level = 1; level <= 20; ++level) script += "solve\nwait 2.5\nstate\npress NextLevelButton\nwait 1.5\n";
+    for (int level = 1; level <= 20; ++level)
+        script += "solve\nwait 2.5\nstate\n" + (level < 20 ? ToNextLevel(level + 1) : "press NextLevelButton\nwait 1.5\n");
     const GameRun run = runner.Run(script + "quit\n", {"--lang", GetParam()});
     ASSERT_EQ(run.exitCode, 0) << run.stdoutText;
     int level = 0;
@@ -94,7 +105,7 @@ TEST(GameE2E, ThreeLevelsInARowAdvanceProgress) {
     std::string script = kToLevel;
     for (int level = 1; level <= 3; ++level) {
         script += "solve\nwait 2.5\n";
-        if (level < 3) script += "press NextLevelButton\nwait 1.5\n";
+        if (level < 3) script += ToNextLevel(level + 1);
     }
     script += "state\nquit\n";
     const GameRun run = runner.Run(script);
