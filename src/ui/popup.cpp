@@ -53,7 +53,7 @@ void Popup::Hide(bool cancelled, const PopupData& outData) {
         closed(cancelled, outData);
     }
 
-    auto& fade = UIAnimation::Alpha(GetObject(), 1, 0, hideAnimDuration < 0 ? animDuration : hideAnimDuration);
+    auto& fade = UIAnimation::Alpha(GetObject(), 1, 0, animDuration);
     fade.style = UIAnimation::Style::EaseOut;
     fade.startOnFirstFrame = true;
     Ref<Popup> self(this);

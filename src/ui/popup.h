@@ -37,8 +37,7 @@ class Popup : public UIEffectsBehaviour {
 public:
     bool canAndroidBackClose = true;
     Ref<Animator> BusyIndicator;           // the retry flow's spinner ("Show" / "Hide")
-    float animDuration = 0.35f;            // fade and scale in, seconds
-    float hideAnimDuration = -1;           // fade out; below 0: animDuration
+    float animDuration = 0.35f;            // fade and scale in, and fade out, seconds
     AnimationCurve animCurve;              // scale-in easing (an overshoot)
     RectTransform* animContainer = nullptr;  // the card that scales in; part of this popup
     PopupClosed callback;

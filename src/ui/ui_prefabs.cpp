@@ -7,6 +7,7 @@
 #include "lang/language_manager.h"
 #include "platform/engine.h"
 #include "lang/rtl_text.h"
+#include "ui/button_sound.h"
 #include "ui/screen_manager.h"
 #include "ui/theme_catalogue.h"
 #include "ui/theme_ink.h"
@@ -101,6 +102,12 @@ Image& BuildPopupCard(Object& parent, const std::string& name, float height, con
     return card;
 }
 
+Button& AddButton(Object& object, bool clickSound) {
+    auto& button = object.AddComponent<Button>();
+    if (clickSound) object.AddComponent<ButtonSound>().soundId = kButtonClickSound;
+    return button;
+}
+
 Button& BuildRoundButton(Object& parent, const std::string& name, const std::string& caption, Vec2 position,
                          float diameter, Color fill) {
     Object& object = parent.CreateChild(name);
@@ -111,7 +118,7 @@ Button& BuildRoundButton(Object& parent, const std::string& name, const std::str
     image.cornerRadius = diameter / 2;
     if (fill == UiPalette::Button()) FollowThemeColor(object, ThemeCatalogue::kButton);
     else if (fill == UiPalette::Muted()) FollowThemeColor(object, ThemeCatalogue::kMuted);
-    auto& button = object.AddComponent<Button>();
+    auto& button = AddButton(object);
     button.targetGraphic = &image;
     Text& label = BuildLabel(object, "Caption", caption, UiType::kButton, FontWeight::Bold, UiPalette::AccentInk());
     label.transform().StretchToParent();
@@ -147,7 +154,7 @@ Button& BuildIconButton(Object& parent, const std::string& name, const std::stri
 }
 
 Button& BuildPrimaryButton(Object& parent, const std::string& name, const std::string& caption, Vec2 position,
-                           Vec2 size) {
+                           Vec2 size, bool clickSound) {
     Object& object = parent.CreateChild(name);
     object.transform().sizeDelta = size;
     object.transform().anchoredPosition = position;
@@ -155,7 +162,7 @@ Button& BuildPrimaryButton(Object& parent, const std::string& name, const std::s
     image.color = UiPalette::Button();
     image.cornerRadius = size.y / 2;
     FollowThemeColor(object, ThemeCatalogue::kButton);
-    auto& button = object.AddComponent<Button>();
+    auto& button = AddButton(object, clickSound);
     button.targetGraphic = &image;
     Text& label = BuildLabel(object, "Caption", caption, UiType::kButton, FontWeight::Bold, UiPalette::AccentInk());
     label.transform().StretchToParent();

@@ -47,8 +47,7 @@ struct UiMetrics {
     static constexpr float kCardCorner = 48;
     static constexpr float kMargin = 48;
     static constexpr float kRoundButton = 140;
-    static constexpr float kPopupShowSeconds = 0.35f;
-    static constexpr float kPopupHideSeconds = 0.25f;
+    static constexpr float kPopupShowSeconds = 0.35f;  // popups fade out over the same time
 };
 
 // Keeps a label's text looking set by hand whatever it says: a one-line label (a title) shrinks
@@ -84,6 +83,11 @@ Text& BuildLabel(Object& parent, const std::string& name, const std::string& tex
 Image& BuildDimLayer(Object& parent);
 // A card 900 wide in the theme's card colour, with rounded corners and a title near its top.
 Image& BuildPopupCard(Object& parent, const std::string& name, float height, const std::string& title);
+// Every button of the game is made here, so that none clicks silently: the button on `object`
+// with a ButtonSound playing kButtonClickSound, unless `clickSound` is false (a button whose
+// handler plays the click itself).
+inline constexpr const char* kButtonClickSound = "btn-click";
+Button& AddButton(Object& object, bool clickSound = true);
 // A round button with a short caption (an icon letter or symbol); the button colour (and the
 // muted one) follow the theme.
 Button& BuildRoundButton(Object& parent, const std::string& name, const std::string& caption, Vec2 position,
@@ -96,7 +100,7 @@ Button& BuildIconButton(Object& parent, const std::string& name, const std::stri
                         const char* belowInk = "text", Color fill = UiPalette::Button());
 // A pill in the theme's button colour with a bold caption.
 Button& BuildPrimaryButton(Object& parent, const std::string& name, const std::string& caption, Vec2 position,
-                           Vec2 size = {600, 150});
+                           Vec2 size = {600, 150}, bool clickSound = true);
 // A bar with a track and a fill rectangle; value 0..1 unless changed.
 Slider& BuildProgressBar(Object& parent, const std::string& name, Vec2 size);
 // A vertical list that scrolls inside a clipping viewport; the caller places the viewport and
@@ -136,7 +140,6 @@ T& BuildPopup(Object& parent, const std::string& name, const std::string& title,
     popup.animContainer = &parts.card.transform();
     popup.animCurve = PopupOvershootCurve();
     popup.animDuration = UiMetrics::kPopupShowSeconds;
-    popup.hideAnimDuration = UiMetrics::kPopupHideSeconds;
     parts.close.onClick.AddListener([ref = Ref<T>(&popup)] {
         if (ref) ref->Hide(true);
     });

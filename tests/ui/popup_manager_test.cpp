@@ -96,6 +96,18 @@ TEST_F(PopupManagerTest, ShowAndHideRunTheWholeLifecycle) {
     EXPECT_FALSE(dialog->GetObject().activeSelf());
 }
 
+TEST_F(PopupManagerTest, APopupFadesOutOverItsAnimationDuration) {
+    ASSERT_FLOAT_EQ(dialog->animDuration, 0.35f);
+    manager->Show("dialog");
+    Engine::StepSeconds(0.5f);
+    dialog->Hide(true);
+    Engine::StepSeconds(0.3f);
+    EXPECT_TRUE(dialog->GetObject().activeSelf()) << "still fading out";
+    EXPECT_GT(dialog->GetComponent<CanvasGroup>()->alpha, 0);
+    Engine::StepSeconds(0.1f);
+    EXPECT_FALSE(dialog->GetObject().activeSelf());
+}
+
 TEST_F(PopupManagerTest, UnknownIdLogsAndNeverCallsBack) {
     Log::Capture capture;
     bool called = false;
