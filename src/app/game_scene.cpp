@@ -24,7 +24,6 @@
 #include "state/level_picture_loader.h"
 #include "state/no_connection_panel.h"
 #include "state/save_manager.h"
-#include "ui/button_sound.h"
 #include "ui/exit_helper.h"
 #include "ui/last_level_toaster.h"
 #include "ui/level_complete_handler.h"
@@ -380,13 +379,6 @@ void BuildGameScene(Scene&) {
                       &shopGate);
     BuildScreenManager(managers, {&main.screen, &game, &themes, &levels}, "main");
     BuildExitPanel(canvas, tr.persian);
-
-    // Every button clicks audibly; the next-level button's handler plays the click itself.
-    std::vector<Button*> buttons;
-    canvas.GetComponentsInChildren<Button>(buttons, true);
-    for (Button* button : buttons)
-        if (button->GetObject().name() != "NextLevelButton")
-            button->GetObject().AddComponent<ButtonSound>().soundId = "btn-click";
 }
 
 void BuildLoadingScreenScene(Scene&) {

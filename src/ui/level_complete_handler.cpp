@@ -218,7 +218,8 @@ LevelCompleteHandler& BuildLevelCompleteOverlay(Object& gameScreen, bool persian
                                UiType::kCaption, FontWeight::Regular, UiPalette::Ink());
     message.transform().anchoredPosition = {0, 215};
 
-    Button& next = BuildPrimaryButton(cardObject, "NextLevelButton", "", {0, -90}, {720, 170});
+    // Its handler plays the click: only once the next level is really on its way.
+    Button& next = BuildPrimaryButton(cardObject, "NextLevelButton", "", {0, -90}, {720, 170}, false);
     next.onClick.AddListener([] {
         if (GameController* controller = GameController::Instance()) controller->NextLevel();
     });

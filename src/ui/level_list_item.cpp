@@ -49,7 +49,7 @@ LevelListItem& BuildLevelListItem(Object& parent) {
     background.color = UiPalette::Card();
     background.cornerRadius = 32;
     FollowThemeColor(root, ThemeCatalogue::kCard);
-    auto& button = root.AddComponent<Button>();
+    auto& button = AddButton(root);
     button.targetGraphic = &background;
     button.disabledColor = Color::White();  // the muted colour and the lock already say it
 

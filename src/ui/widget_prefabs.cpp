@@ -477,7 +477,7 @@ Prefab ThemeListItemPrefab() {
         row.transform().sizeDelta = {900, 220};
         auto& border = row.AddComponent<Image>();
         border.cornerRadius = 40;
-        auto& button = row.AddComponent<Button>();
+        auto& button = AddButton(row);
         button.targetGraphic = &border;
 
         Image& inner = Shape(row, "Card", {884, 204}, {0, 0}, UiPalette::Card(), 34);

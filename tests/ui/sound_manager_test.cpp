@@ -8,6 +8,9 @@
 #include "platform/sdl/audio_manager.h"
 #include "support/engine_fixture.h"
 #include "ui/button_sound.h"
+#include "ui/level_list_item.h"
+#include "ui/ui_prefabs.h"
+#include "ui/widget_prefabs.h"
 #include "state/save_manager.h"
 #include "platform/application.h"
 
@@ -198,6 +201,36 @@ TEST_F(SoundManagerTest, ButtonSoundPlaysOnClick) {
     Engine::Step(Engine::kHeadlessStep);
     button.Press();
     EXPECT_EQ(Players(sm, "btn-click"), 1);
+}
+
+TEST_F(SoundManagerTest, EveryKindOfButtonClicksOnceWhereverItIsMade) {
+    SoundManager& sm = Make();
+    Object& canvas = Object::Create("Canvas");
+    Engine::Step(Engine::kHeadlessStep);  // the scene is built; the buttons below come later
+    struct Case {
+        const char* kind;
+        std::function<Button&()> make;
+    };
+    using namespace Glyphfall;
+    const Case cases[] = {
+        {"round", [&]() -> Button& { return BuildRoundButton(canvas, "Round", "+", {0, 0}); }},
+        {"primary (pack headers)", [&]() -> Button& { return BuildPrimaryButton(canvas, "Primary", "", {0, 0}); }},
+        {"theme list item", [&]() -> Button& { return *ThemeListItemPrefab()(canvas).GetComponent<Button>(); }},
+        {"level list item", [&]() -> Button& {
+             LevelListItem& item = BuildLevelListItem(canvas);
+             item.GetObject().SetActive(true);
+             return *item.GetObject().GetComponent<Button>();
+         }},
+    };
+    for (const auto& c : cases) {
+        Button& button = c.make();
+        const int before = Players(sm, "btn-click");
+        button.Press();
+        EXPECT_EQ(Players(sm, "btn-click"), before + 1) << c.kind;
+    }
+    // A button whose handler plays the click itself asks for a silent one.
+    Glyphfall::BuildPrimaryButton(canvas, "Next", "", {0, 0}, {600, 150}, false).Press();
+    EXPECT_EQ(Players(sm, "btn-click"), 4);
 }
 
 TEST_F(SoundManagerTest, ButtonSoundWithoutManagerIsQuiet) {
