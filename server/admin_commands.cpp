@@ -116,10 +116,15 @@ std::string Stats(StorageTx& tx) {
     }
     std::cout << "level funnel (players who finished at least that many levels; " << reporting
               << " players reported):\n";
-    std::int64_t atLeast = reporting;
-    for (std::int64_t level = 0; level <= furthest; ++level) {
-        if (level > 0) std::cout << fmt::format("  level {:>5}: {}\n", level, atLeast);
-        atLeast -= reachedExactly[level];
+    // Levels in a row with the same count share a line, so one player far ahead adds one line.
+    std::int64_t atLeast = reporting - reachedExactly[0];
+    for (std::int64_t level = 1; level <= furthest;) {
+        std::int64_t last = level;
+        while (last < furthest && reachedExactly.find(last) == reachedExactly.end()) ++last;
+        if (last == level) std::cout << fmt::format("  level {:>5}: {}\n", level, atLeast);
+        else std::cout << fmt::format("  levels {}-{}: {}\n", level, last, atLeast);
+        atLeast -= reachedExactly[last];
+        level = last + 1;
     }
     return {};
 }

@@ -8,6 +8,7 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -98,9 +99,12 @@ bool OutboxMailer::Send(const MailMessage& message) {
         Log::Error("[Mail] Cannot create the outbox \"{}\": {}", folder_.string(), ec.message());
         return false;
     }
-    const std::int64_t now = std::time(nullptr);
-    const std::string name =
-        fmt::format("{:%Y%m%d-%H%M%S}-{}", fmt::gmtime(static_cast<std::time_t>(now)), Secrets::RandomHex(6));
+    const auto stamp = std::chrono::system_clock::now().time_since_epoch();
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(stamp).count();
+    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(stamp).count() % 1'000'000'000;
+    // Sorted by name is sorted by time, to the nanosecond.
+    const std::string name = fmt::format("{:%Y%m%d-%H%M%S}-{:09d}-{}", fmt::gmtime(static_cast<std::time_t>(now)),
+                                         nanos, Secrets::RandomHex(4));
     const auto temporary = folder_ / (name + ".tmp");
     const auto final = folder_ / (name + ".eml");
     const std::string text = Compose(message, now);

@@ -55,6 +55,8 @@ std::optional<HttpResponse> StudioRole::Media(Storage& storage, std::string_view
             response.contentType = row->Text(0);
             response.body = row->Text(1);
             response.headers.emplace_back("Cache-Control", "max-age=300");
+            // The type was taken from the picture's bytes; no browser should guess another.
+            response.headers.emplace_back("X-Content-Type-Options", "nosniff");
             found = std::move(response);
         }
     });

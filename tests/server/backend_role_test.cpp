@@ -234,9 +234,10 @@ TEST_P(BackendTest, DisplayNameAndEvents) {
 }
 
 TEST_P(BackendTest, StatsShowTheLevelFunnelFromFinishedLevels) {
-    // Three players: one finished 3 levels, one 1, one (sending text, as a tolerant client may) 2.
+    // Four players: one finished 3 levels, one 1, one (sending text, as a tolerant client may)
+    // 2, and one far ahead at 9.
     const std::vector<std::pair<std::string, std::vector<std::string>>> played = {
-        {"p1", {"0", "1", "2", "3"}}, {"p2", {"0", "1"}}, {"p3", {"\"2\""}}};
+        {"p1", {"0", "1", "2", "3"}}, {"p2", {"0", "1"}}, {"p3", {"\"2\""}}, {"p5", {"9"}}};
     for (const auto& [device, levels] : played) {
         const Player p = Login(device);
         for (const std::string& level : levels)
@@ -250,11 +251,10 @@ TEST_P(BackendTest, StatsShowTheLevelFunnelFromFinishedLevels) {
     }
     Login("p4");  // a player who never finished a level
     const std::string stats = server->Admin({"stats"}).out;
-    EXPECT_NE(stats.find("players: 4"), std::string::npos) << stats;
-    EXPECT_NE(stats.find("level     1: 3\n"), std::string::npos) << stats;
-    EXPECT_NE(stats.find("level     2: 2\n"), std::string::npos) << stats;
-    EXPECT_NE(stats.find("level     3: 1\n"), std::string::npos) << stats;
-    EXPECT_EQ(stats.find("level     4:"), std::string::npos) << stats;
+    EXPECT_NE(stats.find("players: 5"), std::string::npos) << stats;
+    EXPECT_NE(stats.find("  level     1: 4\n  level     2: 3\n  level     3: 2\n  levels 4-9: 1\n"), std::string::npos)
+        << stats;
+    EXPECT_EQ(stats.find("level    10"), std::string::npos) << stats;
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, BackendTest, ::testing::Values(SqliteBackend()), BackendName);
