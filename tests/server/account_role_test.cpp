@@ -165,6 +165,9 @@ TEST_P(AccountTest, AGiftCodeIsCreditedOnceThenAnswersZero) {
     EXPECT_EQ(first.status, 200);
     EXPECT_EQ(GiftAmountAsTheGameReads(first.body), 50) << first.body;
     EXPECT_EQ(GiftAmountAsTheGameReads(http.Get("/account/gift.php?gid=WELCOME").body), 0);
+    const std::string log = server->Log();
+    EXPECT_NE(log.find("/account/gift.php"), std::string::npos);
+    EXPECT_EQ(log.find("WELCOME"), std::string::npos) << "a gift code reached the log";
 }
 
 TEST_P(AccountTest, GiftCodesAnswerByUsesAndExpiry) {
