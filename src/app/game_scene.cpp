@@ -286,6 +286,12 @@ void BuildGameScene(Scene&) {
     Object& canvas = Object::Create("Canvas");
     canvas.transform().sizeDelta = {kWidth, kHeight};
     Object& screens = Layer(canvas, "Screens");
+    // Under every screen, so a fade from one to the next passes through the theme's background,
+    // never through the dark of the window.
+    auto& under = screens.AddComponent<Image>();
+    under.color = UiPalette::Background();
+    under.raycastTarget = false;
+    ThemeColor(screens, ThemeCatalogue::kBackground);
     // The coin counter stays at the top left of every screen, over the screens and under the popups.
     Object& hud = Layer(canvas, "Hud");
     Object& hudBar = hud.CreateChild("TopBar");

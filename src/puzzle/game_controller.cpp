@@ -284,6 +284,17 @@ std::u16string GameController::GetHintWord(const std::u16string& word) {
     return word.substr(0, 1) + std::u16string(word.size() - 1, u'_');
 }
 
+std::u16string GameController::HintLabelText(const std::u16string& word) {
+    // The blanks of "ک___" run together into one line when drawn; apart, a player can count them.
+    const std::u16string hint = GetHintWord(word);
+    std::u16string shown;
+    for (char16_t c : hint) {
+        if (c == u'_' && !shown.empty()) shown += u' ';
+        shown += c;
+    }
+    return shown;
+}
+
 void GameController::SetProgress(int found) {
     const int total = activeLevelData ? static_cast<int>(activeLevelData->Words().size()) : 0;
     Object* picture = LevelPicture.get();
@@ -372,7 +383,7 @@ void GameController::ShowHintOnLevelPicture(const std::u16string& word) {
     activeLevelSaveData->WordHint[word] = id;
     if (!picture || !AnswerWord) return;
     Object& label = AnswerWord(*picture);
-    SetLabelText(label, GetHintWord(word));
+    SetLabelText(label, HintLabelText(word));
     PlaceLabel(label, located ? at : Vec2{0, 0});
     AnswersWithHint.emplace_back(&label);
     hintLabelIds.push_back(id);

@@ -95,6 +95,8 @@ public:
 
     // The word's first letter followed by one "_" per further letter.
     static std::u16string GetHintWord(const std::u16string& word);
+    // What the letter-hint label shows: the hint word with its blanks set apart ("ک _ _").
+    static std::u16string HintLabelText(const std::u16string& word);
 
     void OnGridHandlerSelectedWordChanged(const std::u16string& word);
     void OnGridHandlerWordSelected(const std::u16string& word, const std::vector<Position>& positions);

@@ -167,6 +167,10 @@ void GridLetterTile::Move(Vec2 toPos, AnimFinished animFinished) {
 
 void GridLetterTile::Remove(AnimFinished animFinished) {
     if (Text* t = letterText.get()) t->GetObject().SetActive(false);
+    // A found word's tiles leave in the selected look the player made them with, not in the
+    // plain look the release painted a moment before.
+    EndRefused();
+    Paint(selectedBkgImage, selectedBkgColor, selectedLetterColor, false);
     auto& fade = UIAnimation::Alpha(GetObject(), 0, fadeAnimDuration);
     fade.style = UIAnimation::Style::EaseOut;
     fade.OnAnimationFinished = [done = std::move(animFinished)](Object& o) {

@@ -169,6 +169,28 @@ Button& BuildPrimaryButton(Object& parent, const std::string& name, const std::s
     return button;
 }
 
+void ProgressFillShape::Start() {
+    lateUpdate = Engine::OnLateUpdate().Subscribe([this] { Align(); });
+    Align();
+}
+
+void ProgressFillShape::Align() {
+    const Slider* bar = slider.get();
+    if (!bar) return;
+    Transform& t = transform();
+    const Rect whole = bar->transform().rect();
+    Vec2 end{0, 0.5f};
+    switch (bar->direction) {
+        case Slider::Direction::LeftToRight: end = {0, 0.5f}; break;
+        case Slider::Direction::RightToLeft: end = {1, 0.5f}; break;
+        case Slider::Direction::BottomToTop: end = {0.5f, 0}; break;
+        case Slider::Direction::TopToBottom: end = {0.5f, 1}; break;
+    }
+    t.anchorMin = t.anchorMax = t.pivot = end;
+    t.anchoredPosition = {0, 0};
+    t.sizeDelta = {whole.width, whole.height};
+}
+
 Slider& BuildProgressBar(Object& parent, const std::string& name, Vec2 size) {
     Object& object = parent.CreateChild(name);
     object.transform().sizeDelta = size;
@@ -178,15 +200,21 @@ Slider& BuildProgressBar(Object& parent, const std::string& name, Vec2 size) {
     track.raycastTarget = false;
     FollowThemeColor(object, ThemeCatalogue::kMuted);
 
+    // The slider moves the fill rectangle; it only clips. Inside it the fill is drawn at the full
+    // bar's shape from the bar's fixed end, so the part shown always has the track's rounded end,
+    // nothing shows at 0 and no sliver of a squeezed pill appears near it.
     Object& fill = object.CreateChild("Fill");
     fill.transform().StretchToParent();
-    auto& fillImage = fill.AddComponent<Image>();
+    fill.AddComponent<RectMask2D>();
+    Object& shape = fill.CreateChild("Shape");
+    auto& fillImage = shape.AddComponent<Image>();
     fillImage.color = UiPalette::Accent();
     fillImage.cornerRadius = size.y / 2;
     fillImage.raycastTarget = false;
-    FollowThemeColor(fill, ThemeCatalogue::kAccent);
+    FollowThemeColor(shape, ThemeCatalogue::kAccent);
 
     auto& slider = object.AddComponent<Slider>();
+    shape.AddComponent<ProgressFillShape>().slider = &slider;
     slider.interactable = false;
     slider.fillRect = &fill.transform();
     slider.SetValueWithoutNotify(0);

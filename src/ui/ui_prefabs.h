@@ -101,6 +101,16 @@ Button& BuildIconButton(Object& parent, const std::string& name, const std::stri
 // A pill in the theme's button colour with a bold caption.
 Button& BuildPrimaryButton(Object& parent, const std::string& name, const std::string& caption, Vec2 position,
                            Vec2 size = {600, 150}, bool clickSound = true);
+// Keeps a progress bar's fill shape at the bar's full size, anchored at the end it fills from.
+class ProgressFillShape : public Component {
+public:
+    Ref<Slider> slider;
+    void Align();
+    void Start() override;
+
+private:
+    Subscription lateUpdate;
+};
 // A bar with a track and a fill rectangle; value 0..1 unless changed.
 Slider& BuildProgressBar(Object& parent, const std::string& name, Vec2 size);
 // A vertical list that scrolls inside a clipping viewport; the caller places the viewport and

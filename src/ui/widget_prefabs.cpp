@@ -5,6 +5,7 @@
 
 #include "lang/language_manager.h"
 #include "lang/rtl_text.h"
+#include "platform/engine.h"
 #include "platform/graphic.h"
 #include "platform/layout.h"
 #include "platform/scene.h"
@@ -56,13 +57,42 @@ Image& Shape(Object& parent, const std::string& name, Vec2 size, Vec2 position, 
     return image;
 }
 
+// Keeps a coin a disc whatever rectangle it is given: a flying coin takes the size of where it
+// starts (a wide badge, a button) and of where it lands.
+class RoundCoin : public Component {
+public:
+    Ref<Image> rim, face;
+    void Start() override {
+        lateUpdate = Engine::OnLateUpdate().Subscribe([this] { Fit(); });
+        Fit();
+    }
+    void Fit() {
+        const Rect r = transform().rect();
+        const float d = std::max(0.0f, std::min(r.width, r.height));
+        if (Image* i = rim.get()) {
+            i->transform().sizeDelta = {d, d};
+            i->cornerRadius = d / 2;
+        }
+        if (Image* i = face.get()) {
+            i->transform().sizeDelta = {d * 0.8f, d * 0.8f};
+            i->cornerRadius = d * 0.4f;
+        }
+    }
+
+private:
+    Subscription lateUpdate;
+};
+
 // A gold disc with a darker rim: the coin icon and the flying coin.
 Object& Coin(Object& parent, const std::string& name, float size) {
-    Image& rim = Shape(parent, name, {size, size}, {0, 0}, GoldEdge(), size / 2);
+    Object& root = parent.CreateChild(name);
+    root.transform().sizeDelta = {size, size};
+    Image& rim = Shape(root, "Rim", {size, size}, {0, 0}, GoldEdge(), size / 2);
     Image& face = Shape(rim.GetObject(), "Face", {size * 0.8f, size * 0.8f}, {0, 0}, Gold(), size * 0.4f);
-    face.transform().StretchToParent();
-    face.transform().sizeDelta = {-size * 0.2f, -size * 0.2f};
-    return rim.GetObject();
+    auto& round = root.AddComponent<RoundCoin>();
+    round.rim = &rim;
+    round.face = &face;
+    return root;
 }
 
 Text& Label(Object& parent, const std::string& name, const std::string& text, int size, FontWeight weight, Color color,

@@ -228,7 +228,7 @@ TEST_F(ShippedLabels, EveryLabelIsDrawnJoinedInLogicalOrderWithGlyphsOfTheFont) 
                 Object* answer = controller.AnswerWordsAdded.back().get();
                 ASSERT_TRUE(hint && answer) << where;
                 const std::pair<Object*, std::u16string> labels[] = {
-                    {hint, Glyphfall::GameController::GetHintWord(word)}, {answer, written}};
+                    {hint, Glyphfall::GameController::HintLabelText(word)}, {answer, written}};
                 for (const auto& [label, typed] : labels) {
                     auto* text = label->GetComponentInChildren<Glyphfall::HintText>(true);
                     ASSERT_NE(text, nullptr);

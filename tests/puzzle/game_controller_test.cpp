@@ -155,7 +155,7 @@ TEST_F(GameControllerTest, LetterHintIsReplacedByTheAnswerWhenItsWordIsFound) {
     ASSERT_TRUE(controller->ShowLetterHint());
     ASSERT_EQ(controller->AnswersWithHint.size(), 1u);
     Object* hint = controller->AnswersWithHint[0].get();
-    EXPECT_EQ(hint->GetComponentInChildren<Glyphfall::HintText>(true)->text, ToUtf8(u"C__"));
+    EXPECT_EQ(hint->GetComponentInChildren<Glyphfall::HintText>(true)->text, ToUtf8(u"C _ _"));
     EXPECT_EQ(hint->transform().anchoredPosition, (Vec2{40 - 512, -30}));
     EXPECT_TRUE(controller->ShowLetterHint());   // then AB
     EXPECT_FALSE(controller->ShowLetterHint());  // every word has one
@@ -259,6 +259,9 @@ TEST(GameControllerText, HintWordKeepsTheFirstLetter) {
     EXPECT_EQ(GameController::GetHintWord(u"کتاب"), u"ک___");
     EXPECT_EQ(GameController::GetHintWord(u"آ"), u"آ");
     EXPECT_EQ(GameController::GetHintWord(u""), u"");
+    // On the picture the blanks stand apart, so a player can count them.
+    EXPECT_EQ(GameController::HintLabelText(u"کتاب"), u"ک _ _ _");
+    EXPECT_EQ(GameController::HintLabelText(u"آ"), u"آ");
     EXPECT_EQ((SelectableWord{u"AB", 1, 2, true, false}).ToString(), "AB row:1 col2 isVert:True isRev:False");
 }
 

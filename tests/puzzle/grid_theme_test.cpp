@@ -74,6 +74,21 @@ TEST_F(GridThemeTest, RefusedTilesShakeInTheRefusedLookThenTakeTheirOwnBack) {
     EXPECT_EQ(tile.bkgImage->color, colour(ThemeCatalogue::kTileSelectedBkg)) << "the refused end must not undo it";
 }
 
+// A found word's tiles fade out in the selected look they were found in, not in the plain one.
+TEST_F(GridThemeTest, AFoundTileFadesOutInItsSelectedLook) {
+    Object& managers = Object::Create("managers");
+    BuildThemeManager(managers);
+    GridLetterTile& tile = MakeTile(ThemedTilePrefab(PuzzlePrefabs::LetterTilePrefab()));
+    tile.SetSelected(false, false);  // what the release does just before the word is judged
+    bool finished = false;
+    tile.Remove([&](Object&) { finished = true; });
+    EXPECT_EQ(tile.bkgImage->color, tile.selectedBkgColor);
+    Engine::StepSeconds(tile.fadeAnimDuration / 2);
+    EXPECT_EQ(tile.bkgImage->color, tile.selectedBkgColor);
+    Engine::StepSeconds(tile.fadeAnimDuration);
+    EXPECT_TRUE(finished);
+}
+
 TEST_F(GridThemeTest, UnknownIdLogsAndKeepsTheColour) {
     Object& managers = Object::Create("managers");
     BuildThemeManager(managers);
