@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "admin_commands.h"
+#include "platform/application.h"
 #include "platform/log.h"
 #include "server_app.h"
 
@@ -27,6 +28,7 @@ using Tessary::Server::ServerOptions;
 int main(int argc, char** argv) {
     ServerOptions options;
     CLI::App cli{"Glyphfall content host and studio services"};
+    cli.set_version_flag("--version", "glyphfall-server " + Tessary::Application::version(), "Print the version and exit");
     // Behind a reverse proxy every client has the proxy's address: raise the cap there.
     cli.add_option("--max-connections-per-address", options.limits.maxConnectionsPerAddress,
                    "Open connections one client address may hold")

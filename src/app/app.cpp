@@ -30,6 +30,7 @@ bool App::Setup() {
     }
     const auto data = Application::persistentDataPath();
     Log::Info("[App] Data folder: {}", data.string());
+    Log::Info("[App] Assets folder: {}", Application::assetsPath().string());
 
     Settings& settings = Settings::Global();
     const auto config = cl_.configFile.empty() ? Application::assetsPath() / "config" / "game.json"
@@ -46,6 +47,10 @@ bool App::Setup() {
 }
 
 int App::Run() {
+    if (std::string error; !Application::LocateAssets(error)) {
+        std::fprintf(stderr, "glyphfall: %s\n", error.c_str());
+        return 1;
+    }
     SdlSystem sdl(cl_.headless);
     if (!cl_.headless && (!sdl.videoReady() || sdl.videoIsInvisible())) {
         std::fprintf(stderr, "glyphfall: no display to open a window on%s%s; run with --headless (or from a desktop session)\n",

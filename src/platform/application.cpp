@@ -1,5 +1,6 @@
 #include "platform/application.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -72,20 +73,63 @@ bool Application::SetPersistentDataPath(const fs::path& folder) {
     return true;
 }
 
+std::vector<fs::path> Application::AssetSearchPaths(const fs::path& executableFolder, const char* environmentValue) {
+    std::vector<fs::path> paths;
+    // A build-tree binary (the game, a test, a tool) plays with the assets of its own sources.
+    const fs::path build = fs::path(GLYPHFALL_BUILD_DIR).lexically_normal();
+    const fs::path exe = executableFolder.lexically_normal();
+    const bool inBuildTree = std::mismatch(build.begin(), build.end(), exe.begin(), exe.end()).first == build.end();
+    if (!executableFolder.empty() && inBuildTree) paths.push_back(fs::path(GLYPHFALL_SOURCE_DIR) / "assets");
+    if (!executableFolder.empty()) {
+        paths.push_back(exe / "assets");
+        paths.push_back((exe / ".." / "share" / "glyphfall").lexically_normal());
+    }
+    if (environmentValue && *environmentValue) paths.emplace_back(environmentValue);
+    return paths;
+}
+
+bool Application::IsAssetsFolder(const fs::path& folder) {
+    std::error_code ec;
+    return fs::is_regular_file(folder / "config" / "game.json", ec);
+}
+
 const fs::path& Application::assetsPath() {
     auto& s = State();
-    if (!s.assetsPath.empty()) return s.assetsPath;
-    if (const char* env = std::getenv("GLYPHFALL_ASSETS"); env && *env) {
-        s.assetsPath = env;
-    } else if (const fs::path beside = ExecutableFolder() / "assets"; fs::exists(beside / "config")) {
-        s.assetsPath = beside;
-    } else {
-        s.assetsPath = fs::path(GLYPHFALL_SOURCE_DIR) / "assets";
+    if (s.assetsPath.empty()) {
+        for (const auto& folder : AssetSearchPaths(ExecutableFolder(), std::getenv("GLYPHFALL_ASSETS"))) {
+            if (!IsAssetsFolder(folder)) continue;
+            std::error_code ec;
+            s.assetsPath = fs::absolute(folder, ec);
+            if (ec) s.assetsPath = folder;
+            break;
+        }
     }
     return s.assetsPath;
 }
 
 void Application::SetAssetsPath(const fs::path& folder) { State().assetsPath = folder; }
+
+bool Application::LocateAssets(std::string& error) {
+    if (!assetsPath().empty()) return true;
+    const char* env = std::getenv("GLYPHFALL_ASSETS");
+    std::string places;
+    for (const auto& folder : AssetSearchPaths(ExecutableFolder(), nullptr)) places += folder.string() + ", ";
+    places += (env && *env) ? "$GLYPHFALL_ASSETS (" + std::string(env) + ")" : std::string("$GLYPHFALL_ASSETS (not set)");
+    error = "no assets folder (one holding config/game.json) in " + places;
+    return false;
+}
+
+fs::path Application::ThirdPartyNoticesPath() {
+    const fs::path& assets = assetsPath();
+    if (assets.empty()) return {};
+    // Installed: <prefix>/share/glyphfall beside <prefix>/share/doc/glyphfall; a source tree or an
+    // unpacked folder keeps the notices one level above its assets.
+    for (const fs::path& file : {assets / ".." / "doc" / "glyphfall" / "THIRD_PARTY.md", assets / ".." / "THIRD_PARTY.md"}) {
+        std::error_code ec;
+        if (fs::is_regular_file(file, ec)) return fs::weakly_canonical(file, ec);
+    }
+    return {};
+}
 
 std::string Application::version() { return GLYPHFALL_VERSION; }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace Tessary {
 
@@ -17,10 +18,20 @@ public:
     static bool SetPersistentDataPath(const std::filesystem::path& folder);
     static std::filesystem::path DefaultDataPath();
 
-    // The read-only game assets (fonts, levels, config): $GLYPHFALL_ASSETS, else the folder
-    // beside the executable, else the source tree's.
+    // The read-only game assets (fonts, levels, config): the first folder of AssetSearchPaths()
+    // that holds config/game.json; empty when none does (LocateAssets reports that).
     static const std::filesystem::path& assetsPath();
     static void SetAssetsPath(const std::filesystem::path& folder);
+    // Where assets are looked for, in order: an "assets" folder beside the executable, the
+    // install prefix's share/glyphfall (the executable's ../share/glyphfall), $GLYPHFALL_ASSETS.
+    // A binary inside its build tree uses the source tree's assets before all of them.
+    static std::vector<std::filesystem::path> AssetSearchPaths(const std::filesystem::path& executableFolder,
+                                                               const char* environmentValue);
+    static bool IsAssetsFolder(const std::filesystem::path& folder);
+    // Finds the assets; false with `error` set to one line naming every place it looked.
+    static bool LocateAssets(std::string& error);
+    // The third-party notices: installed beside the other documents, else the source tree's.
+    static std::filesystem::path ThirdPartyNoticesPath();
 
     static std::string identifier() { return kIdentifier; }
     static std::string version();

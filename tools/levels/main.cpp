@@ -1,5 +1,6 @@
 #include "levels_tool.h"
 
+#include "platform/application.h"
 #include "platform/log.h"
 
 #include <CLI/CLI.hpp>
@@ -9,6 +10,7 @@
 int main(int argc, char** argv) {
     using namespace Tessary::Glyphfall::LevelsTool;
     CLI::App app{"glyphfall-levels: boards and level content checks for Glyphfall"};
+    app.set_version_flag("--version", "glyphfall-levels " + Tessary::Application::version(), "Print the version and exit");
     app.require_subcommand(1);
 
     BoardOptions board;
@@ -33,7 +35,7 @@ int main(int argc, char** argv) {
         "extra-word list, a board at the first-board size");
     validateCommand->add_option("dir", validate.dir, "Folder of level files")->required();
     validateCommand->add_option("--words", validate.wordsFile,
-                                "Extra-word list (default: assets/words/<lang>.txt for a folder named fa or ar)");
+                                "Extra-word list (default: the game's words/<lang>.txt for a folder named fa or ar)");
 
     validateCommand->add_option("--lang", validate.language,
                                 "Language of the label boxes checked: fa, ar or both (default: fa or ar for a "

@@ -1,5 +1,6 @@
 #include "levels_tool.h"
 
+#include "platform/application.h"
 #include "platform/log.h"
 #include "platform/picture_decoder.h"
 #include "puzzle/answer_label.h"
@@ -294,7 +295,7 @@ int RunValidate(const ValidateOptions& options, std::ostream& out, std::ostream&
 
     // Extra-word lists: the one given, or the folder's language, or both for the shared content folder.
     std::vector<fs::path> listPaths;
-    const fs::path words = fs::path(GLYPHFALL_SOURCE_DIR) / "assets" / "words";
+    const fs::path words = Application::assetsPath() / "words";
     const auto language = fs::absolute(options.dir).lexically_normal().filename().string();
     if (!options.wordsFile.empty()) listPaths = {options.wordsFile};
     else if (language == "fa" || language == "ar") listPaths = {words / (language + ".txt")};
