@@ -11,6 +11,7 @@
 #include "platform/application.h"
 #include "platform/button.h"
 #include "platform/canvas.h"
+#include "platform/device_services.h"
 #include "platform/graphic.h"
 #include "platform/log.h"
 #include "platform/object.h"
@@ -357,6 +358,13 @@ void BuildGameScene(Scene&) {
                           UiPalette::Ink());
     credits.transform().anchoredPosition = {0, -250};
     credits.transform().sizeDelta = {800, 50};
+    // A tap opens the full notices of everything the game ships.
+    credits.raycastTarget = true;
+    credits.GetObject().AddComponent<Button>().onClick.AddListener([] {
+        const auto notices = Application::ThirdPartyNoticesPath();
+        if (notices.empty()) Log::Warning("[Settings] No third-party notices beside the assets");
+        else Application::OpenURL(FileUrl(notices));
+    });
     RewardAdGrantedPopup& reward = BuildRewardAdGrantedPopup(popups, tr.persian);
     Object& shopGate = BuildUnlockShopPanel(popups, tr.persian);
     // Progress that is not being kept, or a save set aside as damaged: the player hears of it.

@@ -123,10 +123,12 @@ fs::path Application::ThirdPartyNoticesPath() {
     const fs::path& assets = assetsPath();
     if (assets.empty()) return {};
     // Installed: <prefix>/share/glyphfall beside <prefix>/share/doc/glyphfall; a source tree or an
-    // unpacked folder keeps the notices one level above its assets.
-    for (const fs::path& file : {assets / ".." / "doc" / "glyphfall" / "THIRD_PARTY.md", assets / ".." / "THIRD_PARTY.md"}) {
+    // unpacked folder keeps the notices one level above its assets. Lexically: the assets
+    // folder may be a link into another tree.
+    const fs::path above = (assets / "..").lexically_normal();
+    for (const fs::path& file : {above / "doc" / "glyphfall" / "THIRD_PARTY.md", above / "THIRD_PARTY.md"}) {
         std::error_code ec;
-        if (fs::is_regular_file(file, ec)) return fs::weakly_canonical(file, ec);
+        if (fs::is_regular_file(file, ec)) return file;
     }
     return {};
 }

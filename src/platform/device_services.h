@@ -3,6 +3,7 @@
 // address, the clipboard. The desktop build hands addresses to the desktop's opener; tests
 // install a recording fake.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +13,8 @@ namespace Tessary {
 class DeviceServices {
 public:
     virtual ~DeviceServices() = default;
-    // Opens a web address in the system's browser; only http, https and mailto are passed on.
+    // Opens a web address in the system's browser; only http, https and mailto are passed on,
+    // and the file address of the game's third-party notices.
     virtual bool OpenUrl(const std::string& url) = 0;
     virtual void SetClipboardText(const std::string& text) = 0;
     virtual std::string GetClipboardText() const = 0;
@@ -45,7 +47,10 @@ public:
     std::string GetClipboardText() const override { return clipboard; }
 };
 
-// Whether an address is one we hand to the system: http, https or mailto, no control characters.
+// Whether an address is one we hand to the system: http, https or mailto without control
+// characters, or exactly FileUrl(Application::ThirdPartyNoticesPath()).
 bool IsOpenableUrl(const std::string& url);
+// A file:// address for an absolute path, every byte outside [A-Za-z0-9/._~-] percent-encoded.
+std::string FileUrl(const std::filesystem::path& file);
 
 }  // namespace Tessary

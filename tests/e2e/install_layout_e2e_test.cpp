@@ -6,9 +6,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 namespace Tessary::Testing {
 namespace {
@@ -57,12 +61,13 @@ protected:
         std::error_code ec;
         fs::remove_all(prefix, ec);
     }
-    Output Start(const std::string& assetsVariable) const {
+    Output Start(const std::string& assetsVariable, const std::string& arguments = "--headless --frames 1",
+                 const std::string& environment = "") const {
         const std::string env = assetsVariable.empty() ? "env -u GLYPHFALL_ASSETS"
                                                         : "env GLYPHFALL_ASSETS=" + Quote(assetsVariable);
         // From another folder, so nothing is found relative to the working directory.
-        return RunCommand("cd / && " + env + " " + Quote(binary.string()) + " --headless --frames 1 --data-dir " +
-                   Quote((prefix / "data").string()));
+        return RunCommand("cd / && " + env + " " + environment + " " + Quote(binary.string()) + " " + arguments +
+                          " --data-dir " + Quote((prefix / "data").string()));
     }
 };
 
@@ -106,6 +111,29 @@ TEST_F(InstallLayoutE2E, NoAssetsAnywhereIsOneLineNamingEachPlaceAndExitOne) {
     const Output unset = Start("");
     EXPECT_EQ(unset.exitCode, 1);
     EXPECT_NE(unset.text.find("$GLYPHFALL_ASSETS (not set)"), std::string::npos) << unset.text;
+}
+
+TEST_F(InstallLayoutE2E, CreditLineOpensTheInstalledNotices) {
+    fs::create_directories(prefix / "share" / "doc" / "glyphfall");
+    fs::create_directory_symlink(kAssets, prefix / "share" / "glyphfall");
+    const fs::path notices = prefix / "share" / "doc" / "glyphfall" / "THIRD_PARTY.md";
+    fs::copy_file(fs::path(GLYPHFALL_SOURCE_DIR) / "THIRD_PARTY.md", notices);
+    // The system opener is replaced by one that writes down what it was asked to open.
+    fs::create_directories(prefix / "opener");
+    const fs::path opened = prefix / "opener" / "opened";
+    std::ofstream(prefix / "opener" / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " << Quote(opened.string())
+                                                  << "\n";
+    fs::permissions(prefix / "opener" / "xdg-open", fs::perms::owner_all);
+    std::ofstream(prefix / "script.txt") << "wait 3.5\npress SettingsButton\nwait 1\npress Credits\nwait 1\nquit\n";
+
+    const Output out = Start("", "--script " + Quote((prefix / "script.txt").string()),
+                             "PATH=" + Quote((prefix / "opener").string()) + ":\"$PATH\"");
+    EXPECT_EQ(out.exitCode, 0) << out.text;
+    // The opener runs on its own and may still be starting when the game has quit.
+    for (int i = 0; i < 250 && !fs::exists(opened); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::stringstream seen;
+    seen << std::ifstream(opened).rdbuf();
+    EXPECT_EQ(seen.str(), "file://" + notices.string() + "\n") << out.text;
 }
 
 TEST(VersionE2E, GameAndServerPrintTheProjectVersion) {

@@ -81,5 +81,32 @@ TEST_F(ApplicationTest, OnlyWebAddressesAreHandedToTheSystem) {
     EXPECT_EQ(Application::GetClipboard(), "کد");
 }
 
+TEST_F(ApplicationTest, TheNoticesAreTheOnlyLocalFileHandedToTheSystem) {
+    const fs::path assets = Application::assetsPath();
+    // An installed layout, in a folder whose name needs encoding in an address.
+    const fs::path prefix = folder / "a prefix";
+    fs::create_directories(prefix / "share" / "glyphfall");
+    fs::create_directories(prefix / "share" / "doc" / "glyphfall");
+    std::ofstream(prefix / "share" / "doc" / "glyphfall" / "THIRD_PARTY.md") << "notices\n";
+    std::ofstream(prefix / "share" / "THIRD_PARTY.md") << "not these\n";
+    Application::SetAssetsPath(prefix / "share" / "glyphfall");
+    const fs::path notices = Application::ThirdPartyNoticesPath();
+    EXPECT_EQ(notices, prefix / "share" / "doc" / "glyphfall" / "THIRD_PARTY.md");
+    const std::string url = FileUrl(notices);
+    EXPECT_EQ(url.find(' '), std::string::npos) << url;
+    EXPECT_NE(url.find("/a%20prefix/share/doc/glyphfall/THIRD_PARTY.md"), std::string::npos) << url;
+    EXPECT_TRUE(IsOpenableUrl(url));
+    EXPECT_FALSE(IsOpenableUrl(FileUrl(prefix / "share" / "THIRD_PARTY.md")));
+    EXPECT_FALSE(IsOpenableUrl(url + "/../../../../etc/passwd"));
+
+    // A source tree or unpacked folder: the notices sit one level above the assets.
+    fs::remove_all(prefix / "share" / "doc");
+    EXPECT_EQ(Application::ThirdPartyNoticesPath(), prefix / "share" / "THIRD_PARTY.md");
+    fs::remove(prefix / "share" / "THIRD_PARTY.md");
+    EXPECT_TRUE(Application::ThirdPartyNoticesPath().empty());
+    EXPECT_FALSE(IsOpenableUrl("file://"));
+    Application::SetAssetsPath(assets);
+}
+
 }  // namespace
 }  // namespace Tessary
