@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/application.h"
 #include "platform/log.h"
 
 namespace Tessary {
@@ -21,6 +22,10 @@ SdlSystem::SdlSystem(bool headless) {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
 #if defined(__linux__) && !defined(__ANDROID__)
+    // The desktop matches the window to its menu entry and icon by this class (X11) or app id
+    // (Wayland), which must be the desktop entry's name. A value the player set is kept.
+    setenv("SDL_VIDEO_X11_WMCLASS", Application::kIdentifier, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", Application::kIdentifier, 0);
     // Probing for a desktop with none running only prints noise from the display libraries.
     if (!headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
         error_ = "neither DISPLAY nor WAYLAND_DISPLAY is set";
