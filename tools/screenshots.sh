@@ -37,9 +37,15 @@ for lang in fa ar; do
     run "complete-$lang" "wait 3.5\npress playButton\nawait board\nsolve\nwait 1.2\nscreenshot $out/level_complete_$lang.png\nquit\n" --lang "$lang"
 done
 
-# The night theme, the darkest: every label must follow it.
+# Every screen and popup in two themes, saffron (0) and night (1), the darkest: every label must
+# follow the theme.
+tour() {  # tour THEME NAME LANG
+    local theme=$1 name=$2 lang=$3 p="$out/$2"
+    run "tour-$name-$lang" "wait 3.5\nscreenshot ${p}_main_$lang.png\npress LevelListButton\nwait 1\nscreenshot ${p}_levels_$lang.png\nkey back\nwait 1\npress ThemesButton\nwait 1\nscreenshot ${p}_themes_$lang.png\nkey back\nwait 1\npress SettingsButton\nwait 1\nscreenshot ${p}_settings_$lang.png\npress Close\nwait 1\npress playButton\nawait board\nwait 1\nscreenshot ${p}_game_$lang.png\npress ExtraWords\nwait 1\nscreenshot ${p}_extra_words_$lang.png\npress Ok\nwait 1\nawait board\nsolve\nwait 1.2\nscreenshot ${p}_complete_$lang.png\nquit\n" --lang "$lang" --set "dev.active_theme=$theme"
+}
 for lang in fa ar; do
-    run "night-$lang" "wait 3.5\nscreenshot $out/night_main_$lang.png\npress LevelListButton\nwait 1\nscreenshot $out/night_levels_$lang.png\nkey back\nwait 1\npress ThemesButton\nwait 1\nscreenshot $out/night_themes_$lang.png\nquit\n" --lang "$lang" --set dev.active_theme=1
+    tour 0 saffron "$lang"
+    tour 1 night "$lang"
 done
 
 for theme in 0 1 2 3 4; do
