@@ -14,6 +14,8 @@
 namespace Tessary::Testing {
 namespace {
 
+// The test starts on level 20 through a development option; a build without them has nothing to run.
+#ifdef GLYPHFALL_DEV_BUILD
 struct Box {
     double left, top, right, bottom;  // canvas units, y down from the top
 };
@@ -33,7 +35,6 @@ std::vector<const JsonValue*> States(const GameRun& run) {
 
 class LayoutE2E : public ::testing::TestWithParam<const char*> {};
 
-#ifdef GLYPHFALL_DEV_BUILD
 TEST_P(LayoutE2E, LevelTwentyBoardFillsItsBandAndItsAnswersStayOnThePicture) {
     // The board comes from a worker in real time while the script runs frames as fast as it
     // can: on a loaded machine the first look may come before it, so look again.
