@@ -142,10 +142,13 @@ protected:
         Engine::StepFrames(1);
     }
 
+    void CheckEveryLabel();
     std::filesystem::path folder;
 };
 
-TEST_F(SceneContrastTest, EveryLabelReadsOnItsGroundInEveryTheme) {
+// The whole check for the scene as built in the current language.
+void SceneContrastTest::CheckEveryLabel() {
+    const std::string language = LanguageManager::IsPersian() ? "fa" : "ar";
     ASSERT_TRUE(SceneManager::LoadSceneNow(kMainSceneName));
     Engine::StepFrames(3);
     GameManager* game = GameManager::Instance();
@@ -194,15 +197,23 @@ TEST_F(SceneContrastTest, EveryLabelReadsOnItsGroundInEveryTheme) {
                 const Color ground = GroundOf(text->GetObject());
                 const double ratio = Contrast(ink, ground);
                 worst = std::min(worst, ratio);
-                EXPECT_GE(ratio, 4.5) << themes->Themes()[static_cast<size_t>(t)].arName << ": "
+                EXPECT_GE(ratio, 4.5) << language << " " << themes->Themes()[static_cast<size_t>(t)].arName << ": "
                                       << PathOf(text->GetObject()) << " \"" << text->text << "\" ink " << Hex(ink)
                                       << " on " << Hex(ground);
             }
         }
         play->SetActive(true);
         done->SetActive(false);
-        std::printf("%s: %zu labels, lowest contrast %.2f\n", themes->Themes()[static_cast<size_t>(t)].arName.c_str(),
-                    count, worst);
+        std::printf("%s %s: %zu labels, lowest contrast %.2f\n", language.c_str(),
+                    themes->Themes()[static_cast<size_t>(t)].arName.c_str(), count, worst);
+    }
+}
+
+TEST_F(SceneContrastTest, EveryLabelReadsOnItsGroundInEveryTheme) {
+    for (GameLanguage language : {GameLanguage::Persian, GameLanguage::Arabic}) {
+        LanguageManager::CurrentLanguage = language;
+        CheckEveryLabel();
+        if (HasFatalFailure()) return;
     }
 }
 
