@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "lang/language_manager.h"
+#include "online/check_net_util.h"
 #include "platform/application.h"
 #include "platform/key_value_store.h"
 #include "platform/log.h"
@@ -469,6 +470,12 @@ void GameManager::ShowInternetPopUp() {
                 return;
             }
     popup->Show();
+}
+
+// ---- Connectivity ----
+
+void GameManager::CheckInternet() {
+    CheckNetUtil::CheckNet(*this, [this] { OnNetAvailable.Invoke(); }, [] { CheckNetUtil::ShowNoConnectionPopup(); });
 }
 
 // ---- Ads ----

@@ -84,6 +84,7 @@ public:
     // A hint the player asked for that had nothing to show (nothing was charged).
     Event<const std::string& /*hintId*/> OnHintUnavailable;
     Event<> OnExtraWordFound;
+    Event<> OnNetAvailable;                             // CheckInternet found the network
 
     // Catalogue state.
     bool IsLevelLoaded = false;
@@ -149,6 +150,10 @@ public:
     // its popups (so the back key and the close button reach it), else by activating it. Once
     // open it stays as it is.
     void ShowInternetPopUp();
+
+    // Connectivity, for screen elements: probes (CheckNetUtil); raises OnNetAvailable when the
+    // network answers, else opens "internet_checker".
+    void CheckInternet();
 
     // Ads.
     bool IsAdRemoved() const;

@@ -5,6 +5,7 @@
 #include "platform/object.h"
 #include "platform/scene.h"
 #include "platform/settings.h"
+#include "online/check_net_util.h"
 #include "platform/web_request.h"
 #include "state/game_manager.h"
 #include "ui/main_screen.h"
@@ -16,8 +17,6 @@ namespace Tessary::Glyphfall {
 
 namespace {
 constexpr float kRetrySettleSeconds = 2.0f;
-constexpr const char* kProbeUrlSetting = "probe_url";
-constexpr const char* kDefaultProbeUrl = "https://www.google.com/";
 }  // namespace
 
 void Popup::Show(const PopupData& inData, PopupClosed closed) {
@@ -110,7 +109,7 @@ struct BusyUntilDone {
 
 Routine Popup::RetryConnection() {
     BusyUntilDone busy{BusyIndicator};
-    WebRequest request = WebRequest::Get(Settings::Global().GetString(kProbeUrlSetting, kDefaultProbeUrl));
+    WebRequest request = WebRequest::Get(CheckNetUtil::ProbeUrl());
     request.Send();
     co_await request;
     co_await WaitSeconds(kRetrySettleSeconds);

@@ -134,5 +134,20 @@ TEST_F(NoConnectionTest, ClosingItDuringTheProbeTakesTheSpinnerAway) {
     EXPECT_FALSE(busy->GetObject().activeSelf());
 }
 
+TEST_F(NoConnectionTest, CheckInternetRaisesOnNetAvailableOrOpensThePopup) {
+    StartAndBuild();
+    int available = 0;
+    game->OnNetAvailable.AddListener([&] { ++available; });
+    game->CheckInternet();
+    ASSERT_TRUE(StepUntil([&] { return available == 1; }));
+    EXPECT_FALSE(panel->IsShowing());
+
+    Set("probe_url=http://127.0.0.1:" + std::to_string(Tessary::Testing::ClosedPort()) + "/");
+    game->CheckInternet();
+    ASSERT_TRUE(StepUntil([this] { return panel->IsShowing(); }));
+    EXPECT_TRUE(Open());
+    EXPECT_EQ(available, 1);
+}
+
 }  // namespace
 }  // namespace Tessary::Glyphfall::Testing
