@@ -6,6 +6,7 @@
 
 #include "lang/lang_button.h"
 #include "lang/language_manager.h"
+#include "lang/language_popup.h"
 #include "lang/rtl_text.h"
 #include "platform/animator.h"
 #include "platform/application.h"
@@ -208,25 +209,6 @@ Screen& BuildGameScreen(Object& screens, CoinCounterParts& coins, const Captions
     return screen;
 }
 
-// The language popup: two big buttons, Persian and Arabic.
-Popup& BuildLanguagePopup(Object& layer, const Captions& tr, LanguageManager& language) {
-    Popup& popup = BuildPopup<Popup>(layer, "LanguagePopup", tr.Pick("زبان", "اللغة"), 760);
-    Object& card = popup.animContainer->GetObject();
-    Button& fa = BuildPrimaryButton(card, "persianButton", "فارسی", {0, 60}, {560, 140});
-    Button& ar = BuildPrimaryButton(card, "arabicButton", "العربية", {0, -140}, {560, 140});
-    Ref<LanguageManager> lang(&language);
-    Ref<Popup> self(&popup);
-    fa.onClick.AddListener([lang, self] {
-        if (self) self->Hide(false);
-        if (lang) lang->SetPersianLang();
-    });
-    ar.onClick.AddListener([lang, self] {
-        if (self) self->Hide(false);
-        if (lang) lang->SetArabicLang();
-    });
-    return popup;
-}
-
 // A spinner shown while a language switch reloads the scene or a level waits for content.
 Animator& BuildBusyIndicator(Object& layer) {
     Object& busy = Layer(layer, "BusyIndicator");
@@ -341,7 +323,7 @@ void BuildGameScene(Scene&) {
     });
 
     // Popups.
-    Popup& languagePopup = BuildLanguagePopup(popups, tr, language);
+    Popup& languagePopup = BuildLanguagePopup(popups, tr.persian, language);
     Popup& endGame = MessagePopup(popups, "EndGamePopup", tr.Pick("پایان مراحل", "نهاية المراحل"),
                                   tr.Pick("همه‌ی مراحل را تمام کردی! مراحل تازه به‌زودی می‌آیند.",
                                           "أنهيت كل المراحل! مراحل جديدة قريبا."),

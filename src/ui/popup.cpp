@@ -51,6 +51,7 @@ void Popup::Hide(bool cancelled, const PopupData& outData) {
         PopupClosed closed = callback;  // the handler may open this popup again
         closed(cancelled, outData);
     }
+    OnClosed.Invoke(cancelled);
 
     auto& fade = UIAnimation::Alpha(GetObject(), 1, 0, animDuration);
     fade.style = UIAnimation::Style::EaseOut;

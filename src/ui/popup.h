@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/animator.h"
+#include "platform/event.h"
 #include "platform/ref.h"
 #include "platform/routine.h"
 #include "ui/animation_curve.h"
@@ -41,6 +42,9 @@ public:
     AnimationCurve animCurve;              // scale-in easing (an overshoot)
     RectTransform* animContainer = nullptr;  // the card that scales in; part of this popup
     PopupClosed callback;
+    // Raised by every Hide with its `cancelled`, whoever opened the popup (Show replaces
+    // `callback`, never these listeners).
+    Event<bool> OnClosed;
 
     bool CanAndroidBackClose() const { return canAndroidBackClose; }
     bool IsShowing() const { return isShowing; }
