@@ -328,6 +328,15 @@ void BuildGameScene(Scene&) {
                                   tr.Pick("همه‌ی مراحل را تمام کردی! مراحل تازه به‌زودی می‌آیند.",
                                           "أنهيت كل المراحل! مراحل جديدة قريبا."),
                                   tr.Pick("باشه", "حسنا"), [](Popup& p) { p.onHideEndGame(false); });
+    // A damaged level file: the player hears so and may go on.
+    Popup& unplayable = MessagePopup(
+        popups, "LevelUnreadablePopup", tr.Pick("مرحله خوانده نشد", "تعذرت قراءة المرحلة"),
+        tr.Pick("پرونده‌ی این مرحله آسیب دیده است. می‌توانی به مرحله‌ی بعد بروی.",
+                "ملف هذه المرحلة تالف. يمكنك الانتقال إلى المرحلة التالية."),
+        tr.Pick("مرحله‌ی بعد", "المرحلة التالية"), [](Popup& p) {
+            p.Hide(false);
+            if (GameManager* game = GameManager::Exists() ? GameManager::Instance() : nullptr) game->SkipUnplayableLevel();
+        });
     Popup& noCoins = MessagePopup(popups, "NotEnoughCoinsPopup", tr.Pick("سکه کافی نیست", "العملات لا تكفي"),
                                   tr.Pick("برای این راهنما سکه‌ی بیشتری لازم داری.", "تحتاج إلى عملات أكثر لهذا التلميح."),
                                   tr.Pick("باشه", "حسنا"));
@@ -366,6 +375,7 @@ void BuildGameScene(Scene&) {
     BuildPopupManager(managers,
                       {{"language", &languagePopup},
                        {"end_game", &endGame},
+                       {GameManager::kUnplayableLevelPopup, &unplayable},
                        {"not_enough_coins", &noCoins},
                        {"internet_checker", &internet},
                        {"extra_words", &extraWords},

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <exception>
+#include <utility>
 
 #include "lang/language_manager.h"
 #include "online/check_net_util.h"
@@ -416,6 +417,8 @@ void GameManager::PrePareLevel(LevelData& levelData) {
     try {
         if (levelData.Words().empty()) {
             Log::Error("[GameManager] Level {} has no words and cannot be played", levelData.LevelNumber());
+            unplayableLevel = levelData.LevelNumber();
+            if (PopupManager* popups = Find<PopupManager>()) popups->Show(kUnplayableLevelPopup, {unplayableLevel});
             return;
         }
         ActiveLevelData = &levelData;
@@ -429,6 +432,14 @@ void GameManager::PrePareLevel(LevelData& levelData) {
     } catch (const std::exception& e) {
         Log::Error("[GameManager] Setting up level {} failed: {}", levelData.LevelNumber(), e.what());
     }
+}
+
+void GameManager::SkipUnplayableLevel() {
+    const int level = std::exchange(unplayableLevel, 0);
+    if (level <= 0) return;
+    LevelCompleted(level);  // passes it only when it was the next one
+    if (SaveManager* saves = Find<SaveManager>()) saves->SaveAll();
+    StartNextLevel();
 }
 
 Routine GameManager::ChangeWords(LevelData* levelData) {

@@ -144,6 +144,13 @@ public:
     int ExtraWordsAmount() const { return extraWordsAmount; }
     int PackCompleteReward() const { return packCompleteReward; }
 
+    // A level whose words are missing (a damaged level file) can't be played: PrePareLevel opens
+    // "level_unreadable" with its number instead, and the popup's button calls
+    // SkipUnplayableLevel, which counts it as passed when it was the next one and starts the next.
+    static constexpr const char* kUnplayableLevelPopup = "level_unreadable";
+    int unplayableLevel = 0;
+    void SkipUnplayableLevel();
+
     // Catalogue: builds it again (a retry after a failed start).
     void CreateLevelDatas();
     // Opens InternetPopUp after a failed download: through the popup manager when it is one of

@@ -10,7 +10,9 @@
 #include "platform/log.h"
 #include "state/save_manager.h"
 #include "state/state_fixture.h"
+#include "ui/popup_manager.h"
 #include "ui/sound_manager.h"
+#include "ui/ui_prefabs.h"
 
 namespace Tessary::Glyphfall {
 namespace {
@@ -419,6 +421,34 @@ TEST_F(GameManagerTest, NextLevelWaitsForTheCatalogueThenSetsUpSavesAndAnnounces
     EXPECT_EQ(controller->lastSave, game.ActiveLevelSaveData);
     EXPECT_NE(ReadFile(SavePath()).find(R"("level_save_data":[{"level_number":2,)"), std::string::npos);
     EXPECT_EQ(announced, 1);
+}
+
+TEST_F(GameManagerTest, ALevelWithoutWordsIsToldAndThePlayerGoesOnToTheNext) {
+    struct Notice : Popup {
+        int shownFor = 0;
+        void OnShowing(const PopupData& inData) override {
+            if (!inData.empty()) shownFor = std::any_cast<int>(inData[0]);
+        }
+    };
+    Notice& notice = BuildPopup<Notice>(Object::Create("Canvas"), "LevelUnreadable", "");
+    BuildPopupManager(Object::Create("Managers"), {{GameManager::kUnplayableLevelPopup, &notice}}, nullptr);
+    GameManager& game = NewGame();
+    StepUntilBuilt(game);
+    game.levels[2]->Words().clear();  // level 3's file was damaged
+    game.SetLastCompletedLevel(2);
+    game.StartNextLevel();
+    ASSERT_TRUE(Engine::StepUntil([&] { return notice.IsShowing(); }, 5));
+    EXPECT_EQ(notice.shownFor, 3);
+    EXPECT_TRUE(controller->setups.empty());
+
+    game.SkipUnplayableLevel();
+    ASSERT_TRUE(Engine::StepUntil([&] { return !controller->setups.empty(); }, 5));
+    EXPECT_EQ(controller->setups, std::vector<int>{4});
+    EXPECT_EQ(game.LastCompletedLevel(), 3);
+    game.SkipUnplayableLevel();  // nothing waits: nothing happens
+    Engine::StepFrames(3);
+    EXPECT_EQ(game.LastCompletedLevel(), 3);
+    EXPECT_EQ(controller->setups, std::vector<int>{4});
 }
 
 TEST_F(GameManagerTest, EachLanguageStartsItsOwnBuiltInLevel) {
