@@ -48,6 +48,14 @@ for lang in fa ar; do
     tour 1 night "$lang"
 done
 
+# The no-connection popup: level 21's words from a host that is not there (port 9, nothing
+# listening), then a retry that still finds no network.
+offline=(--set content_url=http://127.0.0.1:9/arpic/ --set level_count_url=http://127.0.0.1:9/arorvalen.json
+         --set probe_url=http://127.0.0.1:9/ --set dev.start_on_level=21)
+for lang in fa ar; do
+    run "offline-$lang" "wait 3.5\nawait catalogue\npress playButton\nawait popup internet_checker\nwait 0.6\nscreenshot $out/no_connection_$lang.png\nquit\n" --lang "$lang" "${offline[@]}"
+done
+
 for theme in 0 1 2 3 4; do
     run "theme-$theme" "wait 3.5\npress playButton\nawait board\nwait 1.5\nscreenshot $out/theme_$theme.png\nquit\n" --set "dev.active_theme=$theme"
 done
