@@ -302,7 +302,6 @@ void BuildGameScene(Scene&) {
     Object& menuWaiting = BuildPicturePlaceholder(menuPicture, tr.Pick("تصویر در راه است…", "الصورة في الطريق…"), 32);
     menuLoader.WaitingToLoadPicture = &menuWaiting;
     menuFit.placeholder = &menuWaiting;
-    if (auto* card = main.pictureCard.GetComponent<Image>()) card->color = Color::Clear();
     main.screen.MenuLevelPicture = &menuLoader;
 
     GameController* controller = nullptr;

@@ -37,9 +37,12 @@ void LanguageManager::SaveCurrentLang() { Save(CurrentLanguage); }
 void LanguageManager::Awake() {
     // The language the player chose last (stored before a switch reloads the scene) wins;
     // a first start is Persian.
-    GameLanguage lang = KeyValueStore::Default().Load(kLanguageKey, GameLanguage::None);
-    if (lang != GameLanguage::Persian && lang != GameLanguage::Arabic) lang = GameLanguage::Persian;
-    Save(lang);
+    Save(StartLanguage());
+}
+
+GameLanguage LanguageManager::StartLanguage() {
+    const GameLanguage lang = KeyValueStore::Default().Load(kLanguageKey, GameLanguage::None);
+    return lang == GameLanguage::Arabic ? GameLanguage::Arabic : GameLanguage::Persian;
 }
 
 void LanguageManager::Start() {

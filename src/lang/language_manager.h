@@ -26,12 +26,18 @@ public:
     static constexpr const char* kMainScene = "Main";
     static constexpr float kBusySeconds = 1.5f;
 
+    // The game's name beside its Latin logo: "rain of letters".
+    static constexpr const char* kGameNameFa = "باران حروف";
+    static constexpr const char* kGameNameAr = "مطر الحروف";
+
     static inline GameLanguage CurrentLanguage = GameLanguage::None;
     // The language asked for by the last switch.
     static inline GameLanguage changeLangTo = GameLanguage::None;
 
     static bool IsPersian() { return CurrentLanguage == GameLanguage::Persian; }
     static std::string LangSaveExt();
+    // The language the game starts in: the one the player chose last, Persian at a first start.
+    static GameLanguage StartLanguage();
     // Letters as a player of the current language reads them. The shared downloaded levels are
     // written with the Arabic yeh and kaf (ي ك); a Persian player expects ی and ک. Only what is
     // shown changes: words, saves and judging keep their own letters.

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "lang/language_manager.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "platform/time.h"
@@ -50,8 +51,14 @@ Loading& BuildLoadingScene(Object& canvas, std::string nextSceneName) {
 
     Text& title = BuildLabel(root, "Title", "Glyphfall", UiType::kTitle + 24, FontWeight::Bold,
                              UiPalette::Ink());
-    title.transform().anchoredPosition = {0, 300};
+    title.transform().anchoredPosition = {0, 320};
     title.transform().sizeDelta = {900, 160};
+    // The name in the player's script, read from the store: the language manager comes later.
+    const bool persian = LanguageManager::StartLanguage() == GameLanguage::Persian;
+    Text& name = BuildLabel(root, "Name", persian ? LanguageManager::kGameNameFa : LanguageManager::kGameNameAr,
+                            UiType::kTitle, FontWeight::Bold, UiPalette::Accent());
+    name.transform().anchoredPosition = {0, 200};
+    name.transform().sizeDelta = {900, 110};
 
     Slider& bar = BuildProgressBar(root, "Bar", {720, 36});
     bar.transform().anchoredPosition = {0, -420};

@@ -1,5 +1,7 @@
 #include "ui/main_screen.h"
 
+#include <cmath>
+
 #include "lang/language_manager.h"
 #include "platform/key_value_store.h"
 #include "platform/log.h"
@@ -143,17 +145,21 @@ void MainScreen::SetCaption(const std::string& caption) {
 namespace Tessary::Glyphfall {
 
 namespace {
-Object& BuildLogo(Object& parent, const std::string& name, const std::string& tagline) {
+// The Latin logo with the game's name in the player's script under it, then the tagline.
+Object& BuildLogo(Object& parent, const std::string& name, const std::string& localName, const std::string& tagline) {
     Object& logo = parent.CreateChild(name);
     logo.transform().anchorMin = logo.transform().anchorMax = {0.5f, 1};
     logo.transform().anchoredPosition = {0, -280};
     logo.transform().sizeDelta = {900, 280};
-    Text& title = BuildLabel(logo, "Title", "Glyphfall", UiType::kTitle + 40, FontWeight::Bold, UiPalette::Ink());
-    title.transform().anchoredPosition = {0, 40};
-    title.transform().sizeDelta = {900, 150};
-    Text& line = BuildLabel(logo, "Tagline", tagline, UiType::kBody, FontWeight::Medium, UiPalette::Accent());
-    line.transform().anchoredPosition = {0, -80};
-    line.transform().sizeDelta = {900, 80};
+    Text& title = BuildLabel(logo, "Title", "Glyphfall", UiType::kTitle + 32, FontWeight::Bold, UiPalette::Ink());
+    title.transform().anchoredPosition = {0, 70};
+    title.transform().sizeDelta = {900, 130};
+    Text& local = BuildLabel(logo, "Name", localName, UiType::kTitle, FontWeight::Bold, UiPalette::Ink());
+    local.transform().anchoredPosition = {0, -30};
+    local.transform().sizeDelta = {900, 100};
+    Text& line = BuildLabel(logo, "Tagline", tagline, UiType::kCaption, FontWeight::Medium, UiPalette::Accent());
+    line.transform().anchoredPosition = {0, -105};
+    line.transform().sizeDelta = {900, 60};
     return logo;
 }
 
@@ -170,12 +176,13 @@ MainScreenParts BuildMainScreen(Object& canvas, bool persian) {
     auto& background = root.AddComponent<Image>();
     background.color = UiPalette::Background();
 
-    Object& logoFa = BuildLogo(root, "LogoFa", "بازی کلمات");
-    Object& logoAr = BuildLogo(root, "LogoEn", "لعبة الكلمات");
+    Object& logoFa = BuildLogo(root, "LogoFa", LanguageManager::kGameNameFa, "بازی کلمات");
+    Object& logoAr = BuildLogo(root, "LogoEn", LanguageManager::kGameNameAr, "لعبة الكلمات");
 
     Object& card = root.CreateChild("LevelPictureCard");
     card.transform().anchoredPosition = {0, 130};
-    card.transform().sizeDelta = {UiMetrics::kCardWidth, 700};
+    // The shape of the level pictures (1024 x 700), so a picture fills its card.
+    card.transform().sizeDelta = {UiMetrics::kCardWidth, std::round(UiMetrics::kCardWidth * 700 / 1024)};
     auto& cardImage = card.AddComponent<Image>();
     cardImage.color = UiPalette::Card();
     cardImage.cornerRadius = 32;

@@ -4,7 +4,11 @@
 
 #include "platform/engine.h"
 #include "platform/scene.h"
+#include "lang/language_manager.h"
+#include "platform/key_value_store.h"
+#include "platform/text.h"
 #include "support/engine_fixture.h"
+#include "support/game_stores.h"
 
 namespace Tessary::Testing {
 namespace {
@@ -48,6 +52,30 @@ TEST_F(LoadingSceneTest, PercentShowsTheWholeNumberAfterTheSign) {
 TEST_F(LoadingSceneTest, AFirstFrameLongerThanTheWholeTimeStillStartsTheGame) {
     Engine::Step(3.5f);  // from below 2.7 s to past 3 s in one frame
     EXPECT_EQ(SceneManager::ActiveSceneName(), "LoadingTestGame");
+}
+
+TEST(LoadingSceneName, CarriesTheGameNameInTheLanguageThePlayerChoseLast) {
+    struct Case {
+        Glyphfall::GameLanguage stored;
+        const char* name;
+    };
+    for (const Case c : {Case{Glyphfall::GameLanguage::None, Glyphfall::LanguageManager::kGameNameFa},
+                         Case{Glyphfall::GameLanguage::Persian, Glyphfall::LanguageManager::kGameNameFa},
+                         Case{Glyphfall::GameLanguage::Arabic, Glyphfall::LanguageManager::kGameNameAr}}) {
+        Engine::Shutdown();
+        const auto folder = OpenGameStores("loading_name");
+        if (c.stored != Glyphfall::GameLanguage::None)
+            KeyValueStore::Default().Save(Glyphfall::LanguageManager::kLanguageKey, c.stored);
+        Object& canvas = Object::Create("Canvas");
+        Glyphfall::BuildLoadingScene(canvas, "Nowhere");
+        const Object* name = canvas.Find("Loading/Name");
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->GetComponent<Text>()->text, c.name);
+        ASSERT_NE(canvas.Find("Loading/Title"), nullptr) << "beside the Latin logo";
+        EXPECT_EQ(canvas.Find("Loading/Title")->GetComponent<Text>()->text, "Glyphfall");
+        Engine::Shutdown();
+        CloseGameStores(folder);
+    }
 }
 
 }  // namespace
