@@ -25,6 +25,16 @@ void ThemeListItem::Setup(const Theme& theme, int unlockLevel) {
     ThemeManager* themes = ThemeManager::Exists() ? ThemeManager::Instance()
                                                   : Scene::Current().FindObjectOfType<ThemeManager>(true);
     const bool locked = themes ? themes->IsThemeLocked(theme) : theme.isLocked;
+    if (themes && themes->Enabled()) {
+        auto colour = [&](const std::string& id, Color& out) {
+            ThemeItem item;
+            ItemId itemId;
+            if (!id.empty() && themes->GetThemeItem(id, item, itemId) && itemId.type == ThemeItemType::Color)
+                out = item.color;
+        };
+        colour(borderNormalColorThemeId, borderNormalColor);
+        colour(borderSelectedColorThemeId, borderSelectedColor);
+    }
     if (Object* lock = lockedContainer.get()) lock->SetActive(locked);
     if (Text* level = UnlockLevel.get()) level->text = UnlockLevelText(unlockLevel);
     if (Text* name = themeNameText.get()) {

@@ -37,6 +37,8 @@ public:
     Ref<Image> borderImage;
     Color borderNormalColor = Color::White();
     Color borderSelectedColor = Color::White();
+    // Optional theme colour ids for the two borders, read from the active theme at Setup.
+    std::string borderNormalColorThemeId, borderSelectedColorThemeId;
     Ref<Object> lockedContainer;
     Ref<Text> UnlockLevel;
     // Preview: tiles with letters in the normal, selected and hinted looks of the row's theme,

@@ -544,6 +544,8 @@ Prefab ThemeListItemPrefab() {
         item.borderImage = &border;
         item.borderNormalColor = UiPalette::Muted();
         item.borderSelectedColor = UiPalette::Accent();
+        item.borderNormalColorThemeId = Cat::kMuted;
+        item.borderSelectedColorThemeId = Cat::kAccent;
         item.lockedContainer = &lock;
         item.UnlockLevel = &level;
         item.swatches = std::move(swatches);

@@ -106,6 +106,15 @@ TEST_F(ThemeScreenTest, ChoosingAThemeReskinsTheScreen) {
     size_t shade = 0;
     while (themes->ids.at(shade).id != ThemeCatalogue::kBackgroundImage) ++shade;
     EXPECT_EQ(background->sprite, themes->themes[1].themeItems[shade].image);
+    // The rows' borders follow the theme too: the chosen one in its accent, the others muted.
+    auto itemColour = [&](const char* id) {
+        ThemeItem item;
+        ItemId itemId;
+        EXPECT_TRUE(themes->GetThemeItem(id, item, itemId));
+        return item.color;
+    };
+    EXPECT_EQ(Row(1).borderImage->color, itemColour(ThemeCatalogue::kAccent));
+    EXPECT_EQ(Row(0).borderImage->color, itemColour(ThemeCatalogue::kMuted));
     Engine::Step(Engine::kHeadlessStep);
     Object* decoration = screen->GetObject().Find("Decoration");
     ASSERT_NE(decoration, nullptr);
