@@ -253,9 +253,13 @@ TEST(DownloadedLevels, MissingWordsFileKeepsThePlayerOffTheLevelUntilTheHostHasI
     EXPECT_TRUE((*states[1])["busy"].AsBool(false)) << Explain(offline, server);
     EXPECT_EQ(Strings((*states[2])["popups"]), std::vector<std::string>{"internet_checker"}) << Explain(offline, server);
     EXPECT_FALSE((*states[2])["busy"].AsBool(true)) << "the spinner must not cover the popup\n" << Explain(offline, server);
+    // Level 21 never starts: from the main screen (the development start level) the player stays
+    // there; from level 20's complete overlay (solving the way there) they stay on level 20.
     for (const JsonValue* state : States(offline)) {
+        EXPECT_NE((*state)["level"].AsInt(0), 21) << Explain(offline, server);
+#ifdef GLYPHFALL_DEV_BUILD
         EXPECT_NE((*state)["screen"].AsString(), "game") << Explain(offline, server);
-        EXPECT_TRUE((*state)["level"].IsNull()) << Explain(offline, server);
+#endif
         EXPECT_EQ((*state)["last_completed"].AsInt(), 20);
     }
     // The first attempt and the retry each asked for the file.
