@@ -212,6 +212,32 @@ TEST_F(SceneRendererTest, SlicedImageKeepsItsBorders) {
     EXPECT_RGB(At({-100, 400}), 255, 0, 0);
 }
 
+TEST_F(SceneRendererTest, PictureWithRoundedCornersIsWholeWithoutSeams) {
+    Image& picture = Box(*canvas, "Picture", {300, 300}, {0, 0}, Color::White());
+    picture.sprite = FramedSprite();  // 100-unit red frame round a blue middle
+    picture.cornerRadius = 60;
+    Image& turned = Box(*canvas, "Turned", {300, 300}, {0, 500}, Color::White());
+    turned.sprite = picture.sprite;
+    turned.cornerRadius = 60;
+    turned.transform().localRotation = 10;
+    target.Render();
+    EXPECT_RGB(At({-146, 146}), 0, 0, 0);    // the rounded-off corner
+    EXPECT_RGB(At({-120, 120}), 255, 0, 0);  // inside the corner's quarter disc
+    EXPECT_RGB(At({-146, 0}), 255, 0, 0);
+    EXPECT_RGB(At({0, 146}), 255, 0, 0);
+    EXPECT_RGB(At({0, 0}), 0, 0, 255);
+    // Across the joins of the side strips, the middle band and the corners: no gap, no seam.
+    for (float x = -149; x <= -51; x += 2) {
+        SCOPED_TRACE(x);
+        EXPECT_RGB(At({x, 100}), 255, 0, 0);
+    }
+    for (float y = 149; y >= 51; y -= 2) {
+        SCOPED_TRACE(y);
+        EXPECT_RGB(At({-100, y}), 255, 0, 0);
+    }
+    EXPECT_RGB(At({0, 500}), 0, 0, 255);
+}
+
 TEST_F(SceneRendererTest, ColourAndTintMultiplyOverSprite) {
     Image& panel = Box(*canvas, "Panel", {300, 300}, {0, 0}, {1, 1, 1, 1});
     panel.sprite = FramedSprite();

@@ -248,7 +248,9 @@ void SceneRenderer::DrawImage(const Image& image, float alpha) {
             return;
         }
         if (texture && image.cornerRadius > 0) {
-            // Pictures keep rounded corners too: the texture is mapped over a rounded fan.
+            // Pictures keep rounded corners too. Upright, the straight bands are plain copies and
+            // only the four quarter discs are triangles: the software renderer maps textured
+            // triangles ten times slower than it copies.
             const float radius = std::min({image.cornerRadius, r.width / 2, r.height / 2});
             const float pixels = radius * viewport_.scale * std::max(image.transform().lossyScale().x, 1e-3f);
             const int segments = std::clamp(static_cast<int>(pixels / 2), 4, 24);
@@ -256,13 +258,30 @@ void SceneRenderer::DrawImage(const Image& image, float alpha) {
                                      {r.x + radius, r.y + r.height - radius},
                                      {r.x + radius, r.y + radius},
                                      {r.x + r.width - radius, r.y + radius}};
+            const Affine m = image.transform().LocalToWorld();
+            const bool upright = AxisAligned(m);
             std::vector<Vec2> rim;
-            for (int corner = 0; corner < 4; ++corner)
+            for (int corner = 0; corner < 4; ++corner) {
+                if (upright) rim.clear();
                 for (int i = 0; i <= segments; ++i) {
                     const float t = (corner * 90.0f + 90.0f * i / segments) * kDegToRad;
                     rim.push_back({centres[corner].x + std::cos(t) * radius, centres[corner].y + std::sin(t) * radius});
                 }
-            AddFan(shape, r.Center(), rim, true);
+                if (upright) AddFan(shape, centres[corner], rim, false);
+            }
+            if (upright) {
+                const SDL_Color col = ToSdl(color, alpha);
+                auto copy = [&](Vec2 lo, Vec2 hi) {
+                    if (hi.x - lo.x <= 0 || hi.y - lo.y <= 0) return;
+                    FastQuad(texture, m, lo, hi, {(lo.x - r.x) / r.width, 1 - (hi.y - r.y) / r.height},
+                             {(hi.x - r.x) / r.width, 1 - (lo.y - r.y) / r.height}, texSize, col);
+                };
+                copy({r.x + radius, r.y}, {r.x + r.width - radius, r.y + r.height});
+                copy({r.x, r.y + radius}, {r.x + radius, r.y + r.height - radius});
+                copy({r.x + r.width - radius, r.y + radius}, {r.x + r.width, r.y + r.height - radius});
+            } else {
+                AddFan(shape, r.Center(), rim, true);
+            }
         } else {
             AddQuad(shape, r.Min(), r.Max());
         }
