@@ -8,6 +8,7 @@
 #include "lang/language_manager.h"
 #include "lang/language_popup.h"
 #include "lang/rtl_text.h"
+#include "online/online_popups.h"
 #include "platform/animator.h"
 #include "platform/application.h"
 #include "platform/button.h"
@@ -361,6 +362,7 @@ void BuildGameScene(Scene&) {
     Popup& saveProblem = MessagePopup(popups, "SaveProblemPopup", tr.Pick("ذخیره‌ی بازی", "حفظ اللعبة"), "",
                                       tr.Pick("باشه", "حسنا"));
     BuildSaveNotice(managers, saveProblem, tr.persian);
+    OnlineParts online = BuildOnlineServices(managers, popups, main.screen.GetObject(), tr.persian);
 
     Object& gameManagerObject = managers.CreateChild("GameManager");
     gameManagerObject.SetActive(false);
@@ -380,7 +382,9 @@ void BuildGameScene(Scene&) {
                        {"extra_words", &extraWords},
                        {"settings", &settings},
                        {"reward_ad_granted", &reward},
-                       {"save_problem", &saveProblem}},
+                       {"save_problem", &saveProblem},
+                       {"welcome_popup", &online.welcomePopup},
+                       {"invite_friend", &online.invitePopup}},
                       &shopGate);
     BuildScreenManager(managers, {&main.screen, &game, &themes, &levels}, "main");
     BuildExitPanel(canvas, tr.persian);

@@ -1,6 +1,7 @@
 #include "lang/language_manager.h"
 
 #include "lang/text_switcher.h"
+#include "online/invite_friend.h"
 #include "platform/animator.h"
 #include "platform/key_value_store.h"
 #include "platform/log.h"
@@ -53,8 +54,9 @@ void LanguageManager::Start() {
     }
     firstRun = KeyValueStore::Default().Load(kFirstRunKey, true);
     KeyValueStore::Default().Save(kFirstRunKey, false);
-    // On the first run the backend profile would look for this device's saved data; the game
-    // has no backend profile yet, so there is nothing to ask.
+    // The answer is not waited for: the restore offer comes with the welcome popup's closing.
+    if (firstRun)
+        if (InviteFriend* invite = InviteFriend::InstanceOrNull()) invite->CheckForSavedData([] {}, [] {});
 }
 
 namespace {

@@ -275,6 +275,16 @@ WebRequest WebRequest::Post(std::string url, const UrlFields& form) {
     return WebRequest(std::move(t));
 }
 
+WebRequest WebRequest::PostBody(std::string url, std::string body, std::string contentType) {
+    auto t = std::make_shared<Transfer>();
+    t->url = std::move(url);
+    t->method = "POST";
+    t->postBody = std::move(body);
+    WebRequest request(std::move(t));
+    request.SetHeader("Content-Type", std::move(contentType));
+    return request;
+}
+
 void WebRequest::SetHeader(std::string name, std::string value) {
     if (!transfer_) return;
     if (name.empty() || HasLineBreak(name) || HasLineBreak(value) || name.find(':') != std::string::npos) {

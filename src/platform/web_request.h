@@ -58,6 +58,8 @@ public:
 
     static WebRequest Get(std::string url);
     static WebRequest Post(std::string url, const UrlFields& form);
+    // A POST with a body of its own (JSON, say), sent with the given Content-Type.
+    static WebRequest PostBody(std::string url, std::string body, std::string contentType);
 
     WebRequest();
     WebRequest(WebRequest&& other) noexcept;

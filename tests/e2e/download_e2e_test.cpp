@@ -144,7 +144,7 @@ constexpr const char* kAwaitNoConnection = "await popup internet_checker 60\n";
 // From the main screen to level `target`, up to `arrival`: the development start level where the
 // build honours it (the caller's GameArgs set it), otherwise by solving the levels before it.
 std::string ToLevel(int target, const std::string& arrival) {
-    std::string script = "await screen main\nawait catalogue 60\n";
+    std::string script = "await screen main\n" + kWelcomed + "await catalogue 60\n";
     script += "press playButton\n";
 #ifndef GLYPHFALL_DEV_BUILD
     for (int level = 1; level < target; ++level)
@@ -268,7 +268,7 @@ TEST(DownloadedLevels, MissingWordsFileKeepsThePlayerOffTheLevelUntilTheHostHasI
     // Once the host has the files, the same player gets the level: the failure was not kept.
     fs::copy_file(kContent / "arpic" / "21.png", content / "arpic" / "21.png");
     const GameRun online =
-        runner.Run("await screen main\nawait catalogue 60\npress playButton\n" + AwaitLevel(21) + "state\n", server.GameArgs());
+        runner.Run("await screen main\n" + kWelcomed + "await catalogue 60\npress playButton\n" + AwaitLevel(21) + "state\n", server.GameArgs());
     ASSERT_EQ(online.exitCode, 0) << Explain(online, server);
     const JsonValue& state = online.LastState();
     EXPECT_EQ(state["screen"].AsString(), "game") << Explain(online, server);

@@ -11,7 +11,7 @@ namespace {
 // The game opens on its 3-second loading screen; once the catalogue is built (the level-count
 // request has failed or answered) the main screen's play button; the board comes from a worker
 // thread.
-const std::string kToLevel = "wait 3.5\nawait catalogue\npress playButton\nawait board\n";
+const std::string kToLevel = kStart + "await catalogue\npress playButton\nawait board\n";
 
 // The next level's board after the level-complete overlay's button.
 std::string ToNextLevel(int next) { return "press NextLevelButton\nawait level " + std::to_string(next) + "\nawait board\n"; }
@@ -38,7 +38,7 @@ TEST_P(LanguageE2E, SolvesLevelOneByScript) {
     const GameRun run = runner.Run(kToLevel + "state\nsolve\nwait 2\nstate\nquit\n", {"--lang", GetParam()});
     ASSERT_EQ(run.exitCode, 0) << run.stdoutText;
     ExpectAllOk(run);
-    const JsonValue& before = run.lines[4]["state"];
+    const JsonValue& before = run.lines[6]["state"];
     EXPECT_EQ(before["language"].AsString(), GetParam());
     EXPECT_EQ(before["screen"].AsString(), "game");
     EXPECT_EQ(before["level"].AsInt(), 1);
@@ -93,9 +93,9 @@ TEST(GameE2E, HalfPlayedLevelResumesWithTheSameBoardAfterARestart) {
 
 TEST(GameE2E, BackKeyOnTheMainScreenOpensTheExitPanel) {
     GameRunner runner;
-    const GameRun run = runner.Run("wait 3.5\nstate\nkey back\nframes 30\nstate\nquit\n");
+    const GameRun run = runner.Run(kStart + "state\nkey back\nframes 30\nstate\nquit\n");
     ASSERT_EQ(run.exitCode, 0) << run.stdoutText;
-    EXPECT_FALSE(run.lines[1]["state"]["exit_panel"].AsBool(true));
+    EXPECT_FALSE(run.lines[3]["state"]["exit_panel"].AsBool(true));
     EXPECT_EQ(run.LastState()["screen"].AsString(), "main");
     EXPECT_TRUE(run.LastState()["exit_panel"].AsBool(false));
 }
@@ -123,14 +123,14 @@ namespace {
 TEST(GameE2E, ChosenLanguageSticksAcrossTheReloadAndARestart) {
     GameRunner runner;
     const GameRun first =
-        runner.Run("wait 3.5\npress LanguageButton\nwait 1\nstate\npress arabicButton\nwait 2\nstate\nquit\n");
+        runner.Run(kStart + "press LanguageButton\nwait 1\nstate\npress arabicButton\nwait 2\nstate\nquit\n");
     ASSERT_EQ(first.exitCode, 0) << first.stdoutText;
-    const auto popups = first.lines[3]["state"]["popups"];
+    const auto popups = first.lines[5]["state"]["popups"];
     ASSERT_EQ(popups.Size(), 1u) << first.stdoutText;
     EXPECT_EQ(popups[0].AsString(), "language");
     EXPECT_EQ(first.LastState()["language"].AsString(), "ar");
 
-    const GameRun second = runner.Run("wait 3.5\nstate\nquit\n");
+    const GameRun second = runner.Run(kStart + "state\nquit\n");
     EXPECT_EQ(second.LastState()["language"].AsString(), "ar") << second.stdoutText;
 }
 

@@ -22,6 +22,11 @@ struct GameRun {
     const JsonValue& LastState() const;
 };
 
+// A fresh start: the main screen settles, then the welcome popup of a first launch is closed
+// (it stays a first launch until the player's backend profile has been seen).
+inline const std::string kWelcomed = "press StartButton\nwait 0.5\n";
+inline const std::string kStart = "wait 3.5\n" + kWelcomed;
+
 class GameRunner {
 public:
     GameRunner();   // a new, empty data folder

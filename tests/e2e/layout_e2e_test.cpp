@@ -42,7 +42,7 @@ TEST_P(LayoutE2E, LevelTwentyBoardFillsItsBandAndItsAnswersStayOnThePicture) {
     std::vector<const JsonValue*> states;
     for (int attempt = 0; attempt < 5; ++attempt) {
         GameRunner runner;
-        run = runner.Run("wait 3.5\npress playButton\nwait 2\nstate\nsolve\nwait 0.5\nstate\nquit\n",
+        run = runner.Run(kStart + "press playButton\nwait 2\nstate\nsolve\nwait 0.5\nstate\nquit\n",
                          {"--lang", GetParam(), "--set", "dev.start_on_level=20"});
         ASSERT_EQ(run.exitCode, 0) << run.stdoutText;
         states = States(run);

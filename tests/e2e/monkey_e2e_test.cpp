@@ -16,7 +16,7 @@ TEST(MonkeyE2E, RandomInputNeverBreaksTheGame) {
         std::uniform_real_distribution<float> x(0, 1080), y(0, 1920);
         std::uniform_int_distribution<int> kind(0, 9);
         std::ostringstream script;
-        script << "wait 3.5\n";
+        script << kStart;
         for (int i = 0; i < 250; ++i) {
             switch (kind(rng)) {
                 case 0: script << "key back\n"; break;

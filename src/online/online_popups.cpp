@@ -1,0 +1,224 @@
+#include "online/online_popups.h"
+
+#include <string>
+
+#include "online/backend_analytics.h"
+#include "online/config_helper.h"
+#include "online/invite_friend.h"
+#include "online/user_helper.h"
+#include "platform/graphic.h"
+#include "platform/input_field.h"
+#include "platform/settings.h"
+#include "platform/text.h"
+#include "state/game_manager.h"
+#include "ui/popup_manager.h"
+#include "ui/ui_prefabs.h"
+
+namespace Tessary::Glyphfall {
+
+namespace {
+
+struct Tr {
+    bool persian;
+    std::string operator()(const char* fa, const char* ar) const { return persian ? fa : ar; }
+};
+
+Color ErrorRed() { return Color::FromHex("#B3261E"); }
+
+Text& Line(Object& parent, const std::string& name, const std::string& text, int size, FontWeight weight, Vec2 at,
+           Vec2 box, Color color = UiPalette::Ink()) {
+    Text& label = BuildLabel(parent, name, text, size, weight, color);
+    label.transform().anchoredPosition = at;
+    label.transform().sizeDelta = box;
+    return label;
+}
+
+// A one-line entry on a soft rounded field, with a placeholder while it is empty.
+InputField& BuildInput(Object& parent, const std::string& name, const std::string& placeholder, Vec2 at, Vec2 size) {
+    Object& field = parent.CreateChild(name);
+    field.transform().anchoredPosition = at;
+    field.transform().sizeDelta = size;
+    auto& back = field.AddComponent<Image>();
+    back.color = UiPalette::Background();
+    back.cornerRadius = 32;
+    auto& input = field.AddComponent<InputField>();
+    input.characterLimit = 32;
+    Text& text = Line(field, "Text", "", UiType::kBody, FontWeight::Bold, {0, 0}, {size.x - 48, size.y});
+    Text& hint = Line(field, "Placeholder", placeholder, UiType::kCaption, FontWeight::Regular, {0, 0},
+                      {size.x - 48, size.y}, Color::FromHex("#5E5577"));
+    input.textComponent = &text;
+    input.placeholder = &hint;
+    return input;
+}
+
+// A panel over the invite popup: dim, card, title, body, one primary button, a close button.
+struct Panel {
+    Object& root;
+    Object& card;
+    Button& primary;
+    Button& close;
+};
+Panel BuildPanel(Object& parent, const std::string& name, const std::string& title, const std::string& body,
+                 const std::string& button, float height) {
+    PopupParts parts = BuildPopupFrame(parent, name, height, title);
+    if (auto* group = parts.root.GetComponent<CanvasGroup>()) group->alpha = 1;
+    Object& card = parts.card.GetObject();
+    Text& text = Line(card, "Body", body, UiType::kBody, FontWeight::Regular, {0, height / 2 - 280}, {780, 160});
+    FitText(text, TextFit::Mode::Balanced);
+    Button& primary = BuildPrimaryButton(card, "Primary", button, {0, -height / 2 + 130}, {560, 140});
+    parts.close.onClick.AddListener([root = Ref<Object>(&parts.root)] {
+        if (root) root->SetActive(false);
+    });
+    return {parts.root, card, primary, parts.close};
+}
+
+WelcomePopup& BuildWelcomePopup(Object& popups, const Tr& tr) {
+    auto& popup = BuildPopup<WelcomePopup>(popups, "WelcomePopup", tr("خوش آمدی!", "أهلا بك!"), 760);
+    Object& card = popup.animContainer->GetObject();
+    Text& body = Line(card, "Body",
+                      tr("تصویر را ببین، حرف‌ها را به هم وصل کن و کلمه‌ها را پیدا کن. با کد دعوت دوستانت سکه‌ی هدیه بگیر.",
+                         "انظر إلى الصورة، وصل الحروف واعثر على الكلمات. واحصل على عملات هدية برمز دعوة أصدقائك."),
+                      UiType::kBody, FontWeight::Regular, {0, 40}, {780, 260});
+    FitText(body, TextFit::Mode::Balanced);
+    Button& start = BuildPrimaryButton(card, "StartButton", tr("شروع", "ابدأ"), {0, -240}, {520, 140});
+    start.onClick.AddListener([ref = Ref<Popup>(&popup)] {
+        if (ref) ref->Hide(false);
+    });
+    return popup;
+}
+
+}  // namespace
+
+void InvitePopup::OnShowing(const PopupData&) {
+    GameManager* game = GameManager::Exists() ? GameManager::Instance() : nullptr;
+    if (Text* coins = GetObject().Find("PlayerCoin") ? GetObject().Find("PlayerCoin")->GetComponent<Text>() : nullptr)
+        coins->text = coinCaption + std::to_string(game ? game->NumCoins() : 0);
+}
+
+void WelcomePopup::OnHiding() {
+    Popup::OnHiding();
+    GameManager* game = GameManager::Exists() ? GameManager::Instance() : nullptr;
+    if (!game || !game->ShowInviteFriend) return;
+    if (InviteFriend* invite = InviteFriend::InstanceOrNull()) invite->UnlockUI();
+}
+
+OnlineParts BuildOnlineServices(Object& managers, Object& popups, Object& mainScreen, bool persian) {
+    const Tr tr{persian};
+    const Settings& settings = Settings::Global();
+
+    // Once per run: a language switch reloads the scene, the record and the funnel stay.
+    if (!ConfigHelper::Exists()) {
+        Object& config = Object::Create("ConfigHelper");
+        config.DontDestroyOnLoad();
+        config.SetActive(false);
+        config.AddComponent<ConfigHelper>().ServerName = settings.GetString("config_url", "");
+        config.SetActive(true);
+    }
+    if (!BackendAnalytics::Instance()) Object::Create("BackendAnalytics").AddComponent<BackendAnalytics>();
+    managers.CreateChild("UserHelper").AddComponent<UserHelper>();
+
+    WelcomePopup& welcome = BuildWelcomePopup(popups, tr);
+
+    // The invite popup.
+    constexpr float kHeight = 1560, kTop = kHeight / 2;
+    InvitePopup& popup = BuildPopup<InvitePopup>(popups, "InvitePopup", tr("دعوت از دوستان", "دعوة الأصدقاء"), kHeight);
+    Object& card = popup.animContainer->GetObject();
+    Text& coins = Line(card, "PlayerCoin", "", UiType::kCaption, FontWeight::Medium, {0, kTop - 230}, {780, 60});
+    Line(card, "MyCodeLabel", tr("کد دعوت تو", "رمز دعوتك"), UiType::kCaption, FontWeight::Medium, {0, kTop - 310},
+         {780, 60});
+    Object& codeBox = card.CreateChild("MyCodeBox");
+    codeBox.transform().anchoredPosition = {90, kTop - 410};
+    codeBox.transform().sizeDelta = {600, 120};
+    auto& codeBack = codeBox.AddComponent<Image>();
+    codeBack.color = UiPalette::Background();
+    codeBack.cornerRadius = 32;
+    codeBack.raycastTarget = false;
+    Text& myCode = Line(codeBox, "MyReferralCode", tr("در حال اتصال…", "جار الاتصال…"), UiType::kTitle - 8,
+                        FontWeight::Bold, {0, 0}, {560, 110});
+    Button& copy = BuildPrimaryButton(card, "CopyButton", tr("کپی", "نسخ"), {-300, kTop - 410}, {220, 120});
+    Button& share = BuildPrimaryButton(card, "ShareButton", tr("فرستادن برای دوستان", "أرسل إلى الأصدقاء"),
+                                       {0, kTop - 570}, {720, 140});
+
+    Object& redeemGroup = card.CreateChild("RedeemGroup");
+    redeemGroup.transform().anchoredPosition = {0, -140};
+    redeemGroup.transform().sizeDelta = {900, 600};
+    Line(redeemGroup, "Prompt", tr("کد دعوت دوستت را بنویس:", "اكتب رمز دعوة صديقك:"), UiType::kCaption,
+         FontWeight::Medium, {0, 230}, {780, 60});
+    InputField& input = BuildInput(redeemGroup, "ReferralInput", tr("کد دعوت", "رمز الدعوة"), {90, 120}, {600, 120});
+    Button& paste = BuildPrimaryButton(redeemGroup, "PasteButton", tr("چسباندن", "لصق"), {-300, 120}, {220, 120});
+    Button& redeem = BuildPrimaryButton(redeemGroup, "RedeemButton", tr("گرفتن هدیه", "احصل على الهدية"),
+                                        {0, -30}, {600, 140});
+    Text& error = Line(redeemGroup, "ErrorText",
+                       tr("این کد پذیرفته نشد. کد را بررسی کن.", "لم يُقبل هذا الرمز. تحقّق منه."), UiType::kCaption,
+                       FontWeight::Medium, {0, -150}, {780, 60}, ErrorRed());
+    error.GetObject().SetActive(false);
+
+    Object& referredGroup = card.CreateChild("ReferredGroup");
+    referredGroup.transform().anchoredPosition = {0, -140};
+    referredGroup.transform().sizeDelta = {900, 300};
+    Line(referredGroup, "Note", tr("هدیه‌ی کد دعوت را گرفته‌ای.", "لقد حصلت على هدية رمز الدعوة."), UiType::kBody,
+         FontWeight::Medium, {0, 0}, {780, 120});
+
+    Text& toast = Line(card, "ShareToast", tr("متن دعوت کپی شد؛ برای دوستانت بفرست.", "نُسخ نص الدعوة؛ أرسله لأصدقائك."),
+                       UiType::kCaption, FontWeight::Medium, {0, -kTop + 90}, {820, 80}, UiPalette::Accent());
+    toast.GetObject().SetActive(false);
+
+    // Panels over the popup.
+    Panel reward = BuildPanel(popups, "InviteRewardPop", tr("پاداش دعوت", "مكافأة الدعوة"),
+                              tr("دوستت با کد تو وارد بازی شد! این سکه‌ها مال توست:",
+                                 "انضم صديقك برمزك! هذه العملات لك:"),
+                              tr("گرفتن", "احصل عليها"), 760);
+    Text& rewardCoins = Line(reward.card, "Coins", "0", UiType::kTitle + 16, FontWeight::Bold, {0, -40}, {400, 120},
+                             UiPalette::Accent());
+    Panel name = BuildPanel(popups, "SetNamePop", tr("نام تو", "اسمك"), tr("نامی که دوستانت می‌بینند:", "الاسم الذي يراه أصدقاؤك:"),
+                            tr("ذخیره", "حفظ"), 760);
+    InputField& nameInput = BuildInput(name.card, "DisplayName", tr("نام", "الاسم"), {0, -40}, {700, 120});
+    nameInput.characterLimit = 25;
+    Panel saved = BuildPanel(popups, "LoadSavedDataPop", tr("بازی ذخیره‌شده", "لعبة محفوظة"),
+                             tr("بازی قبلی تو با سکه‌ها و مرحله‌هایش پیدا شد. برگردانده شود؟",
+                                "وُجدت لعبتك السابقة بعملاتها ومراحلها. هل نستعيدها؟"),
+                             tr("برگرداندن", "استعادة"), 760);
+    Button& notNow = BuildPrimaryButton(saved.card, "CloseLoadSavedButton", tr("نه، از نو", "لا، من جديد"),
+                                        {0, -80}, {560, 140});
+    saved.close.onClick.AddListener([] {
+        if (InviteFriend* invite = InviteFriend::InstanceOrNull()) invite->ShowRedeemGroup();
+    });
+
+    auto& invite = managers.CreateChild("InviteFriend").AddComponent<InviteFriend>();
+    invite.PlayerCoin = &coins;
+    invite.redeem = &redeem;
+    invite.inputReferralCode = &input;
+    invite.paste = &paste;
+    invite.copyReferral = &copy;
+    invite.myReferralCode = &myCode;
+    invite.inviteFriend = &share;
+    invite.shareTemplate = settings.GetString(
+        "share_template", tr("این بازی را با کد *ref* شروع کن و ۲۰۰ سکه هدیه بگیر.%*link*",
+                             "العب هذه اللعبة بالرمز *ref* واحصل على 200 عملة هدية.%*link*"));
+    invite.redeemGroup = &redeemGroup;
+    invite.referredGroup = &referredGroup;
+    invite.errorText = &error.GetObject();
+    invite.InviteRewardPop = &reward.root;
+    invite.InviteRewardCoins = &rewardCoins;
+    invite.GetReward = &reward.primary;
+    invite.DisplayName = &nameInput;
+    invite.SetNamePop = &name.root;
+    invite.LoadSavedDataPop = &saved.root;
+    invite.LoadSavedButton = &saved.primary;
+    invite.CloseLoadSavedButton = &notNow;
+    invite.shareToast = &toast.GetObject();
+    name.primary.onClick.AddListener([ref = Ref<InviteFriend>(&invite)] {
+        if (ref) ref->SetDisplayName();
+    });
+    popup.coinCaption = tr("سکه‌های تو: ", "عملاتك: ");
+
+    // The main screen's invite entry.
+    Button& entry = BuildIconButton(mainScreen, "InviteButton", "gift_box", tr("دعوت", "دعوة"), {0, -560},
+                                    UiMetrics::kRoundButton, CaptionPlace::Below);
+    entry.onClick.AddListener([] {
+        if (PopupManager* popupManager = PopupManager::Instance()) popupManager->Show("invite_friend");
+    });
+    return {invite, popup, welcome};
+}
+
+}  // namespace Tessary::Glyphfall
