@@ -11,6 +11,7 @@
 #include "platform/button.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/input_field.h"
 #include "platform/json.h"
 #include "platform/scene.h"
 
@@ -26,6 +27,7 @@ constexpr Signature kCommands[] = {
     {"wait", 1, 1},  {"frames", 1, 1}, {"tap", 2, 2},    {"drag", 4, 5},       {"press", 1, 1},
     {"select-cells", 4, 4}, {"select", 1, 1}, {"solve", 0, 0}, {"key", 1, 1}, {"pause", 0, 0},
     {"resume", 0, 0}, {"screenshot", 1, 1}, {"quit", 0, 0}, {"state", 0, 0}, {"await", 1, 3},
+    {"type", 1, 64},
 };
 
 // What `await` can wait for, each read from the `state` object: the condition's name, whether
@@ -53,6 +55,13 @@ constexpr AwaitKind kAwaitKinds[] = {
      [](const JsonValue& s, const std::string& v, bool) {
          return !s["level"].IsNull() && std::to_string(s["level"].AsInt()) == v;
      }},
+    {"logged_in", AwaitKind::Value::None,
+     [](const JsonValue& s, const std::string&, bool) { return s["logged_in"].AsBool(false); }},
+    {"gift_coins", AwaitKind::Value::Number,
+     [](const JsonValue& s, const std::string& v, bool) { return std::to_string(s["gift_coins"].AsInt()) == v; }},
+    // A part of the invite flow that is showing: "reward_offer", "restore_offer", "redeem", "error".
+    {"invite", AwaitKind::Value::Text,
+     [](const JsonValue& s, const std::string& v, bool) { return s["invite"][v].AsBool(false); }},
     {"last_completed", AwaitKind::Value::Number,
      [](const JsonValue& s, const std::string& v, bool) { return std::to_string(s["last_completed"].AsInt()) == v; }},
     // The level catalogue is built (the play button knows the next level).
@@ -220,6 +229,15 @@ Button* FindActiveButton(const Object& o, const std::string& name) {
         if (Button* b = FindActiveButton(*child, name)) return b;
     return nullptr;
 }
+
+InputField* FindActiveInput(const Object& o, const std::string& name) {
+    if (!o.activeInHierarchy()) return nullptr;
+    if (o.name() == name)
+        if (auto* f = o.GetComponent<InputField>(); f && f->interactable) return f;
+    for (auto& child : o.children())
+        if (InputField* f = FindActiveInput(*child, name)) return f;
+    return nullptr;
+}
 }  // namespace
 
 std::string AutomationScript::Await(const ScriptCommand& c) {
@@ -274,7 +292,16 @@ bool AutomationScript::Execute(const ScriptCommand& c, std::string& error, std::
         Button* button = nullptr;
         for (auto& root : Scene::Current().roots())
             if ((button = FindActiveButton(*root, c.args[0]))) break;
-        if (!button) return error = "no active button named " + c.args[0], false;
+        if (!button) {
+            // An input field takes the focus, as a press on it would give it.
+            InputField* field = nullptr;
+            for (auto& root : Scene::Current().roots())
+                if ((field = FindActiveInput(*root, c.args[0]))) break;
+            if (!field) return error = "no active button named " + c.args[0], false;
+            field->ActivateInputField();
+            Frames(1);
+            return true;
+        }
         button->Press();
         Frames(1);
     } else if (c.name == "select-cells") {
@@ -325,6 +352,13 @@ bool AutomationScript::Execute(const ScriptCommand& c, std::string& error, std::
         result = hooks_.state ? hooks_.state() : "{}";
     } else if (c.name == "await") {
         awaitReport_ = Await(c);
+    } else if (c.name == "type") {
+        InputField* field = InputField::Focused();
+        if (!field) return error = "no input field has the focus", false;
+        // The text is the rest of the line, inner spaces kept.
+        const std::size_t at = c.source.find_first_not_of(" \t", c.source.find(c.name) + c.name.size());
+        field->ProcessText(at == std::string::npos ? std::string() : c.source.substr(at));
+        Frames(1);
     }
     return true;
 }

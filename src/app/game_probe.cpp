@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lang/language_manager.h"
+#include "online/invite_friend.h"
 #include "platform/canvas.h"
 #include "platform/json.h"
 #include "platform/scene.h"
@@ -144,6 +145,20 @@ std::string GameStateJson() {
         if (Object* panel = exit->ExitPop.get()) exitPanel = panel->activeInHierarchy();
     state.Set("exit_panel", JsonValue::Bool(exitPanel));
     state.Set("language", JsonValue::String(LanguageManager::IsPersian() ? "fa" : "ar"));
+    InviteFriend* invite = InviteFriend::InstanceOrNull();
+    const bool loggedIn = invite && invite->LoggedIn();
+    state.Set("logged_in", JsonValue::Bool(loggedIn));
+    state.Set("referral_code", loggedIn ? JsonValue::String(invite->PlayerId()) : JsonValue::Null());
+    auto shown = [](const Ref<Object>& o) { return JsonValue::Bool(o && o->activeInHierarchy()); };
+    JsonValue flow = JsonValue::Object();
+    if (invite) {
+        flow.Set("reward_offer", shown(invite->InviteRewardPop))
+            .Set("restore_offer", shown(invite->LoadSavedDataPop))
+            .Set("redeem", JsonValue::Bool(invite->redeem && invite->redeem->interactable &&
+                                           invite->redeemGroup && invite->redeemGroup->activeSelf()))
+            .Set("error", JsonValue::Bool(invite->errorText && invite->errorText->activeSelf()));
+    }
+    state.Set("invite", std::move(flow));
 
     GameManager* gm = Manager();
     GameController* c = Controller();

@@ -71,6 +71,9 @@ void InviteFriend::LockUI() {
     SetActive(redeemGroup, false);
     SetActive(referredGroup, false);
     if (Button* b = redeem.get()) b->interactable = false;
+    for (const Ref<Button>& b : {copyReferral, inviteFriend})
+        if (b) b->interactable = false;
+    SetActive(lockedNote, true);
 }
 
 void InviteFriend::Login() {
@@ -80,13 +83,20 @@ void InviteFriend::Login() {
         [self](const BackendLogin& login) {
             if (InviteFriend* me = self.get()) me->AfterLogin(login);
         },
-        [](const BackendError& error) { Log::Error("[InviteFriend] Login failed: " + error.Report()); });
+        [self](const BackendError& error) {
+            Log::Error("[InviteFriend] Login failed: " + error.Report());
+            InviteFriend* me = self.get();
+            if (me && me->myReferralCode && !me->offlineCaption.empty()) me->myReferralCode->text = me->offlineCaption;
+        });
 }
 
 void InviteFriend::AfterLogin(const BackendLogin& login) {
     loggedIn = true;
     playerId = login.playerId;
     if (Text* code = myReferralCode.get()) code->text = login.playerId;
+    for (const Ref<Button>& b : {copyReferral, inviteFriend})
+        if (b) b->interactable = true;
+    SetActive(lockedNote, false);
     // A new build announces itself once.
     if (KeyValueStore::Default().Load("game_client_version", std::string()) != GLYPHFALL_VERSION) {
         KeyValueStore::Default().Save("game_client_version", std::string(GLYPHFALL_VERSION));

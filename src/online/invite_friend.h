@@ -51,6 +51,9 @@ public:
 
     // Desktop sharing: the toast that says the text is on the clipboard.
     Ref<Object> shareToast;
+    // Shown while there is no login: why the code and the redeem part are missing.
+    Ref<Object> lockedNote;
+    std::string offlineCaption;  // in myReferralCode when the login failed
 
     void LockUI();
     void UnlockUI() override;

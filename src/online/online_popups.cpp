@@ -120,32 +120,32 @@ OnlineParts BuildOnlineServices(Object& managers, Object& popups, Object& mainSc
     WelcomePopup& welcome = BuildWelcomePopup(popups, tr);
 
     // The invite popup.
-    constexpr float kHeight = 1560, kTop = kHeight / 2;
+    constexpr float kHeight = 1200, kTop = kHeight / 2;
     InvitePopup& popup = BuildPopup<InvitePopup>(popups, "InvitePopup", tr("دعوت از دوستان", "دعوة الأصدقاء"), kHeight);
     Object& card = popup.animContainer->GetObject();
     Text& coins = Line(card, "PlayerCoin", "", UiType::kCaption, FontWeight::Medium, {0, kTop - 230}, {780, 60});
     Line(card, "MyCodeLabel", tr("کد دعوت تو", "رمز دعوتك"), UiType::kCaption, FontWeight::Medium, {0, kTop - 310},
          {780, 60});
     Object& codeBox = card.CreateChild("MyCodeBox");
-    codeBox.transform().anchoredPosition = {90, kTop - 410};
-    codeBox.transform().sizeDelta = {600, 120};
+    codeBox.transform().anchoredPosition = {110, kTop - 410};
+    codeBox.transform().sizeDelta = {560, 120};
     auto& codeBack = codeBox.AddComponent<Image>();
     codeBack.color = UiPalette::Background();
     codeBack.cornerRadius = 32;
     codeBack.raycastTarget = false;
     Text& myCode = Line(codeBox, "MyReferralCode", tr("در حال اتصال…", "جار الاتصال…"), UiType::kTitle - 8,
-                        FontWeight::Bold, {0, 0}, {560, 110});
-    Button& copy = BuildPrimaryButton(card, "CopyButton", tr("کپی", "نسخ"), {-300, kTop - 410}, {220, 120});
+                        FontWeight::Bold, {0, 0}, {530, 110});
+    Button& copy = BuildPrimaryButton(card, "CopyButton", tr("کپی", "نسخ"), {-290, kTop - 410}, {260, 120});
     Button& share = BuildPrimaryButton(card, "ShareButton", tr("فرستادن برای دوستان", "أرسل إلى الأصدقاء"),
                                        {0, kTop - 570}, {720, 140});
 
     Object& redeemGroup = card.CreateChild("RedeemGroup");
-    redeemGroup.transform().anchoredPosition = {0, -140};
+    redeemGroup.transform().anchoredPosition = {0, -310};
     redeemGroup.transform().sizeDelta = {900, 600};
     Line(redeemGroup, "Prompt", tr("کد دعوت دوستت را بنویس:", "اكتب رمز دعوة صديقك:"), UiType::kCaption,
          FontWeight::Medium, {0, 230}, {780, 60});
-    InputField& input = BuildInput(redeemGroup, "ReferralInput", tr("کد دعوت", "رمز الدعوة"), {90, 120}, {600, 120});
-    Button& paste = BuildPrimaryButton(redeemGroup, "PasteButton", tr("چسباندن", "لصق"), {-300, 120}, {220, 120});
+    InputField& input = BuildInput(redeemGroup, "ReferralInput", tr("کد دعوت", "رمز الدعوة"), {110, 120}, {560, 120});
+    Button& paste = BuildPrimaryButton(redeemGroup, "PasteButton", tr("چسباندن", "لصق"), {-290, 120}, {260, 120});
     Button& redeem = BuildPrimaryButton(redeemGroup, "RedeemButton", tr("گرفتن هدیه", "احصل على الهدية"),
                                         {0, -30}, {600, 140});
     Text& error = Line(redeemGroup, "ErrorText",
@@ -154,11 +154,16 @@ OnlineParts BuildOnlineServices(Object& managers, Object& popups, Object& mainSc
     error.GetObject().SetActive(false);
 
     Object& referredGroup = card.CreateChild("ReferredGroup");
-    referredGroup.transform().anchoredPosition = {0, -140};
+    referredGroup.transform().anchoredPosition = {0, -290};
     referredGroup.transform().sizeDelta = {900, 300};
     Line(referredGroup, "Note", tr("هدیه‌ی کد دعوت را گرفته‌ای.", "لقد حصلت على هدية رمز الدعوة."), UiType::kBody,
          FontWeight::Medium, {0, 0}, {780, 120});
 
+    Text& locked = Line(card, "LockedNote",
+                        tr("برای گرفتن کد دعوت و واردکردن کد دوستت به اینترنت وصل شو.",
+                           "اتصل بالإنترنت لتحصل على رمز دعوتك وتُدخل رمز صديقك."),
+                        UiType::kBody, FontWeight::Regular, {0, -250}, {760, 200});
+    FitText(locked, TextFit::Mode::Balanced);
     Text& toast = Line(card, "ShareToast", tr("متن دعوت کپی شد؛ برای دوستانت بفرست.", "نُسخ نص الدعوة؛ أرسله لأصدقائك."),
                        UiType::kCaption, FontWeight::Medium, {0, -kTop + 90}, {820, 80}, UiPalette::Accent());
     toast.GetObject().SetActive(false);
@@ -207,6 +212,8 @@ OnlineParts BuildOnlineServices(Object& managers, Object& popups, Object& mainSc
     invite.LoadSavedButton = &saved.primary;
     invite.CloseLoadSavedButton = &notNow;
     invite.shareToast = &toast.GetObject();
+    invite.lockedNote = &locked.GetObject();
+    invite.offlineCaption = tr("بدون اتصال", "غير متصل");
     name.primary.onClick.AddListener([ref = Ref<InviteFriend>(&invite)] {
         if (ref) ref->SetDisplayName();
     });
