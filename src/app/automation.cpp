@@ -57,6 +57,11 @@ constexpr AwaitKind kAwaitKinds[] = {
      }},
     {"logged_in", AwaitKind::Value::None,
      [](const JsonValue& s, const std::string&, bool) { return s["logged_in"].AsBool(false); }},
+    // No backend call is waiting for its answer.
+    {"backend_idle", AwaitKind::Value::None,
+     [](const JsonValue& s, const std::string&, bool) { return s["backend_calls"].AsInt(-1) == 0; }},
+    {"coins", AwaitKind::Value::Number,
+     [](const JsonValue& s, const std::string& v, bool) { return std::to_string(s["coins"].AsInt()) == v; }},
     {"gift_coins", AwaitKind::Value::Number,
      [](const JsonValue& s, const std::string& v, bool) { return std::to_string(s["gift_coins"].AsInt()) == v; }},
     // A part of the invite flow that is showing: "reward_offer", "restore_offer", "redeem", "error".

@@ -4,6 +4,7 @@
 
 #include "lang/language_manager.h"
 #include "online/invite_friend.h"
+#include "platform/backend_client.h"
 #include "platform/canvas.h"
 #include "platform/json.h"
 #include "platform/scene.h"
@@ -148,6 +149,7 @@ std::string GameStateJson() {
     InviteFriend* invite = InviteFriend::InstanceOrNull();
     const bool loggedIn = invite && invite->LoggedIn();
     state.Set("logged_in", JsonValue::Bool(loggedIn));
+    state.Set("backend_calls", JsonValue::Number(static_cast<int>(BackendClient::Current().InFlight())));
     state.Set("referral_code", loggedIn ? JsonValue::String(invite->PlayerId()) : JsonValue::Null());
     auto shown = [](const Ref<Object>& o) { return JsonValue::Bool(o && o->activeInHierarchy()); };
     JsonValue flow = JsonValue::Object();

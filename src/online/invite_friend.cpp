@@ -1,6 +1,7 @@
 #include "online/invite_friend.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "lang/text_switcher.h"
 #include "online/backend_analytics.h"
@@ -108,6 +109,7 @@ void InviteFriend::AfterLogin(const BackendLogin& login) {
             InviteFriend* me = self.get();
             if (!me) return;
             me->ReadBalances(read);
+            if (std::exchange(me->unlockPending, false)) me->UnlockUI();
             if (IsFirstLaunch()) return;
             GameManager* game = Game();
             const int difference = me->Gem - (game ? game->GiftCoins() : 0);
@@ -125,6 +127,7 @@ void InviteFriend::ReadBalances(const BackendInventory& read) {
     PCoin = read.Balance("CN");
     CompletedLevels = read.Balance("LV");
     Gem = std::min(read.Balance("GM"), kGiftCap);
+    balancesRead = true;
 }
 
 void InviteFriend::OnGetReward() {
@@ -136,6 +139,11 @@ void InviteFriend::OnGetReward() {
 
 void InviteFriend::UnlockUI() {
     if (!BackendClient::Current().IsClientLoggedIn() || !loggedIn || IsLanguageButtonClicked) return;
+    // Restore or redeem is decided on the backend's balances, so it waits for them.
+    if (!balancesRead) {
+        unlockPending = true;
+        return;
+    }
     SetIsFirstLaunch(false);
     if (!IsThereAnySavedData()) {
         ShowRedeemGroup();

@@ -94,6 +94,8 @@ private:
     void ReadBalances(const BackendInventory& read);
 
     bool loggedIn = false;
+    bool balancesRead = false;
+    bool unlockPending = false;  // the welcome closed before the balances came
     std::string playerId;
     RoutineHandle toastRoutine;
 };

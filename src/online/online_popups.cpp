@@ -59,13 +59,13 @@ struct Panel {
     Button& close;
 };
 Panel BuildPanel(Object& parent, const std::string& name, const std::string& title, const std::string& body,
-                 const std::string& button, float height) {
+                 const std::string& buttonName, const std::string& button, float height) {
     PopupParts parts = BuildPopupFrame(parent, name, height, title);
     if (auto* group = parts.root.GetComponent<CanvasGroup>()) group->alpha = 1;
     Object& card = parts.card.GetObject();
     Text& text = Line(card, "Body", body, UiType::kBody, FontWeight::Regular, {0, height / 2 - 280}, {780, 160});
     FitText(text, TextFit::Mode::Balanced);
-    Button& primary = BuildPrimaryButton(card, "Primary", button, {0, -height / 2 + 130}, {560, 140});
+    Button& primary = BuildPrimaryButton(card, buttonName, button, {0, -height / 2 + 130}, {560, 140});
     parts.close.onClick.AddListener([root = Ref<Object>(&parts.root)] {
         if (root) root->SetActive(false);
     });
@@ -172,17 +172,17 @@ OnlineParts BuildOnlineServices(Object& managers, Object& popups, Object& mainSc
     Panel reward = BuildPanel(popups, "InviteRewardPop", tr("پاداش دعوت", "مكافأة الدعوة"),
                               tr("دوستت با کد تو وارد بازی شد! این سکه‌ها مال توست:",
                                  "انضم صديقك برمزك! هذه العملات لك:"),
-                              tr("گرفتن", "احصل عليها"), 760);
+                              "GetRewardButton", tr("گرفتن", "احصل عليها"), 760);
     Text& rewardCoins = Line(reward.card, "Coins", "0", UiType::kTitle + 16, FontWeight::Bold, {0, -40}, {400, 120},
                              UiPalette::Accent());
     Panel name = BuildPanel(popups, "SetNamePop", tr("نام تو", "اسمك"), tr("نامی که دوستانت می‌بینند:", "الاسم الذي يراه أصدقاؤك:"),
-                            tr("ذخیره", "حفظ"), 760);
+                            "SaveNameButton", tr("ذخیره", "حفظ"), 760);
     InputField& nameInput = BuildInput(name.card, "DisplayName", tr("نام", "الاسم"), {0, -40}, {700, 120});
     nameInput.characterLimit = 25;
     Panel saved = BuildPanel(popups, "LoadSavedDataPop", tr("بازی ذخیره‌شده", "لعبة محفوظة"),
                              tr("بازی قبلی تو با سکه‌ها و مرحله‌هایش پیدا شد. برگردانده شود؟",
                                 "وُجدت لعبتك السابقة بعملاتها ومراحلها. هل نستعيدها؟"),
-                             tr("برگرداندن", "استعادة"), 760);
+                             "LoadSavedButton", tr("برگرداندن", "استعادة"), 760);
     Button& notNow = BuildPrimaryButton(saved.card, "CloseLoadSavedButton", tr("نه، از نو", "لا، من جديد"),
                                         {0, -80}, {560, 140});
     saved.close.onClick.AddListener([] {

@@ -77,6 +77,7 @@ public:
 
     virtual std::string TitleId() const = 0;
     virtual bool IsClientLoggedIn() const = 0;
+    virtual std::size_t InFlight() const = 0;  // calls sent and not yet answered
     virtual void LoginWithCustomId(const std::string& customId, bool createAccount, Done<BackendLogin> done,
                                    Failed failed) = 0;
     virtual void GetUserInventory(Done<BackendInventory> done, Failed failed) = 0;
@@ -136,7 +137,7 @@ class DesktopBackendClient : public BackendJsonClient {
 public:
     DesktopBackendClient(std::string baseUrl, std::string titleId, float timeoutSeconds);
     static std::unique_ptr<DesktopBackendClient> FromSettings();
-    std::size_t InFlight() const;
+    std::size_t InFlight() const override;
 
 protected:
     void Send(const std::string& call, std::string body, const std::string& ticket, Reply reply) override;
@@ -164,6 +165,7 @@ public:
     // Answers every waiting call as a network failure.
     void FailAll();
     std::size_t Waiting(const std::string& call = "") const;
+    std::size_t InFlight() const override { return Waiting(); }
     std::vector<const Call*> Made(const std::string& call) const;
 
 protected:
