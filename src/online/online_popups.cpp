@@ -197,9 +197,11 @@ OnlineParts BuildOnlineServices(Object& managers, Object& popups, Object& mainSc
     invite.copyReferral = &copy;
     invite.myReferralCode = &myCode;
     invite.inviteFriend = &share;
-    invite.shareTemplate = settings.GetString(
-        "share_template", tr("این بازی را با کد *ref* شروع کن و ۲۰۰ سکه هدیه بگیر.%*link*",
-                             "العب هذه اللعبة بالرمز *ref* واحصل على 200 عملة هدية.%*link*"));
+    // The studio may word it in game.json; otherwise each language has its own.
+    invite.shareTemplate = settings.Has("share_template")
+                               ? settings.GetString("share_template", "")
+                               : tr("این بازی را با کد *ref* شروع کن و ۲۰۰ سکه هدیه بگیر.%*link*",
+                                    "العب هذه اللعبة بالرمز *ref* واحصل على 200 عملة هدية.%*link*");
     invite.redeemGroup = &redeemGroup;
     invite.referredGroup = &referredGroup;
     invite.errorText = &error.GetObject();
