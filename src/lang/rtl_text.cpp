@@ -19,7 +19,11 @@ std::optional<std::string> RtlText::ToRtlText(const Text& txt, const std::string
     }
     const size_t last = lines.back().startCharIdx;
     if (last < source.size()) result.append(source, last, std::string::npos);
-    return ShapeRtl(result, LanguageManager::IsPersian(), false);
+    std::string shaped = ShapeRtl(result, LanguageManager::IsPersian(), false);
+    // Digits are swapped after shaping: the reordering treats every kind of digit alike, so the
+    // swap cannot move them.
+    const auto* rtl = dynamic_cast<const RtlText*>(&txt);
+    return rtl && !rtl->localDigits ? shaped : StringExtensions::LocalDigits(shaped);
 }
 
 std::string RtlText::DisplayText() const {
@@ -28,7 +32,36 @@ std::string RtlText::DisplayText() const {
 }
 
 namespace StringExtensions {
-std::string ToPersian(std::string_view text, bool /*hindoNumbers*/) { return ShapeRtl(text, true, false); }
+
+namespace {
+DigitStyle digits = DigitStyle::Latin;
+}  // namespace
+
+std::string ToPersian(std::string_view text, bool /*hindoNumbers*/) { return LocalDigits(ShapeRtl(text, true, false)); }
+
+std::string LocalDigits(std::string_view text) {
+    if (digits == DigitStyle::Latin) return std::string(text);
+    // U+06F0.. (Persian) and U+0660.. (Arabic-Indic) are both two bytes in UTF-8.
+    const unsigned first = digits == DigitStyle::Persian ? 0x06F0 : 0x0660;
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            out.push_back(c);
+            continue;
+        }
+        const unsigned cp = first + static_cast<unsigned>(c - '0');
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+    return out;
+}
+
+std::string LocalDigits(long long number) { return LocalDigits(std::to_string(number)); }
+
+void SetDigits(DigitStyle style) { digits = style; }
+DigitStyle Digits() { return digits; }
+
 }  // namespace StringExtensions
 
 }  // namespace Tessary::Glyphfall

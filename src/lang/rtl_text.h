@@ -7,6 +7,8 @@
 //   ZandText     the game's label for Persian/Arabic texts
 //   ZandNumText  the game's label for numbers
 //   StringExtensions::ToPersian   the shaping call on its own
+//   StringExtensions::LocalDigits the player's digits (Latin, Persian or Arabic-Indic) in place
+//                of 0-9; every label shows its numbers through it
 
 #include <optional>
 #include <string>
@@ -24,6 +26,9 @@ public:
     // none when no layout is available.
     static std::optional<std::string> ToRtlText(const Text& txt, const std::string* baseText);
 
+    // False for a text whose digits must stay as typed (a sample of the Latin digits).
+    bool localDigits = true;
+
     const std::string& BaseText() const { return text; }
     void SetText(std::string logical) { text = std::move(logical); }
     // The text as drawn (empty when there is no layout).
@@ -34,9 +39,18 @@ public:
 class ZandText : public RtlText {};
 class ZandNumText : public RtlText {};
 
+// Which digits numbers are shown in.
+enum class DigitStyle { Latin = 0, Persian = 1, ArabicIndic = 2 };
+
 namespace StringExtensions {
-// Shapes for display; the digits flag is accepted and not used, as the game always shows Latin digits.
+// Shapes for display, numbers in the player's digits; the flag is accepted and not used (the
+// digits are the player's choice, see SetDigits).
 std::string ToPersian(std::string_view text, bool hindoNumbers = false);
+// `text` with 0-9 replaced by the chosen digits (unchanged for Latin).
+std::string LocalDigits(std::string_view text);
+std::string LocalDigits(long long number);
+void SetDigits(DigitStyle style);  // process-wide, for every label at once
+DigitStyle Digits();
 }  // namespace StringExtensions
 
 }  // namespace Tessary::Glyphfall

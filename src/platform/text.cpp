@@ -6,6 +6,7 @@ namespace Tessary {
 namespace {
 
 const FontMetrics* installed = nullptr;
+float sizeScale = 1;
 
 size_t Utf8Length(unsigned char lead) {
     if (lead < 0x80) return 1;
@@ -34,11 +35,68 @@ const FontMetrics& FontMetrics::Current() {
 
 void FontMetrics::Install(const FontMetrics* metrics) { installed = metrics; }
 
+void Text::SetSizeScale(float scale) { sizeScale = scale > 0 ? scale : 1; }
+float Text::SizeScale() { return sizeScale; }
+
 std::vector<TextLine> Text::GenerateLines(std::string_view source, float width) const {
+    return LinesAt(source, width, ShownFontSize());
+}
+
+int Text::ShownFontSize() const {
+    if (sizeScale <= 1.0f || fontSize <= 0) return fontSize;
+    const Rect box = transform().rect();
+    FitMemo& m = fitMemo;
+    const int overflow = static_cast<int>(horizontalOverflow);
+    if (m.text == text && m.width == box.width && m.height == box.height && m.scale == sizeScale &&
+        m.base == fontSize && m.weight == static_cast<int>(font) && m.overflow == overflow &&
+        m.lineSpacing == lineSpacing)
+        return m.shown;
+
+    struct Layout {
+        float height = 0, widest = 0;
+        bool cut = false;
+    };
+    const FontMetrics& fm = FontMetrics::Current();
+    auto layout = [&](int size) {
+        Layout l;
+        const auto lines = LinesAt(text, box.width, size);
+        for (const TextLine& line : lines) {
+            l.widest = std::max(l.widest, line.width);
+            const size_t end = line.startCharIdx + line.length;
+            if (end < text.size() && text[end] != ' ' && text[end] != '\n') l.cut = true;
+        }
+        l.height = static_cast<float>(lines.size()) * fm.LineHeight(font, size) * lineSpacing;
+        return l;
+    };
+    const Layout base = layout(fontSize);
+    // A box the text already overflows at its own size keeps that much room, no more.
+    const float roomH = box.height > 0 ? std::max(box.height, base.height) : 0;
+    const float roomW = box.width > 0 ? std::max(box.width, base.widest) : 0;
+    auto fits = [&](int size) {
+        const Layout l = layout(size);
+        if (roomH > 0 && l.height > roomH + 0.5f) return false;
+        if (roomW > 0 && l.widest > roomW + 0.5f) return false;
+        return !l.cut || base.cut;
+    };
+    int lo = fontSize, hi = static_cast<int>(std::lround(static_cast<float>(fontSize) * sizeScale));
+    if (fits(hi)) {
+        lo = hi;
+    } else {
+        // The largest size that fits, between the designed one (always allowed) and the scaled one.
+        while (hi - lo > 1) {
+            const int mid = (lo + hi) / 2;
+            (fits(mid) ? lo : hi) = mid;
+        }
+    }
+    m = {text, box.width, box.height, sizeScale, lineSpacing, fontSize, static_cast<int>(font), overflow, lo};
+    return lo;
+}
+
+std::vector<TextLine> Text::LinesAt(std::string_view source, float width, int size) const {
     const FontMetrics& fm = FontMetrics::Current();
     std::vector<TextLine> lines;
     const bool wrap = horizontalOverflow == HorizontalWrapMode::Wrap && width > 0;
-    auto measure = [&](size_t from, size_t to) { return fm.Width(source.substr(from, to - from), font, fontSize); };
+    auto measure = [&](size_t from, size_t to) { return fm.Width(source.substr(from, to - from), font, size); };
 
     size_t paragraph = 0;
     while (true) {
@@ -91,7 +149,7 @@ float Text::PreferredWidth() const {
 
 float Text::PreferredHeight() const {
     const auto lines = GenerateLines();
-    return static_cast<float>(lines.size()) * FontMetrics::Current().LineHeight(font, fontSize) * lineSpacing;
+    return static_cast<float>(lines.size()) * FontMetrics::Current().LineHeight(font, ShownFontSize()) * lineSpacing;
 }
 
 }  // namespace Tessary

@@ -6,6 +6,7 @@
 //   Text             a label: UTF-8 text, weight, size, colour, alignment, wrapping, line spacing
 //   Text::GenerateLines   the layout generator: the lines the label breaks its text into, each
 //                    with the byte index of its first character in the text
+//   Text::SetSizeScale    the player's text size, for every label at once
 
 #include <memory>
 #include <string>
@@ -56,7 +57,8 @@ public:
     VerticalWrapMode verticalOverflow = VerticalWrapMode::Overflow;
     float lineSpacing = 1;
 
-    // The layout of `source` with this label's settings in a box `width` wide.
+    // The layout of `source` with this label's settings in a box `width` wide, at the size the
+    // label is shown at.
     std::vector<TextLine> GenerateLines(std::string_view source, float width) const;
     // The layout of the label's own text for its own rectangle.
     std::vector<TextLine> GenerateLines() const { return GenerateLines(text, transform().rect().width); }
@@ -68,6 +70,25 @@ public:
 
     float PreferredWidth() const;
     float PreferredHeight() const;
+
+    // The size the label is drawn at: fontSize grown by the size scale as far as the label's box
+    // still holds its text as well as it did at fontSize (no new wrapped line past the box's
+    // height, no line past its width, no word cut).
+    int ShownFontSize() const;
+
+    // 1 draws every label as designed; larger grows them all (the comfort setting).
+    static void SetSizeScale(float scale);
+    static float SizeScale();
+
+private:
+    std::vector<TextLine> LinesAt(std::string_view source, float width, int size) const;
+
+    struct FitMemo {
+        std::string text;
+        float width = -1, height = -1, scale = 0, lineSpacing = 0;
+        int base = 0, weight = -1, overflow = -1, shown = 0;
+    };
+    mutable FitMemo fitMemo;
 };
 
 }  // namespace Tessary

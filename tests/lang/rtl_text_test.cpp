@@ -70,5 +70,48 @@ TEST_F(RtlTextTest, ToPersianShapesLikeTheLabel) {
     EXPECT_NE(StringExtensions::ToPersian("گربه"), "گربه");
 }
 
+struct DigitCase {
+    DigitStyle style;
+    const char* typed;
+    const char* shown;
+};
+
+TEST_F(RtlTextTest, NumbersShowInThePlayersDigits) {
+    const DigitCase cases[] = {
+        {DigitStyle::Latin, "12 / 30", "12 / 30"},
+        {DigitStyle::Persian, "12 / 30", "۱۲ / ۳۰"},
+        {DigitStyle::ArabicIndic, "12 / 30", "١٢ / ٣٠"},
+        {DigitStyle::Persian, "x 4567890", "x ۴۵۶۷۸۹۰"},
+    };
+    for (const DigitCase& c : cases) {
+        StringExtensions::SetDigits(c.style);
+        EXPECT_EQ(StringExtensions::LocalDigits(c.typed), c.shown);
+    }
+    StringExtensions::SetDigits(DigitStyle::Persian);
+    EXPECT_EQ(StringExtensions::LocalDigits(250), "۲۵۰");
+    StringExtensions::SetDigits(DigitStyle::Latin);
+}
+
+TEST_F(RtlTextTest, LabelsShowTheirNumbersInThePlayersDigitsUnlessTheyKeepTheirOwn) {
+    RtlText& level = Label(400);
+    level.SetText("مستوي 10");
+    RtlText& sample = Label(400);
+    sample.SetText("123");
+    sample.localDigits = false;
+    const std::string latin = level.DisplayText();
+    StringExtensions::SetDigits(DigitStyle::ArabicIndic);
+    const std::string shown = level.DisplayText();
+    const std::string swapped = StringExtensions::LocalDigits(latin);
+    const std::string kept = sample.DisplayText();
+    const std::string coins = StringExtensions::ToPersian("سکه 5");
+    StringExtensions::SetDigits(DigitStyle::Latin);
+    // The digits change, their place in the shaped line does not.
+    EXPECT_EQ(shown, swapped);
+    EXPECT_NE(shown.find("١٠"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('1'), std::string::npos) << shown;
+    EXPECT_EQ(kept, "123");
+    EXPECT_NE(coins.find("٥"), std::string::npos) << coins;
+}
+
 }  // namespace
 }  // namespace Tessary::Glyphfall

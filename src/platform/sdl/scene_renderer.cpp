@@ -562,7 +562,7 @@ SceneRenderer::TextEntry* SceneRenderer::TextTexture(const Text& text) {
     key.text = text.DisplayText();
     key.prewrapped = text.DisplayTextIsWrapped();
     key.weight = static_cast<int>(text.font);
-    key.size = text.fontSize;
+    key.size = text.ShownFontSize();
     key.alignment = static_cast<int>(text.alignment) % 3;
     const Rect r = text.transform().rect();
     key.wrap = text.horizontalOverflow == HorizontalWrapMode::Wrap && !key.prewrapped;
