@@ -12,6 +12,7 @@
 #include "puzzle/game_controller.h"
 #include "puzzle/grid_handler.h"
 #include "state/game_manager.h"
+#include "ui/comfort_settings.h"
 #include "ui/exit_helper.h"
 #include "ui/popup_manager.h"
 #include "ui/screen_manager.h"
@@ -124,6 +125,25 @@ JsonValue Strings(const std::vector<std::u16string>& words) {
     return list;
 }
 
+// The comfort settings in force, and how the game screen's title shows under them.
+JsonValue ComfortJson() {
+    JsonValue comfort = JsonValue::Object();
+    comfort.Set("text_size", JsonValue::Number(ComfortSettings::TextSize()));
+    comfort.Set("reduce_motion", JsonValue::Bool(ComfortSettings::ReduceMotion()));
+    comfort.Set("colour_safe", JsonValue::Bool(ComfortSettings::ColourSafe()));
+    static constexpr const char* kDigits[] = {"latin", "persian", "arabic"};
+    comfort.Set("digits", JsonValue::String(kDigits[static_cast<int>(ComfortSettings::Digits())]));
+    for (const auto& root : Scene::Current().roots())
+        if (Object* title = root->Find("levelTitle"))
+            if (const Text* t = title->GetComponent<Text>()) {
+                comfort.Set("title_text", JsonValue::String(t->DisplayText()));
+                comfort.Set("title_size", JsonValue::Number(t->ShownFontSize()));
+                comfort.Set("title_base_size", JsonValue::Number(t->fontSize));
+                break;
+            }
+    return comfort;
+}
+
 }  // namespace
 
 std::string GameStateJson() {
@@ -161,6 +181,7 @@ std::string GameStateJson() {
             .Set("error", JsonValue::Bool(invite->errorText && invite->errorText->activeSelf()));
     }
     state.Set("invite", std::move(flow));
+    state.Set("comfort", ComfortJson());
 
     GameManager* gm = Manager();
     GameController* c = Controller();

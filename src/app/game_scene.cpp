@@ -27,6 +27,7 @@
 #include "state/level_picture_loader.h"
 #include "state/no_connection_panel.h"
 #include "state/save_manager.h"
+#include "ui/comfort_settings.h"
 #include "ui/exit_helper.h"
 #include "ui/last_level_toaster.h"
 #include "ui/level_complete_handler.h"
@@ -256,6 +257,7 @@ void BuildGameScene(Scene&) {
     const Captions tr{LanguageManager::IsPersian()};
 
     managers.CreateChild("SaveManager").AddComponent<SaveManager>();
+    managers.CreateChild("ComfortSettings").AddComponent<ComfortSettings>();
     Object& soundObject = managers.CreateChild("SoundManager");
     soundObject.SetActive(false);
     auto& sound = soundObject.AddComponent<SoundManager>();
@@ -347,7 +349,9 @@ void BuildGameScene(Scene&) {
     Text& credits = Label(settings.animContainer->GetObject(), "Credits",
                           "Twemoji (CC-BY 4.0) · Vazirmatn (OFL 1.1)", UiType::kBadge - 6, FontWeight::Regular,
                           UiPalette::Ink());
-    credits.transform().anchoredPosition = {0, -250};
+    credits.transform().anchorMin = credits.transform().anchorMax = {0.5f, 0};
+    credits.transform().anchoredPosition = {0, 70};
+    static_cast<RtlText&>(credits).localDigits = false;  // licence names keep their own digits
     credits.transform().sizeDelta = {800, 50};
     // A tap opens the full notices of everything the game ships.
     credits.raycastTarget = true;

@@ -14,6 +14,7 @@
 #include "puzzle/hint_text.h"
 #include "puzzle/puzzle_prefabs.h"
 #include "state/game_manager.h"
+#include "ui/comfort_settings.h"
 #include "ui/sound_manager.h"
 #include "ui/ui_animation.h"
 
@@ -644,14 +645,18 @@ void GameController::AnimateLettersToExtraWords(const std::u16string& word, cons
             a.startOnFirstFrame = true;
             a.Play();
         };
-        start(UIAnimation::PositionX(lt, targetPos.x, d));
-        start(UIAnimation::PositionY(lt, targetPos.y, d));
-        start(UIAnimation::ScaleX(lt, targetScale.x, d));
-        start(UIAnimation::ScaleY(lt, targetScale.y, d));
+        // With less motion the letters only fade where they stand.
+        const bool still = ComfortSettings::ReduceMotion();
+        if (!still) {
+            start(UIAnimation::PositionX(lt, targetPos.x, d));
+            start(UIAnimation::PositionY(lt, targetPos.y, d));
+            start(UIAnimation::ScaleX(lt, targetScale.x, d));
+            start(UIAnimation::ScaleY(lt, targetScale.y, d));
+        }
         auto& fade = UIAnimation::Alpha(*letter, 1, 0, d / 3);
         fade.OnAnimationFinished = [](Object& o) { ObjectPool::ReturnObjectToPool(o); };
         fade.style = UIAnimation::Style::EaseOut;
-        fade.startDelay = delay + d - d / 3;
+        fade.startDelay = still ? 0 : delay + d - d / 3;
         fade.startOnFirstFrame = false;  // the letter stays opaque until its fade begins
         fade.Play();
     }

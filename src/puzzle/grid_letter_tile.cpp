@@ -1,17 +1,20 @@
 #include "puzzle/grid_letter_tile.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/log.h"
 
 #include <utility>
 
+#include "ui/comfort_settings.h"
 #include "ui/ui_animation.h"
 
 namespace Tessary::Glyphfall {
 
 void GridLetterTile::Initialize() {
     initialized = true;
+    comfortChanged = ComfortSettings::Changed().Subscribe([this] { ShowMark(look); });
     if (ThemeManager* themes = ThemeManager::Exists() ? ThemeManager::Instance() : nullptr) themes->Register(*this);
     SetColors();
 }
@@ -73,8 +76,10 @@ void GridLetterTile::StopColorAnimations() {
     }
 }
 
-void GridLetterTile::Paint(const SpritePtr& bkg, Color bkgColor, Color letterColor, bool animate) {
+void GridLetterTile::Paint(Mark state, const SpritePtr& bkg, Color bkgColor, Color letterColor, bool animate) {
     StopColorAnimations();
+    look = state;
+    ShowMark(state);
     if (Image* img = bkgImage.get()) {
         img->sprite = bkg;
         if (animate) {
@@ -92,27 +97,53 @@ void GridLetterTile::Paint(const SpritePtr& bkg, Color bkgColor, Color letterCol
     }
 }
 
+void GridLetterTile::ShowMark(Mark state) {
+    mark = ComfortSettings::ColourSafe() ? state : Mark::None;
+    // The marks take the look's letter colour: it keeps its contrast on the look's background.
+    const Color ink = mark == Mark::Selected  ? selectedLetterColor
+                      : mark == Mark::Hinted  ? hintLetterColor
+                      : mark == Mark::Refused ? refusedLetterColor
+                                              : normalLetterColor;
+    if (Image* border = borderImage.get()) {
+        border->GetObject().SetActive(mark == Mark::Selected);
+        border->color = ink;
+        if (Image* bkg = bkgImage.get()) {
+            const float inset = mark == Mark::Selected ? borderWidth : 0;
+            bkg->transform().sizeDelta = {-2 * inset, -2 * inset};
+            bkg->cornerRadius = std::max(0.0f, border->cornerRadius - inset);
+        }
+    }
+    for (auto [object, shown] : {std::pair{hintMark.get(), mark == Mark::Hinted},
+                                 std::pair{refusedMark.get(), mark == Mark::Refused}}) {
+        if (!object) continue;
+        object->SetActive(shown);
+        std::vector<Image*> parts;
+        object->GetComponentsInChildren<Image>(parts, true);
+        for (Image* part : parts) part->color = ink;
+    }
+}
+
 void GridLetterTile::SetSelected(bool isSelected, bool justSelected) {
     EndRefused();
     if (isSelected)
-        Paint(selectedBkgImage, selectedBkgColor, selectedLetterColor, false);
+        Paint(Mark::Selected, selectedBkgImage, selectedBkgColor, selectedLetterColor, false);
     else if (isHintDisplayed)
-        Paint(hintBkgImage, hintBkgColor, hintLetterColor, false);
+        Paint(Mark::Hinted, hintBkgImage, hintBkgColor, hintLetterColor, false);
     else
-        Paint(normalBkgImage, normalBkgColor, normalLetterColor, false);
+        Paint(Mark::None, normalBkgImage, normalBkgColor, normalLetterColor, false);
     if (justSelected) Pulse(scale, pulseAmount, pulseForce, pulseAnimDuration);
 }
 
 void GridLetterTile::ShowHint(bool animate) {
     EndRefused();
     isHintDisplayed = true;
-    Paint(hintBkgImage, hintBkgColor, hintLetterColor, animate);
+    Paint(Mark::Hinted, hintBkgImage, hintBkgColor, hintLetterColor, animate);
 }
 
 void GridLetterTile::HideHint(bool animate) {
     EndRefused();
     isHintDisplayed = false;
-    Paint(normalBkgImage, normalBkgColor, normalLetterColor, animate);
+    Paint(Mark::None, normalBkgImage, normalBkgColor, normalLetterColor, animate);
 }
 
 void GridLetterTile::Shake() {
@@ -121,7 +152,7 @@ void GridLetterTile::Shake() {
     const float seconds = shakeAnimDuration * static_cast<float>(std::max(shakeAmount, 0) + 1);
     refusedRoutine.Stop();
     isRefusedDisplayed = true;
-    Paint(nullptr, refusedBkgColor, refusedLetterColor, false);
+    Paint(Mark::Refused, nullptr, refusedBkgColor, refusedLetterColor, false);
     refusedRoutine = StartRoutine(RefusedFor(seconds));
 }
 
@@ -139,9 +170,9 @@ void GridLetterTile::EndRefused() {
 
 void GridLetterTile::PaintState() {
     if (isHintDisplayed)
-        Paint(hintBkgImage, hintBkgColor, hintLetterColor, false);
+        Paint(Mark::Hinted, hintBkgImage, hintBkgColor, hintLetterColor, false);
     else
-        Paint(normalBkgImage, normalBkgColor, normalLetterColor, false);
+        Paint(Mark::None, normalBkgImage, normalBkgColor, normalLetterColor, false);
 }
 
 void GridLetterTile::Twist() { UIEffectsBehaviour::Twist(twistAmount, twistForce, twistAnimDuration); }
@@ -170,7 +201,7 @@ void GridLetterTile::Remove(AnimFinished animFinished) {
     // A found word's tiles leave in the selected look the player made them with, not in the
     // plain look the release painted a moment before.
     EndRefused();
-    Paint(selectedBkgImage, selectedBkgColor, selectedLetterColor, false);
+    Paint(Mark::Selected, selectedBkgImage, selectedBkgColor, selectedLetterColor, false);
     auto& fade = UIAnimation::Alpha(GetObject(), 0, fadeAnimDuration);
     fade.style = UIAnimation::Style::EaseOut;
     fade.OnAnimationFinished = [done = std::move(animFinished)](Object& o) {

@@ -5,12 +5,17 @@
 // found before, fall and slide to a new cell, fade out when its word is found. While it shakes
 // a block wears a fourth look, refused, so a word that is no word never looks accepted.
 //
+// With the colour-safe setting each look also has a shape of its own: a thick border when
+// selected, a dot in the corner when hinted, a cross in the corner when refused.
+//
 // `position` is where the block rests (the target of its last move) and `scale` its rest scale;
 // shakes and pulses return there.
 
 #include <functional>
 #include <string>
 
+#include "platform/event.h"
+#include "platform/graphic.h"
 #include "platform/math.h"
 #include "platform/routine.h"
 #include "platform/sprite.h"
@@ -44,6 +49,15 @@ public:
     float fadeAnimDuration = 0.3f;
     float moveAnimDuration = 0.25f;
     float hintAnimDuration = 0.3f;
+
+    // The colour-safe marks (set by the prefab; any may be missing).
+    Ref<Image> borderImage;   // under the background, shown round it when selected
+    Ref<Object> hintMark;     // the corner dot
+    Ref<Object> refusedMark;  // the corner cross
+    float borderWidth = 0;    // how far the background draws in to show the border
+
+    enum class Mark { None, Selected, Hinted, Refused };
+    Mark ShownMark() const { return mark; }  // None whenever the colour-safe setting is off
 
     bool initialized = false;
     Vec2 scale{1, 1};
@@ -85,7 +99,8 @@ public:
 
 private:
     void StopColorAnimations();
-    void Paint(const SpritePtr& bkg, Color bkgColor, Color letterColor, bool animate);
+    void Paint(Mark look, const SpritePtr& bkg, Color bkgColor, Color letterColor, bool animate);
+    void ShowMark(Mark look);
     void PaintState();  // the look the block's state asks for (hinted or normal)
     void EndRefused();
     Routine RefusedFor(float seconds);
@@ -94,6 +109,9 @@ private:
     RoutineHandle refusedRoutine;
 
     AnimFinished pendingMoveFinished;
+    Mark look = Mark::None;  // the look painted last
+    Mark mark = Mark::None;  // the mark shown for it
+    Subscription comfortChanged;
 };
 
 }  // namespace Tessary::Glyphfall

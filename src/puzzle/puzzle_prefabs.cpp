@@ -37,10 +37,40 @@ Prefab LetterTilePrefab(float tileSize) {
         shade.cornerRadius = corner;
         shade.raycastTarget = false;
 
+        // Colour-safe marks (hidden until the setting and the tile's look ask for them): a border
+        // the background draws in from, and a dot or a cross in the top corner, the reading start.
+        Object& borderObj = body.CreateChild("border");
+        borderObj.transform().StretchToParent();
+        auto& border = borderObj.AddComponent<Image>();
+        border.cornerRadius = corner;
+        border.raycastTarget = false;
+        borderObj.SetActive(false);
+
         Object& bkgObj = body.CreateChild("bkg");
         bkgObj.transform().StretchToParent();
         auto& bkg = bkgObj.AddComponent<Image>();
         bkg.cornerRadius = corner;
+
+        const float markSize = tileSize * 0.16f;
+        const Vec2 markAt{tileSize * 0.27f, tileSize * 0.27f};
+        Object& dot = body.CreateChild("hint_mark");
+        dot.transform().sizeDelta = {markSize, markSize};
+        dot.transform().anchoredPosition = markAt;
+        auto& dotImage = dot.AddComponent<Image>();
+        dotImage.cornerRadius = markSize / 2;
+        dotImage.raycastTarget = false;
+        dot.SetActive(false);
+        Object& cross = body.CreateChild("refused_mark");
+        cross.transform().anchoredPosition = markAt;
+        for (float angle : {45.0f, -45.0f}) {
+            Object& bar = cross.CreateChild("bar");
+            bar.transform().sizeDelta = {markSize * 1.5f, markSize * 0.38f};
+            bar.transform().localRotation = angle;
+            auto& barImage = bar.AddComponent<Image>();
+            barImage.cornerRadius = markSize * 0.19f;
+            barImage.raycastTarget = false;
+        }
+        cross.SetActive(false);
 
         Object& letterObj = body.CreateChild("letter");
         letterObj.transform().StretchToParent();
@@ -54,6 +84,10 @@ Prefab LetterTilePrefab(float tileSize) {
         tile.letterTileObj = &body;
         tile.letterText = &letter;
         tile.bkgImage = &bkg;
+        tile.borderImage = &border;
+        tile.borderWidth = tileSize * 0.07f;
+        tile.hintMark = &dot;
+        tile.refusedMark = &cross;
         return root;
     };
 }

@@ -7,6 +7,7 @@
 #include "platform/graphic.h"
 #include "platform/log.h"
 #include "platform/utf.h"
+#include "ui/comfort_settings.h"
 #include "ui/ui_animation.h"
 
 namespace Tessary::Glyphfall {
@@ -95,7 +96,9 @@ Routine SelectedWordHandler::Shake() {
     for (int i = 0; static_cast<float>(i) < shakeAmount; ++i) {
         Object* bar = container.get();
         if (!bar) co_return;
-        UIAnimation::PositionX(bar->transform(), i % 2 == 0 ? -shakeForce : shakeForce, shakeAnimDuration).Play();
+        // With less motion the bar stands still in its refused colours for the same time.
+        if (!ComfortSettings::ReduceMotion())
+            UIAnimation::PositionX(bar->transform(), i % 2 == 0 ? -shakeForce : shakeForce, shakeAnimDuration).Play();
         co_await WaitSeconds(shakeAnimDuration);
     }
     if (Object* bar = container.get()) UIAnimation::PositionX(bar->transform(), 0, shakeAnimDuration).Play();

@@ -8,6 +8,7 @@
 #include "online/check_net_util.h"
 #include "platform/web_request.h"
 #include "state/game_manager.h"
+#include "ui/comfort_settings.h"
 #include "ui/main_screen.h"
 #include "ui/popup_manager.h"
 #include "ui/screen_manager.h"
@@ -32,7 +33,11 @@ void Popup::Show(const PopupData& inData, PopupClosed closed) {
     fade.OnAnimationFinished.Clear();
     fade.Play();
 
-    if (animContainer) {
+    if (animContainer && ComfortSettings::ReduceMotion()) {
+        // Less motion: the card only fades in, at its full size.
+        UIAnimation::DestroyAllAnimations(animContainer->GetObject());
+        animContainer->localScale = {1, 1};
+    } else if (animContainer) {
         for (auto* scale : {&UIAnimation::ScaleX(*animContainer, 0, 1, animDuration),
                             &UIAnimation::ScaleY(*animContainer, 0, 1, animDuration)}) {
             scale->style = UIAnimation::Style::Custom;

@@ -1,9 +1,12 @@
 #pragma once
-// The settings popup: two switches, music and sound effects, showing and changing the sound
-// manager's settings (which it saves). Opened by the settings button of the main screen.
+// The settings popup: music and sound effects (the sound manager's settings, which it saves),
+// and the comfort settings (text size, less motion, colour-blind-safe tiles, digits), which the
+// comfort settings component saves and applies at once. Opened by the settings button of the
+// main screen.
 
 #include "platform/ref.h"
 #include "ui/popup.h"
+#include "ui/segmented_choice.h"
 #include "ui/toggle_slider.h"
 
 namespace Tessary::Glyphfall {
@@ -12,6 +15,10 @@ class SettingsPopup : public Popup {
 public:
     Ref<ToggleSlider> musicToggle;
     Ref<ToggleSlider> soundToggle;
+    Ref<SegmentedChoice> textSizeChoice;
+    Ref<ToggleSlider> reduceMotionToggle;
+    Ref<ToggleSlider> colourSafeToggle;
+    Ref<SegmentedChoice> digitsChoice;
 
     void Start() override;
 };

@@ -1,5 +1,8 @@
 #include "ui/ui_effects_behaviour.h"
 
+#include <algorithm>
+
+#include "ui/comfort_settings.h"
 #include "ui/ui_animation.h"
 
 namespace Tessary {
@@ -23,6 +26,10 @@ void UIEffectsBehaviour::ShakeRight(float origX, float animDuration, float shake
 
 void UIEffectsBehaviour::Shake(float origX, int shakeAmount, float shakeForce, float shakeAnimDuration) {
     shakeRoutine.Stop();
+    if (Glyphfall::ComfortSettings::ReduceMotion()) {
+        shakeRoutine = StartRoutine(Dip(shakeAnimDuration * static_cast<float>(std::max(shakeAmount, 0) + 1)));
+        return;
+    }
     shakeRoutine = StartRoutine(ShakeSteps(origX, shakeAmount, shakeForce, shakeAnimDuration));
 }
 
@@ -58,6 +65,10 @@ Routine UIEffectsBehaviour::PulseCycles(Vec2 origScale, int pulseAmount, float p
 
 void UIEffectsBehaviour::Twist(int twistAmount, float twistForce, float twistAnimDuration) {
     twistRoutine.Stop();
+    if (Glyphfall::ComfortSettings::ReduceMotion()) {
+        twistRoutine = StartRoutine(Dip(twistAnimDuration * static_cast<float>(std::max(twistAmount, 0) + 2)));
+        return;
+    }
     twistRoutine = StartRoutine(TwistSteps(twistAmount, twistForce, twistAnimDuration));
 }
 
@@ -74,6 +85,21 @@ Routine UIEffectsBehaviour::TwistSteps(int twistAmount, float twistForce, float 
     // From where the swing really ended, so the way back never jumps.
     UIAnimation::RotationZ(*RectT(), last, 0, twistAnimDuration).Play();
     twistRoutine = {};
+}
+
+Routine UIEffectsBehaviour::Dip(float seconds) {
+    constexpr float kDimmed = 0.45f;
+    const float half = seconds / 2;
+    auto& down = UIAnimation::Alpha(GetObject(), 1, kDimmed, half);
+    down.style = UIAnimation::Style::EaseOut;
+    down.startOnFirstFrame = true;
+    down.Play();
+    co_await WaitSeconds(half);
+    auto& up = UIAnimation::Alpha(GetObject(), kDimmed, 1, half);
+    up.style = UIAnimation::Style::EaseOut;
+    up.startOnFirstFrame = true;
+    up.Play();
+    co_await WaitSeconds(half);
 }
 
 }  // namespace Tessary

@@ -46,6 +46,9 @@ private:
     Routine ShakeSteps(float origX, int shakeAmount, float shakeForce, float shakeAnimDuration);
     Routine PulseCycles(Vec2 origScale, int pulseAmount, float pulseForce, float pulseAnimDuration);
     Routine TwistSteps(int twistAmount, float twistForce, float twistAnimDuration);
+    // What a shake or a twist becomes when the player asked for less motion: the object dims and
+    // comes back over the effect's own time, standing still.
+    Routine Dip(float seconds);
 };
 
 // A UIEffectsBehaviour for objects that only need the effects.

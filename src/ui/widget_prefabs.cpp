@@ -446,18 +446,73 @@ ToggleSlider& BuildToggle(Object& parent, const std::string& name, Vec2 position
     return toggle;
 }
 
+SegmentedChoice& BuildSegmentedChoice(Object& parent, const std::string& name, const std::vector<std::string>& captions,
+                                      Vec2 position, Vec2 optionSize) {
+    Object& row = parent.CreateChild(name);
+    const float gap = 12;
+    const float count = static_cast<float>(captions.size());
+    row.transform().sizeDelta = {count * optionSize.x + (count - 1) * gap, optionSize.y};
+    row.transform().anchoredPosition = position;
+    auto& choice = row.AddComponent<SegmentedChoice>();
+    for (size_t i = 0; i < captions.size(); ++i) {
+        Object& option = row.CreateChild(name + std::to_string(i));
+        option.transform().sizeDelta = optionSize;
+        // The first option at the right: the reading order.
+        option.transform().anchoredPosition = {row.transform().sizeDelta.x / 2 - optionSize.x / 2 -
+                                                   static_cast<float>(i) * (optionSize.x + gap),
+                                               0};
+        auto& image = option.AddComponent<Image>();
+        image.color = UiPalette::Muted();
+        image.cornerRadius = optionSize.y / 2;
+        FollowThemeColor(option, Cat::kMuted);
+        auto& button = option.AddComponent<Button>();
+        button.targetGraphic = &image;
+        Text& caption = Label(option, "Caption", captions[i], UiType::kCaption, FontWeight::Bold, UiPalette::Ink(),
+                              optionSize - Vec2{16, 8});
+        caption.horizontalOverflow = HorizontalWrapMode::Overflow;
+        button.onClick.AddListener([ref = Ref<SegmentedChoice>(&choice), v = static_cast<int>(i)] {
+            if (ref) ref->Pick(v);
+        });
+        choice.options.push_back(&button);
+    }
+    choice.SetValue(0);
+    return choice;
+}
+
 SettingsPopup& BuildSettingsPopup(Object& popupLayer, bool persian) {
-    auto& popup = BuildPopup<SettingsPopup>(popupLayer, "SettingsPopup", persian ? "تنظیمات" : "الإعدادات", 700);
+    auto& popup = BuildPopup<SettingsPopup>(popupLayer, "SettingsPopup", persian ? "تنظیمات" : "الإعدادات", 1160);
     Object& card = popup.animContainer->GetObject();
-    // Labels at the right, switches at the left: the reading order of the interface.
-    Label(card, "MusicLabel", persian ? "موسیقی" : "الموسيقى", UiType::kBody, FontWeight::Medium, UiPalette::Ink(),
-          {400, 90}, {170, 90});
-    ToggleSlider& music = BuildToggle(card, "MusicToggle", {-230, 90});
-    Label(card, "SoundLabel", persian ? "صدا" : "الأصوات", UiType::kBody, FontWeight::Medium, UiPalette::Ink(), {400, 90},
-          {170, -70});
-    ToggleSlider& sound = BuildToggle(card, "SoundToggle", {-230, -70});
-    popup.musicToggle = &music;
-    popup.soundToggle = &sound;
+    // One row per setting, captions at the right and controls at the left: the reading order.
+    float y = 330;
+    auto caption = [&](const std::string& name, const char* fa, const char* ar) {
+        Text& label = Label(card, name, persian ? fa : ar, UiType::kBody, FontWeight::Medium, UiPalette::Ink(), {352, 110},
+                            {224, y});
+        label.alignment = TextAnchor::MiddleRight;
+    };
+    caption("MusicLabel", "موسیقی", "الموسيقى");
+    popup.musicToggle = &BuildToggle(card, "MusicToggle", {-230, y});
+    y -= 140;
+    caption("SoundLabel", "صدا", "الأصوات");
+    popup.soundToggle = &BuildToggle(card, "SoundToggle", {-230, y});
+    y -= 140;
+    caption("TextSizeLabel", "اندازه نوشته", "حجم الخط");
+    popup.textSizeChoice = &BuildSegmentedChoice(
+        card, "TextSize", persian ? std::vector<std::string>{"عادی", "بزرگ", "بزرگ‌تر"} : std::vector<std::string>{"عادي", "كبير", "أكبر"},
+        {-175, y}, {130, 96});
+    y -= 140;
+    caption("ReduceMotionLabel", "حرکت کمتر", "حركة أقل");
+    popup.reduceMotionToggle = &BuildToggle(card, "ReduceMotionToggle", {-230, y});
+    y -= 140;
+    caption("ColourSafeLabel", "حالت کوررنگی", "وضع عمى الألوان");
+    popup.colourSafeToggle = &BuildToggle(card, "ColourSafeToggle", {-230, y});
+    y -= 140;
+    caption("DigitsLabel", "ارقام", "الأرقام");
+    // Each option shows its own digits, whatever digits the rest of the game uses; 4 is where
+    // the Persian and the Arabic-Indic forms part.
+    SegmentedChoice& digits = BuildSegmentedChoice(card, "Digits", {"1234", "۱۲۳۴", "١٢٣٤"}, {-175, y}, {130, 96});
+    for (auto& option : digits.options)
+        if (auto* label = option ? dynamic_cast<RtlText*>(ButtonCaption(*option)) : nullptr) label->localDigits = false;
+    popup.digitsChoice = &digits;
     return popup;
 }
 

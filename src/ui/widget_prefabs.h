@@ -14,6 +14,7 @@
 //   BuildThemeScreen         the screen "themes" with its list and row template
 
 #include <string>
+#include <vector>
 
 #include "platform/button.h"
 #include "platform/object.h"
@@ -25,6 +26,7 @@
 #include "ui/gift_box.h"
 #include "ui/hint_button.h"
 #include "ui/reward_ad_granted_popup.h"
+#include "ui/segmented_choice.h"
 #include "ui/settings_popup.h"
 #include "ui/theme_manager.h"
 #include "ui/theme_screen.h"
@@ -78,6 +80,9 @@ RewardAdGrantedPopup& BuildRewardAdGrantedPopup(Object& popupLayer, bool persian
 SettingsPopup& BuildSettingsPopup(Object& popupLayer, bool persian);
 // A switch with a sliding handle, 200 x 90.
 ToggleSlider& BuildToggle(Object& parent, const std::string& name, Vec2 position);
+// A row of captioned options, one chosen (see SegmentedChoice); option i is named name + i.
+SegmentedChoice& BuildSegmentedChoice(Object& parent, const std::string& name, const std::vector<std::string>& captions,
+                                      Vec2 position, Vec2 optionSize);
 
 // ---- Gift box ----
 
