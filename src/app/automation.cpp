@@ -311,10 +311,11 @@ bool AutomationScript::Execute(const ScriptCommand& c, std::string& error, std::
         Frames(1);
     } else if (c.name == "select-cells") {
         if (!hooks_.cellPosition) return error = "no board in this scene", false;
+        // The board may still be in the making: its cells exist only once it is done.
+        if (!WaitIdle(600)) return error = "the board stayed busy", false;
         auto a = hooks_.cellPosition(n(0), n(1));
         auto b = hooks_.cellPosition(n(2), n(3));
         if (!a || !b) return error = "cell outside the board", false;
-        if (!WaitIdle(600)) return error = "the board stayed busy", false;
         Drag(*a, *b, 10);
     } else if (c.name == "select") {
         if (!hooks_.wordDrag) return error = "no board in this scene", false;
