@@ -40,7 +40,7 @@ done
 # The settings popup as it opens, then with the largest text, Persian digits and colour-safe
 # tiles chosen, and a level played under them (a tile hint shows the hinted tile's mark).
 for lang in fa ar; do
-    run "comfort-$lang" "wait 3.5\npress SettingsButton\nwait 1\nscreenshot $out/settings_$lang.png\npress TextSize2\npress Digits1\ntap 370 1190\nwait 0.5\nscreenshot $out/settings_comfort_$lang.png\npress Close\nwait 1\npress playButton\nawait board\nwait 0.5\npress Hint_tile\nwait 1\nscreenshot $out/level_comfort_$lang.png\nquit\n" --lang "$lang"
+    run "comfort-$lang" "wait 3.5\npress StartButton\nwait 0.5\npress SettingsButton\nwait 1\nscreenshot $out/settings_$lang.png\npress TextSize2\npress Digits1\ntap 370 1190\nwait 0.5\nscreenshot $out/settings_comfort_$lang.png\npress Close\nwait 1\npress playButton\nawait board\nwait 0.5\npress Hint_tile\nwait 1\nscreenshot $out/level_comfort_$lang.png\nquit\n" --lang "$lang"
 done
 
 # Every screen and popup in two themes, saffron (0) and night (1), the darkest: every label must

@@ -9,9 +9,9 @@ namespace {
 
 // The settings popup's card stands at the canvas centre; its two comfort switches sit at the
 // card's left, 90 and 230 units below the centre; a tap on a switch's right half turns it on.
-const std::string kChooseEverything =
-    "wait 3.5\npress SettingsButton\nwait 1\npress TextSize2\npress Digits1\n"
-    "tap 370 1050\ntap 370 1190\nwait 0.5\nstate\nquit\n";
+const std::string kChooseEverything = kStart +
+                                      "press SettingsButton\nwait 1\npress TextSize2\npress Digits1\n"
+                                      "tap 370 1050\ntap 370 1190\nwait 0.5\nstate\nquit\n";
 
 class ComfortE2E : public ::testing::TestWithParam<const char*> {};
 
@@ -25,7 +25,7 @@ TEST_P(ComfortE2E, ComfortSettingsChosenInThePopupHoldInTheNextLaunch) {
     EXPECT_TRUE(now["reduce_motion"].AsBool(false)) << chosen.stdoutText;
     EXPECT_TRUE(now["colour_safe"].AsBool(false)) << chosen.stdoutText;
 
-    const GameRun next = runner.Run("wait 3.5\npress playButton\nwait 1.5\nstate\nquit\n", {"--lang", GetParam()});
+    const GameRun next = runner.Run("wait 3.5\npress playButton\nawait board\nstate\nquit\n", {"--lang", GetParam()});
     ASSERT_EQ(next.exitCode, 0) << next.stdoutText;
     const JsonValue& kept = next.LastState()["comfort"];
     EXPECT_EQ(kept["text_size"].AsInt(), 2);
