@@ -20,10 +20,9 @@
 #include "platform/object.h"
 #include "platform/scene.h"
 #include "platform/sdl/offscreen_renderer.h"
-#include "platform/sdl/sdl_system.h"
-#include "platform/sdl/ttf_font_metrics.h"
 #include "platform/text.h"
 #include "ui/ui_animation.h"
+#include "bench_env.h"
 
 namespace Tessary {
 namespace {
@@ -98,22 +97,7 @@ void BuildGameLikeScene() {
     coins.AddComponent<Counter>().label = &coinText;
 }
 
-struct Environment {
-    Environment() {
-        Log::SetQuiet(true);
-        // A desktop (or Xvfb) gives a real video driver; without one, the dummy driver.
-        sdl = std::make_unique<SdlSystem>(!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"));
-        fonts = std::make_unique<TtfFontMetrics>(Application::assetsPath() / "fonts");
-        FontMetrics::Install(fonts.get());
-    }
-    std::unique_ptr<SdlSystem> sdl;
-    std::unique_ptr<TtfFontMetrics> fonts;
-};
-
-Environment& Env() {
-    static Environment env;
-    return env;
-}
+using Bench::Env;
 
 template <class RenderFrame>
 void RunFrames(benchmark::State& state, RenderFrame&& render) {
