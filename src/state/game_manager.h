@@ -34,6 +34,7 @@
 #include "platform/routine.h"
 #include "platform/singleton.h"
 #include "puzzle/level_data.h"
+#include "state/extra_words.h"
 #include "state/game_seams.h"
 #include "state/hint_info.h"
 #include "state/level_save_data.h"
@@ -89,7 +90,7 @@ public:
     // Catalogue state.
     bool IsLevelLoaded = false;
     bool isOnNext = false;  // a level start waits on the no-connection popup
-    std::unordered_set<std::u16string> ExtraWords;
+    ExtraWordSet ExtraWords;  // may still be loading: asking waits for it
 
     // Progress.
     int LastCompletedLevel() const;

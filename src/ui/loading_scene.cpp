@@ -6,9 +6,12 @@
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "platform/time.h"
+#include "state/extra_words.h"
 #include "ui/ui_prefabs.h"
 
 namespace Tessary::Glyphfall {
+
+void Loading::Start() { ExtraWordsList::Preload(LanguageManager::StartLanguage() == GameLanguage::Persian); }
 
 void Loading::Update() {
     time += Time::deltaTime;

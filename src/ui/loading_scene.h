@@ -4,7 +4,8 @@
 //
 // The engine builds scenes in one go, so "loading in the background" is the request being
 // made and "allowing activation" is handing it to the scene manager; the order of the two
-// steps is kept so that a long first frame still starts the game scene.
+// steps is kept so that a long first frame still starts the game scene. The extra-words list
+// of the player's language is read on a worker thread while the bar runs.
 
 #include <string>
 
@@ -31,6 +32,7 @@ public:
 
     bool LoadStarted() const { return loadStarted; }
 
+    void Start() override;
     void Update() override;
 
 private:

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "platform/application.h"
 #include "platform/log.h"
 #include "platform/settings.h"
+#include "platform/utf.h"
 #include "state/catalogue_fixture.h"
+#include "state/word_dictionary.h"
 
 namespace Tessary::Glyphfall::Testing {
 namespace {
@@ -31,48 +37,206 @@ TEST(ExtraWordsParse, OneWordALine) {
     for (const Row& row : rows) EXPECT_EQ(ExtraWordsList::Parse(row.text), row.words) << row.name;
 }
 
-class ExtraWordsTest : public CatalogueTest {};
+// ---- The dictionary file ------------------------------------------------------------------------
+
+WordDictionary Make(std::vector<std::u16string> words) {
+    std::string error;
+    auto d = WordDictionary::FromBytes(WordDictionary::Build(std::move(words)), error);
+    EXPECT_TRUE(d) << error;
+    return d ? std::move(*d) : WordDictionary{};
+}
+
+TEST(WordDictionary, HoldsExactlyTheWordsItWasBuiltFrom) {
+    struct Row {
+        const char* name;
+        std::vector<std::u16string> words;
+        std::vector<std::u16string> absent;
+    };
+    const Row rows[] = {
+        {"prefixes of each other", {u"ab", u"abc", u"abcd", u"b"}, {u"a", u"abd", u"abcde", u"bc", u""}},
+        {"shared endings merge but stay apart", {u"cats", u"bats", u"cat", u"rats", u"bat"}, {u"rat", u"cts", u"bts", u"ats"}},
+        {"repeats and any order", {u"zz", u"a", u"zz", u"m", u"a"}, {u"z", u"am", u"zzz"}},
+        {"both letter forms", {u"\u0633\u06CC\u0628", u"\u0633\u064A\u0628", u"\u06A9\u062A\u0627\u0628"},
+         {u"\u0643\u062A\u0627\u0628", u"\u0633\u0628"}},
+        {"a letter the list never uses", {u"ab"}, {u"a\u0698", u"\u0698"}},
+        {"nothing", {}, {u"a"}},
+    };
+    for (const Row& row : rows) {
+        const WordDictionary d = Make(row.words);
+        std::vector<std::u16string> expected = row.words;
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        EXPECT_EQ(d.Words(), expected) << row.name;
+        EXPECT_EQ(d.size(), expected.size()) << row.name;
+        for (const auto& w : expected) EXPECT_TRUE(d.Contains(w)) << row.name;
+        for (const auto& w : row.absent) EXPECT_FALSE(d.Contains(w)) << row.name;
+    }
+}
+
+TEST(WordDictionary, EqualEndingsAreStoredOnce) {
+    // Ten thousand words over one shared ending: the automaton stays the size of its branches.
+    std::vector<std::u16string> words;
+    for (char16_t a = u'a'; a < u'a' + 100; ++a)
+        for (char16_t b = u'a'; b < u'a' + 100; ++b) words.push_back(std::u16string{a, b} + u"ending");
+    const WordDictionary d = Make(words);
+    EXPECT_EQ(d.size(), words.size());
+    EXPECT_LT(d.edgeCount(), 300u);
+}
+
+TEST(WordDictionary, ADamagedFileIsRefusedWithTheReason) {
+    const std::string good = WordDictionary::Build({u"cat", u"cats", u"dog"});
+    auto flip = [&](size_t at) {
+        std::string s = good;
+        s[at] = static_cast<char>(s[at] ^ 0x40);
+        return s;
+    };
+    struct Row {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"empty file", "", "not a word dictionary"},
+        {"a text list", "cat\ncats\ndog\n", "not a word dictionary"},
+        {"cut short", good.substr(0, good.size() - 3), "header promises"},
+        {"one more byte", good + "x", "header promises"},
+        {"a flipped bit in an edge", flip(good.size() - 2), "checksum mismatch"},
+        {"a flipped bit in the word count", flip(8), "words where the header says"},
+        {"impossible edge count", [&] { std::string s = good; s[19] = '\x7F'; return s; }(), "impossible sizes"},
+    };
+    for (const Row& row : rows) {
+        std::string error;
+        EXPECT_FALSE(WordDictionary::FromBytes(row.bytes, error)) << row.name;
+        EXPECT_NE(error.find(row.reason), std::string::npos) << row.name << ": " << error;
+    }
+}
+
+// ---- The game's extra words ---------------------------------------------------------------------
+
+class ExtraWordsTest : public CatalogueTest {
+protected:
+    void WriteDictionary(const std::filesystem::path& file, std::vector<std::u16string> words) {
+        std::ofstream(file, std::ios::binary) << WordDictionary::Build(std::move(words));
+    }
+};
 
 TEST_F(ExtraWordsTest, TheCatalogueLoadsTheListOfTheCurrentLanguage) {
-    const auto fa = folder / "fa.txt";
+    const auto fa = folder / "fa.dawg";
     const auto ar = folder / "ar.txt";
-    WriteFile(fa, "\u0633\u06CC\u0628\n\u0645\u0627\u0647\n");
+    WriteDictionary(fa, {u"\u0633\u06CC\u0628", u"\u0645\u0627\u0647"});
     WriteFile(ar, "\u062A\u0641\u0627\u062D\n");
     Set("extra_words_file=" + fa.string());
     Set("extra_arabic_words_file=" + ar.string());
     Serve("/arorvalen.json", R"({"LevelCount":30})");
     StartAndBuild();
-    EXPECT_EQ(game->ExtraWords, (WordSet{u"\u0633\u06CC\u0628", u"\u0645\u0627\u0647"}));
+    EXPECT_EQ(game->ExtraWords.size(), 2u);
+    EXPECT_TRUE(game->ExtraWords.contains(u"\u0633\u06CC\u0628"));
+    EXPECT_TRUE(game->ExtraWords.contains(u"\u0645\u0627\u0647"));
+    EXPECT_FALSE(game->ExtraWords.contains(u"\u062A\u0641\u0627\u062D"));
 
     LanguageManager::CurrentLanguage = GameLanguage::Arabic;
     ExtraWordsList::LoadExtraWords(*game);
-    EXPECT_EQ(game->ExtraWords, WordSet{u"\u062A\u0641\u0627\u062D"});
+    EXPECT_EQ(game->ExtraWords.size(), 1u);
+    EXPECT_TRUE(game->ExtraWords.contains(u"\u062A\u0641\u0627\u062D"));
 }
 
-TEST_F(ExtraWordsTest, AMissingOrUnconfiguredListLeavesTheSetEmpty) {
+TEST_F(ExtraWordsTest, APreloadedListIsTakenOnceThenTheFileIsReadAgain) {
+    const auto fa = folder / "fa.dawg";
+    WriteDictionary(fa, {u"\u0633\u06CC\u0628"});
+    Set("extra_words_file=" + fa.string());
+    Serve("/arorvalen.json", R"({"LevelCount":30})");
+    ExtraWordsList::Preload(true);
+    StartAndBuild();  // the catalogue takes the preload
+    EXPECT_TRUE(game->ExtraWords.contains(u"\u0633\u06CC\u0628"));
+
+    WriteDictionary(fa, {u"\u0645\u0627\u0647"});
+    ExtraWordsList::LoadExtraWords(*game);
+    EXPECT_TRUE(game->ExtraWords.contains(u"\u0645\u0627\u0647"));
+    EXPECT_FALSE(game->ExtraWords.contains(u"\u0633\u06CC\u0628"));
+}
+
+TEST_F(ExtraWordsTest, AWordAskedBeforeTheListIsReadWaitsForIt) {
+    std::promise<ExtraWordSet::Dictionary> loading;
+    ExtraWordSet set(loading.get_future().share());
+    EXPECT_FALSE(set.ready());
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        loading.set_value(std::make_shared<const WordDictionary>(Make({u"\u0633\u06CC\u0628"})));
+    });
+    EXPECT_TRUE(set.contains(u"\u0633\u06CC\u0628"));
+    EXPECT_TRUE(set.ready());
+    worker.join();
+}
+
+TEST_F(ExtraWordsTest, AMissingDamagedOrUnconfiguredListLeavesTheSetEmptyAndTheGamePlaying) {
     Serve("/arorvalen.json", R"({"LevelCount":30})");
     StartAndBuild();
-    game->ExtraWords = {u"old"};
+    game->ExtraWords.insert(u"old");
     Settings::Global().Clear();
     ExtraWordsList::LoadExtraWords(*game);
     EXPECT_TRUE(game->ExtraWords.empty());
 
-    Set("extra_words_file=" + (folder / "gone.txt").string());
-    Log::Capture capture;
-    ExtraWordsList::LoadExtraWords(*game);
-    EXPECT_TRUE(game->ExtraWords.empty());
-    EXPECT_TRUE(capture.Contains(LogLevel::Error, "gone.txt cannot be read"));
+    const auto damaged = folder / "fa.dawg";
+    std::string bytes = WordDictionary::Build({u"\u0633\u06CC\u0628"});
+    bytes.back() = static_cast<char>(bytes.back() ^ 1);
+    WriteFile(damaged, bytes);
+    struct Row {
+        std::filesystem::path file;
+        const char* error;
+    };
+    const Row rows[] = {
+        {folder / "gone.txt", "gone.txt cannot be read"},
+        {folder / "gone.dawg", "gone.dawg cannot be used"},
+        {damaged, "fa.dawg cannot be used: checksum mismatch"},
+    };
+    for (const Row& row : rows) {
+        Set("extra_words_file=" + row.file.string());
+        Log::Capture capture;
+        ExtraWordsList::LoadExtraWords(*game);
+        EXPECT_FALSE(game->ExtraWords.contains(u"\u0633\u06CC\u0628")) << row.file;
+        EXPECT_FALSE(game->ExtraWords.contains(u"\u0645\u0627\u0647")) << row.file;
+        EXPECT_TRUE(capture.Contains(LogLevel::Error, row.error)) << row.file;
+        EXPECT_EQ(capture.Count(LogLevel::Warning, "No extra-words list is loaded"), 1) << row.file;
+    }
 }
 
-TEST(ExtraWordsFiles, TheShippedListsLoad) {
-    for (const char* file : {"words/fa.txt", "words/ar.txt"}) {
-        const WordSet words = ExtraWordsList::LoadFile(Application::assetsPath() / file);
-        EXPECT_GT(words.size(), 100000u) << file;
-        EXPECT_FALSE(words.contains(u"")) << file;
-        for (const std::u16string& w : words) {
-            ASSERT_EQ(w.find_first_of(u"\r\n\u064B"), std::u16string::npos) << file;
-        }
+// ---- What ships -----------------------------------------------------------------------------------
+
+std::vector<std::u16string> SourceList(const char* language) {
+    const auto file = std::filesystem::path(GLYPHFALL_SOURCE_DIR) / "tools" / "content" / "words" / (std::string(language) + ".txt");
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const WordSet set = ExtraWordsList::Parse(text.str());
+    std::vector<std::u16string> words(set.begin(), set.end());
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+TEST(ExtraWordsFiles, EachShippedDictionaryHoldsExactlyTheWordsOfItsSourceList) {
+    Settings::Global().LoadFile(Application::assetsPath() / "config" / "game.json");
+    for (const bool persian : {true, false}) {
+        const char* language = persian ? "fa" : "ar";
+        std::string error;
+        const auto dictionary = WordDictionary::Load(ExtraWordsList::ConfiguredFile(persian), error);
+        ASSERT_TRUE(dictionary) << language << ": " << error;
+        const std::vector<std::u16string> source = SourceList(language);
+        ASSERT_GT(source.size(), 100000u) << language;
+        EXPECT_TRUE(dictionary->Words() == source) << language << ": remake it with glyphfall-words build";
     }
+    Settings::Global().Clear();
+}
+
+TEST(ExtraWordsFiles, EitherLetterFormOfAShippedWordIsAccepted) {
+    Settings::Global().LoadFile(Application::assetsPath() / "config" / "game.json");
+    for (const bool persian : {true, false}) {
+        const auto set = ExtraWordsList::Open(ExtraWordsList::ConfiguredFile(persian));
+        // "book" and "apple" in Persian and Arabic letters.
+        for (const char16_t* word : {u"\u06A9\u062A\u0627\u0628", u"\u0643\u062A\u0627\u0628", u"\u0633\u06CC\u0628",
+                                     u"\u0633\u064A\u0628"})
+            EXPECT_TRUE(set.contains(word)) << (persian ? "fa " : "ar ") << ToUtf8(word);
+    }
+    Settings::Global().Clear();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Build the extra-word lists assets/words/fa.txt and assets/words/ar.txt.
+"""Build the extra-word source lists tools/content/words/fa.txt and ar.txt.
 
 Sources are Debian's spelling dictionaries:
   myspell-fa   /usr/share/hunspell/fa_IR.dic  (a plain word list)
@@ -13,7 +13,12 @@ every word with the other language's ي/ی and ك/ک, so no word is refused
 for the way one letter is written. The words of the levels themselves are
 added too.
 
+The game ships them as compact dictionaries, made from these lists by the
+content tool (after a build):
+
     tools/content/build_word_lists.py
+    build/release/tools/glyphfall-words build tools/content/words/fa.txt assets/words/fa.dawg
+    build/release/tools/glyphfall-words build tools/content/words/ar.txt assets/words/ar.dawg
 """
 
 from __future__ import annotations
@@ -170,7 +175,7 @@ def write(path: str, words: set[str]) -> None:
 def main() -> None:
     here = os.path.dirname(os.path.abspath(__file__))
     levels = os.path.join(here, "levels")
-    out = os.path.join(lk.REPO, "assets", "words")
+    out = os.path.join(here, "words")
     os.makedirs(out, exist_ok=True)
     for dic in (FA_DIC, AR_DIC, AR_AFF):
         if not os.path.exists(dic):

@@ -175,7 +175,7 @@ def load_list(path: str) -> set[str]:
 
 
 def main() -> int:
-    lists = {l: load_list(os.path.join(REPO, "assets", "words", f"{l}.txt")) for l in ("fa", "ar")}
+    lists = {l: load_list(os.path.join(REPO, "tools", "content", "words", f"{l}.txt")) for l in ("fa", "ar")}
     spaced_seen = {"fa": 0, "ar": 0, "shared": 0}
     for lang in ("fa", "ar"):
         for n in range(1, 21):

@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
         "extra-word list, a board at the first-board size");
     validateCommand->add_option("dir", validate.dir, "Folder of level files")->required();
     validateCommand->add_option("--words", validate.wordsFile,
-                                "Extra-word list (default: the game's words/<lang>.txt for a folder named fa or ar)");
+                                "Extra-word list: a text list or a dictionary (default: the game's words/<lang>.dawg "
+                                "for a folder named fa or ar)");
 
     validateCommand->add_option("--lang", validate.language,
                                 "Language of the label boxes checked: fa, ar or both (default: fa or ar for a "

@@ -7,6 +7,7 @@
 #include "platform/utf.h"
 #include "puzzle/board_creator.h"
 #include "puzzle/level_data.h"
+#include "state/word_dictionary.h"
 
 #include <algorithm>
 #include <charconv>
@@ -163,6 +164,13 @@ Level ReadWordsFile(const fs::path& path, Report& report) {
 
 std::set<std::u16string> ReadExtraWords(const fs::path& path) {
     std::set<std::u16string> words;
+    if (path.extension() == ".dawg") {
+        std::string error;
+        const auto dictionary = WordDictionary::Load(path, error);
+        if (!dictionary) return words;
+        dictionary->ForEachWord([&](std::u16string_view w) { words.emplace(w); });
+        return words;
+    }
     const auto bytes = ReadBytes(path);
     if (!bytes) return words;
     const std::u16string text = ToUtf16(*bytes);
@@ -298,8 +306,8 @@ int RunValidate(const ValidateOptions& options, std::ostream& out, std::ostream&
     const fs::path words = Application::assetsPath() / "words";
     const auto language = fs::absolute(options.dir).lexically_normal().filename().string();
     if (!options.wordsFile.empty()) listPaths = {options.wordsFile};
-    else if (language == "fa" || language == "ar") listPaths = {words / (language + ".txt")};
-    else listPaths = {words / "fa.txt", words / "ar.txt"};
+    else if (language == "fa" || language == "ar") listPaths = {words / (language + ".dawg")};
+    else listPaths = {words / "fa.dawg", words / "ar.dawg"};
     std::set<std::u16string> extraWords;
     for (const auto& path : listPaths) {
         if (!fs::exists(path)) {
