@@ -27,6 +27,8 @@ Prefab LetterTilePrefab(float tileSize) {
         Object& body = root.CreateChild("tile");
         body.transform().StretchToParent();
         body.transform().sizeDelta = {-tileSize * 0.08f, -tileSize * 0.08f};
+        // A board repeats a few letters in a few states: each look is drawn once and copied.
+        body.AddComponent<RenderCache>();
 
         const float corner = tileSize * 0.2f;
         Object& shadeObj = body.CreateChild("shade");

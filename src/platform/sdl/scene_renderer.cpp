@@ -105,12 +105,14 @@ void SceneRenderer::ClearCaches() {
     corners_.clear();
     texts_.clear();
     sprites_.clear();
+    groups_.clear();
+    groupsSeen_.clear();
     dot_.reset();
 }
 
 SDL_FPoint SceneRenderer::ToOutput(Vec2 world) const {
     const Vec2 p = viewport_.CanvasToOutput(Canvas::WorldToScreen(world));
-    return {p.x, p.y};
+    return {p.x - outputOffset_.x, p.y - outputOffset_.y};
 }
 
 void SceneRenderer::ApplyClip(const Clip& clip) {
@@ -122,16 +124,18 @@ void SceneRenderer::Render(const Scene& scene) {
     ++stats_.frames;
     stats_.geometryCalls = 0;
     SDL_RenderSetClipRect(renderer_, nullptr);
-    const SDL_Color bg = ToSdl(letterboxColor, 1);
-    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-    SDL_RenderClear(renderer_);
+    if (SDL_GetRendererOutputSize(renderer_, &outputWidth_, &outputHeight_) != 0) outputWidth_ = outputHeight_ = 0;
+    clearPending_ = true;
+    groupsMadeThisFrame_ = 0;
     Clip clip{};
     viewport_.PixelRect(clip.x, clip.y, clip.w, clip.h);
     for (const auto& root : scene.roots()) DrawObject(*root, 1, clip);
     SDL_RenderSetClipRect(renderer_, nullptr);
+    BeginDraw(nullptr, false);  // nothing drawn: still a cleared frame
     Evict();
     stats_.cachedTexts = texts_.size();
     stats_.cachedSprites = sprites_.size();
+    stats_.cachedGroups = groups_.size();
 }
 
 void SceneRenderer::DrawObject(const Object& object, float alpha, Clip clip) {
@@ -140,6 +144,11 @@ void SceneRenderer::DrawObject(const Object& object, float alpha, Clip clip) {
         if (auto* group = dynamic_cast<const CanvasGroup*>(c.get()); group && !group->IsDestroyed())
             alpha *= group->alpha;
     if (alpha <= 0.002f) return;  // nothing beneath can show
+    if (auto* cache = object.GetComponent<RenderCache>(); cache && cache->enabled() && DrawCached(object, alpha)) return;
+    DrawContents(object, alpha, clip);
+}
+
+void SceneRenderer::DrawContents(const Object& object, float alpha, Clip clip) {
     if (auto* mask = object.GetComponent<RectMask2D>(); mask && mask->enabled()) {
         const Rect world = object.transform().WorldRect();
         const SDL_FPoint a = ToOutput({world.x, world.y + world.height});
@@ -164,9 +173,25 @@ void SceneRenderer::DrawObject(const Object& object, float alpha, Clip clip) {
     for (const auto& child : object.children()) DrawObject(*child, alpha, clip);
 }
 
+void SceneRenderer::BeginDraw(const SDL_FRect* dst, bool opaque) {
+    if (!clearPending_) return;
+    clearPending_ = false;
+    SDL_Rect clip{};
+    SDL_RenderGetClipRect(renderer_, &clip);
+    const bool clipped = SDL_RenderIsClipEnabled(renderer_) &&
+                         (clip.x > 0 || clip.y > 0 || clip.x + clip.w < outputWidth_ || clip.y + clip.h < outputHeight_);
+    if (opaque && dst && !clipped && dst->x <= 0 && dst->y <= 0 && dst->x + dst->w >= outputWidth_ &&
+        dst->y + dst->h >= outputHeight_)
+        return;  // every pixel is about to be overwritten
+    const SDL_Color bg = ToSdl(letterboxColor, 1);
+    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+    SDL_RenderClear(renderer_);
+}
+
 void SceneRenderer::Submit(SDL_Texture* texture, const std::vector<SDL_Vertex>& vertices,
                            const std::vector<int>& indices) {
     if (vertices.empty() || indices.empty()) return;
+    BeginDraw(nullptr, false);
     ++stats_.geometryCalls;
     SDL_RenderGeometry(renderer_, texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
                        static_cast<int>(indices.size()));
@@ -178,14 +203,14 @@ void SceneRenderer::DrawImage(const Image& image, float alpha) {
     Rect r = image.transform().rect();
     if (r.width <= 0 || r.height <= 0) return;
 
-    SDL_Texture* texture = nullptr;
+    SpriteEntry* entry = nullptr;
     Vec2 texSize{0, 0};
     if (image.sprite) {
-        SpriteEntry* entry = SpriteTexture(image.sprite);
-        if (!entry || !entry->texture) return;  // a picture that did not load draws nothing
-        texture = entry->texture.get();
+        entry = SpriteTexture(image.sprite);
+        if (!entry || !entry->pixels) return;  // a picture that did not load draws nothing
         texSize = {static_cast<float>(entry->width), static_cast<float>(entry->height)};
     }
+    const bool picture = entry != nullptr;
 
     Shape shape;
     bool uvFromRect = true;  // most shapes map the texture over the whole rectangle
@@ -210,7 +235,7 @@ void SceneRenderer::DrawImage(const Image& image, float alpha) {
                 AddRadial(shape, r, f, image.fillOrigin, image.fillClockwise);
                 break;
         }
-    } else if (image.type == Image::Type::Sliced && texture &&
+    } else if (image.type == Image::Type::Sliced && picture &&
                (image.sprite->border.left + image.sprite->border.right + image.sprite->border.top +
                 image.sprite->border.bottom) > 0) {
         const SpriteBorder& b = image.sprite->border;
@@ -233,17 +258,17 @@ void SceneRenderer::DrawImage(const Image& image, float alpha) {
                 shape.indices.insert(shape.indices.end(), {a, bq, c, a, c, d});
             }
     } else {
-        if (texture && image.preserveAspect && texSize.x > 0 && texSize.y > 0) {
+        if (picture && image.preserveAspect && texSize.x > 0 && texSize.y > 0) {
             const float s = std::min(r.width / texSize.x, r.height / texSize.y);
             const Vec2 size{texSize.x * s, texSize.y * s};
             const Vec2 c = r.Center();
             r = {c.x - size.x / 2, c.y - size.y / 2, size.x, size.y};
         }
-        if (!texture && image.cornerRadius > 0 && AxisAligned(image.transform().LocalToWorld())) {
+        if (!picture && image.cornerRadius > 0 && AxisAligned(image.transform().LocalToWorld())) {
             DrawRoundedFast(image, r, ToSdl(color, alpha));
             return;
         }
-        if (!texture && image.cornerRadius > 0) {
+        if (!picture && image.cornerRadius > 0) {
             DrawRoundedGeometry(image, r, ToSdl(color, alpha));
             return;
         }
@@ -293,10 +318,15 @@ void SceneRenderer::DrawImage(const Image& image, float alpha) {
     // faster than it rasterises triangles.
     if (uvFromRect && shape.singleQuad && AxisAligned(m)) {
         const Vec2 lo = shape.points[0], hi = shape.points[2];
+        if (entry && lo == r.Min() && hi == r.Max() && DrawPicture(*entry, m, r, col)) return;
+        SDL_Texture* texture = entry ? FullTexture(*entry) : nullptr;
+        if (entry && !texture) return;
         FastQuad(texture, m, lo, hi, {(lo.x - r.x) / r.width, 1 - (hi.y - r.y) / r.height},
                  {(hi.x - r.x) / r.width, 1 - (lo.y - r.y) / r.height}, texSize, col);
         return;
     }
+    SDL_Texture* texture = entry ? FullTexture(*entry) : nullptr;
+    if (entry && !texture) return;
     vertices_.clear();
     for (size_t i = 0; i < shape.points.size(); ++i) {
         const Vec2 p = shape.points[i];
@@ -323,6 +353,7 @@ void SceneRenderer::DrawRoundedFast(const Image& image, const Rect& r, SDL_Color
     if (w <= 0 || h <= 0) return;
     const float pixels = image.cornerRadius * viewport_.scale * m.a;
     const float radius = std::round(std::min({pixels, w / 2, h / 2}));
+    BeginDraw(nullptr, false);
     SDL_SetRenderDrawBlendMode(renderer_, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
     // Three bands that do not overlap (so translucent cards blend once), then the four corners.
@@ -434,6 +465,7 @@ void SceneRenderer::FastQuad(SDL_Texture* texture, const Affine& m, Vec2 lo, Vec
     const SDL_FRect dst{a.x, a.y, b.x - a.x, b.y - a.y};
     if (dst.w <= 0 || dst.h <= 0) return;
     ++stats_.geometryCalls;
+    BeginDraw(&dst, !texture && col.a == 255);
     if (!texture) {
         // Opaque fills need no blending, which in software is most of a full-screen fill's cost.
         SDL_SetRenderDrawBlendMode(renderer_, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -469,17 +501,88 @@ SceneRenderer::SpriteEntry* SceneRenderer::SpriteTexture(const SpritePtr& sprite
         if (!surface) Log::Error("[Renderer] Cannot load picture {}: {}", path.string(), IMG_GetError());
     }
     if (!surface) return &e;  // remembered as failed, so it is not retried every frame
-    e.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface.get()));
-    if (!e.texture) {
-        Log::Error("[Renderer] Cannot make a texture for '{}': {}", sprite->name(), SDL_GetError());
+    // One 32-bit copy of our own: it can be scaled, and the sprite's pixels may go away.
+    e.pixels.reset(SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_RGBA32, 0));
+    if (!e.pixels) {
+        Log::Error("[Renderer] Cannot convert picture '{}': {}", sprite->name(), SDL_GetError());
         return &e;
     }
-    SDL_SetTextureBlendMode(e.texture.get(), SDL_BLENDMODE_BLEND);
-    e.width = surface->w;
-    e.height = surface->h;
+    e.width = e.pixels->w;
+    e.height = e.pixels->h;
+    e.opaque = true;
+    if (SDL_ISPIXELFORMAT_ALPHA(surface->format->format) || surface->format->Amask) {
+        const auto* bytes = static_cast<const std::uint8_t*>(e.pixels->pixels);
+        for (int y = 0; y < e.height && e.opaque; ++y) {
+            const std::uint8_t* row = bytes + static_cast<size_t>(y) * e.pixels->pitch;
+            for (int x = 0; x < e.width; ++x)
+                if (row[x * 4 + 3] != 255) {
+                    e.opaque = false;
+                    break;
+                }
+        }
+    }
     sprite->SetKnownSize({static_cast<float>(e.width), static_cast<float>(e.height)});
     ++stats_.spriteTexturesCreated;
     return &e;
+}
+
+SDL_Texture* SceneRenderer::FullTexture(SpriteEntry& e) {
+    if (e.texture) {
+        SDL_SetTextureBlendMode(e.texture.get(), SDL_BLENDMODE_BLEND);  // an opaque copy may have set none
+        return e.texture.get();
+    }
+    if (!e.pixels) return nullptr;
+    e.texture.reset(SDL_CreateTextureFromSurface(renderer_, e.pixels.get()));
+    if (!e.texture) {
+        Log::Error("[Renderer] Cannot make a texture for a picture: {}", SDL_GetError());
+        e.pixels.reset();  // and draw it no more
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(e.texture.get(), SDL_BLENDMODE_BLEND);
+    return e.texture.get();
+}
+
+SDL_Texture* SceneRenderer::ScaledPicture(SpriteEntry& e, int w, int h) {
+    for (ScaledTexture& s : e.scaled)
+        if (s.width == w && s.height == h) {
+            s.lastUsed = stats_.frames;
+            return s.texture.get();
+        }
+    // A size new since a frame or two ago: the picture is being animated.
+    for (const ScaledTexture& s : e.scaled)
+        if (stats_.frames - s.made <= 2) return nullptr;
+    if (w > 4 * e.width || h > 4 * e.height) return nullptr;
+    SurfacePtr scaled(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
+    if (!scaled || SDL_SoftStretchLinear(e.pixels.get(), nullptr, scaled.get(), nullptr) != 0) return nullptr;
+    TexturePtr texture(SDL_CreateTextureFromSurface(renderer_, scaled.get()));
+    if (!texture) return nullptr;
+    SDL_SetTextureBlendMode(texture.get(), e.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    // Two sizes at most: the one on screen and the one before it.
+    if (e.scaled.size() >= 2) e.scaled.erase(std::min_element(e.scaled.begin(), e.scaled.end(), [](auto& a, auto& b) {
+        return a.lastUsed < b.lastUsed;
+    }));
+    e.scaled.push_back({w, h, std::move(texture), stats_.frames, stats_.frames});
+    ++stats_.spriteTexturesCreated;
+    return e.scaled.back().texture.get();
+}
+
+bool SceneRenderer::DrawPicture(SpriteEntry& e, const Affine& m, const Rect& r, SDL_Color col) {
+    const SDL_FPoint a = ToOutput(m.Apply({r.x, r.y + r.height}));
+    const SDL_FPoint b = ToOutput(m.Apply({r.x + r.width, r.y}));
+    const SDL_FRect dst{a.x, a.y, b.x - a.x, b.y - a.y};
+    // The software renderer truncates the destination; scaled to that size, the copy is 1:1.
+    const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+    if (w <= 0 || h <= 0) return true;
+    SDL_Texture* texture = w == e.width && h == e.height ? FullTexture(e) : ScaledPicture(e, w, h);
+    if (!texture) return false;
+    ++stats_.geometryCalls;
+    const bool opaque = e.opaque && col.a == 255;
+    BeginDraw(&dst, opaque);
+    SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(texture, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(texture, col.a);
+    SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
+    return true;
 }
 
 SDL_Texture* SceneRenderer::DotTexture() {
@@ -504,7 +607,7 @@ void SceneRenderer::DrawParticles(const ParticleSystem& system, float alpha) {
     if (particles.empty()) return;
     SDL_Texture* texture = nullptr;
     if (system.sprite) {
-        if (SpriteEntry* e = SpriteTexture(system.sprite)) texture = e->texture.get();
+        if (SpriteEntry* e = SpriteTexture(system.sprite)) texture = FullTexture(*e);
     }
     if (!texture) texture = DotTexture();
     const Affine m = system.transform().LocalToWorld();
@@ -543,7 +646,8 @@ void SceneRenderer::DrawText(const Text& text, float alpha) {
     const float top = row == 0 ? r.y + r.height : row == 1 ? r.y + (r.height + h) / 2 : r.y + h;
 
     const Affine m = text.transform().LocalToWorld();
-    const SDL_Color col = ToSdl(color, alpha);
+    const SDL_Color mod = entry->Modulation();
+    const SDL_Color col{mod.r, mod.g, mod.b, ToByte(color.a * alpha)};
     if (AxisAligned(m)) {
         FastQuad(entry->texture.get(), m, {x0, top - h}, {x0 + w, top}, {0, 0}, {1, 1}, {w, h}, col);
         return;
@@ -575,14 +679,31 @@ SceneRenderer::TextEntry* SceneRenderer::TextTexture(const Text& text) {
     e.lastUsed = stats_.frames;
     const auto token = text.LifeToken();
     const bool sameOwner = !e.owner.owner_before(token) && !token.owner_before(e.owner) && !e.owner.expired();
-    if (sameOwner && e.key == key) return &e;
+    const SDL_Color asked = ToSdl(Multiply(text.color, text.tint), 1);
+    const auto same = [](SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+    if (!sameOwner) e.askedSince = -1000;
+    if (!same(asked, e.asked)) {
+        e.asked = asked;
+        // The first change after a steady spell is taken as the new colour; a second one soon
+        // after means an animation.
+        e.askedSince = stats_.frames - e.askedSince >= kColorSettleFrames ? stats_.frames - kColorSettleFrames : stats_.frames;
+    }
+    const bool settled = stats_.frames - e.askedSince >= kColorSettleFrames;
+    const SDL_Color bake = settled ? SDL_Color{asked.r, asked.g, asked.b, 255} : SDL_Color{255, 255, 255, 255};
+    if (sameOwner && e.key == key && (same(e.baked, bake) || !e.texture)) return &e;
     e.owner = token;
     e.key = std::move(key);
-    e.texture = BuildTextTexture(text, e.key, e.width, e.height);
+    e.baked = bake;
+    e.texture = BuildTextTexture(text, e.key, bake, e.width, e.height);
     return &e;
 }
 
-TexturePtr SceneRenderer::BuildTextTexture(const Text& text, const TextKey& key, int& width, int& height) {
+SDL_Color SceneRenderer::TextEntry::Modulation() const {
+    if (baked.r == asked.r && baked.g == asked.g && baked.b == asked.b) return {255, 255, 255, 255};
+    return {asked.r, asked.g, asked.b, 255};  // baked white
+}
+
+TexturePtr SceneRenderer::BuildTextTexture(const Text& text, const TextKey& key, SDL_Color color, int& width, int& height) {
     width = height = 0;
     if (key.text.empty() || key.size <= 0) return nullptr;
     const FontWeight weight = static_cast<FontWeight>(key.weight);
@@ -615,7 +736,7 @@ TexturePtr SceneRenderer::BuildTextTexture(const Text& text, const TextKey& key,
     int maxWidth = 0;
     for (const auto& l : lines) {
         SurfacePtr s;
-        if (!l.empty()) s.reset(TTF_RenderUTF8_Blended(font, l.c_str(), SDL_Color{255, 255, 255, 255}));
+        if (!l.empty()) s.reset(TTF_RenderUTF8_Blended(font, l.c_str(), color));
         if (s) maxWidth = std::max(maxWidth, s->w);
         rendered.push_back(std::move(s));
     }
@@ -624,7 +745,7 @@ TexturePtr SceneRenderer::BuildTextTexture(const Text& text, const TextKey& key,
     const int totalHeight = lineHeight * static_cast<int>(lines.size() - 1) + std::max(fontHeight, lineHeight);
     SurfacePtr canvas(SDL_CreateRGBSurfaceWithFormat(0, maxWidth, totalHeight, 32, SDL_PIXELFORMAT_RGBA32));
     if (!canvas) return nullptr;
-    SDL_FillRect(canvas.get(), nullptr, SDL_MapRGBA(canvas->format, 255, 255, 255, 0));
+    SDL_FillRect(canvas.get(), nullptr, SDL_MapRGBA(canvas->format, color.r, color.g, color.b, 0));
     for (size_t i = 0; i < rendered.size(); ++i) {
         SDL_Surface* s = rendered[i].get();
         if (!s) continue;
@@ -648,12 +769,28 @@ TexturePtr SceneRenderer::BuildTextTexture(const Text& text, const TextKey& key,
 
 void SceneRenderer::Evict() {
     const long frame = stats_.frames;
-    std::erase_if(texts_, [&](const auto& kv) {
-        return kv.second.owner.expired() || frame - kv.second.lastUsed > evictAfterFrames;
-    });
+    std::erase_if(texts_, [&](const auto& kv) { return kv.second.owner.expired(); });
+    size_t bytes = 0;
+    for (const auto& [label, e] : texts_) bytes += static_cast<size_t>(e.width) * e.height * 4;
+    if (bytes > kTextBudgetBytes) {
+        // Over budget: the labels not drawn for longest go first (they rasterise again if shown).
+        std::vector<std::pair<long, const Text*>> stale;
+        for (const auto& [label, e] : texts_)
+            if (frame - e.lastUsed > evictAfterFrames) stale.emplace_back(e.lastUsed, label);
+        std::sort(stale.begin(), stale.end());
+        for (const auto& [used, label] : stale) {
+            if (bytes <= kTextBudgetBytes) break;
+            auto it = texts_.find(label);
+            bytes -= static_cast<size_t>(it->second.width) * it->second.height * 4;
+            texts_.erase(it);
+        }
+    }
     std::erase_if(sprites_, [&](const auto& kv) {
         return kv.second.sprite.expired() || frame - kv.second.lastUsed > evictAfterFrames;
     });
+    // A theme or tile size that changed leaves pictures nothing draws any more.
+    std::erase_if(groups_, [&](const auto& kv) { return frame - kv.second.lastUsed > evictAfterFrames; });
+    std::erase_if(groupsSeen_, [&](const auto& kv) { return frame - kv.second.frame > 1; });
 }
 
 }  // namespace Tessary

@@ -3,11 +3,16 @@
 // children over their parent, later siblings over earlier ones.
 //
 //   Image        sprite (file or pixels) or, without one, a filled (rounded) rectangle;
-//                simple, sliced (nine-patch) or filled (horizontal, vertical, radial 360)
+//                simple, sliced (nine-patch) or filled (horizontal, vertical, radial 360);
+//                a whole picture is scaled once to its on-screen size and, when opaque, copied
+//                without blending
 //   Text         SDL_ttf, laid out by the label's own line generator; one texture per label,
-//                rebuilt only when its text or style changes, dropped when no longer drawn
+//                in its colour, rebuilt only when its text, style or colour changes, dropped
+//                with its label (or, past a memory budget, when long not drawn)
 //   CanvasGroup  alpha multiplied down the tree
 //   RectMask2D   clips what lies under it to its rectangle
+//   RenderCache  its subtree drawn once into a texture shared by every subtree that draws the
+//                same (same letters, colours, pictures, sizes), reused while it stays the same
 //   ParticleSystem  live particles as tinted quads (round dots without a sprite)
 // Everything goes through SDL_RenderGeometry, so rotation, scale and tint are free.
 
@@ -32,10 +37,12 @@ class TtfFontMetrics;
 struct RenderStats {
     long frames = 0;
     long textTexturesCreated = 0;    // labels rendered to a texture (cache misses)
-    long spriteTexturesCreated = 0;  // pictures uploaded
+    long spriteTexturesCreated = 0;  // pictures uploaded (and scaled)
+    long cachedGroupsCreated = 0;    // RenderCache pictures made
     long geometryCalls = 0;          // SDL_RenderGeometry calls in the last frame
     size_t cachedTexts = 0;
     size_t cachedSprites = 0;
+    size_t cachedGroups = 0;
 };
 
 class SceneRenderer {
@@ -48,7 +55,8 @@ public:
 
     void SetViewport(const CanvasViewport& viewport) { viewport_ = viewport; }
     const CanvasViewport& viewport() const { return viewport_; }
-    // Clears the output (letterbox colour) and draws the scene; the caller presents.
+    // Clears the output (letterbox colour, skipped when an opaque background covers it) and
+    // draws the scene; the caller presents.
     void Render(const Scene& scene);
     void ClearCaches();
     const RenderStats& stats() const { return stats_; }
@@ -71,18 +79,50 @@ private:
         TexturePtr texture;  // null for a text that draws nothing
         int width = 0, height = 0;
         long lastUsed = 0;
+        // Rasterised in its colour, so drawing it needs no colour modulation (far slower in
+        // software); a colour that keeps changing is drawn from a white raster, modulated.
+        SDL_Color baked{255, 255, 255, 255}, asked{255, 255, 255, 255};
+        long askedSince = -1000;
+        SDL_Color Modulation() const;
+    };
+    static constexpr long kColorSettleFrames = 10;
+    static constexpr size_t kTextBudgetBytes = 8u << 20;  // rasters of labels not drawn lately, kept up to this
+    // A picture drawn at one on-screen size, scaled once.
+    struct ScaledTexture {
+        int width = 0, height = 0;
+        TexturePtr texture;
+        long made = 0, lastUsed = 0;
     };
     struct SpriteEntry {
         std::weak_ptr<const void> sprite;
-        TexturePtr texture;
+        SurfacePtr pixels;    // the decoded picture, kept to scale from
+        TexturePtr texture;   // at its own size, made on first need
+        std::vector<ScaledTexture> scaled;
         int width = 0, height = 0;
+        bool opaque = false;  // every pixel fully opaque
         long lastUsed = 0;
     };
     struct Clip {
         int x, y, w, h;
     };
+    struct GroupEntry {
+        TexturePtr texture;
+        int x = 0, y = 0, width = 0, height = 0;  // from the subtree's whole-pixel origin
+        long lastUsed = 0;
+    };
+    struct GroupSeen {
+        size_t key = 0;  // hash of what it drew last frame
+        long frame = 0;
+    };
+    static constexpr int kGroupsMadePerFrame = 12;  // more wait a frame, drawn directly meanwhile
 
     void DrawObject(const Object& object, float alpha, Clip clip);
+    void DrawContents(const Object& object, float alpha, Clip clip);
+    // A RenderCache subtree from its picture; false to draw it directly this frame.
+    bool DrawCached(const Object& object, float alpha);
+    // What the subtree would draw, relative to its whole-pixel origin; false when it holds
+    // something a picture cannot keep (a mask, particles, rotation). Fills the bounds.
+    bool GroupKey(const Object& root, SDL_FPoint origin, std::string& key, SDL_FRect& bounds);
     void DrawImage(const Image& image, float alpha);
     void DrawText(const Text& text, float alpha);
     void DrawParticles(const ParticleSystem& particles, float alpha);
@@ -93,9 +133,17 @@ private:
                   Vec2 texSize, SDL_Color col);
     void Submit(SDL_Texture* texture, const std::vector<SDL_Vertex>& vertices, const std::vector<int>& indices);
     SpriteEntry* SpriteTexture(const std::shared_ptr<class Sprite>& sprite);
+    SDL_Texture* FullTexture(SpriteEntry& entry);
+    // The picture scaled to exactly w x h output pixels; null while its size keeps changing
+    // (an animation), when drawing it scaled each frame is cheaper than scaling it each frame.
+    SDL_Texture* ScaledPicture(SpriteEntry& entry, int w, int h);
+    bool DrawPicture(SpriteEntry& entry, const Affine& m, const Rect& r, SDL_Color col);
+    // Before the first draw of a frame: clears the output unless this draw covers all of it
+    // with opaque pixels.
+    void BeginDraw(const SDL_FRect* dst, bool opaque);
     SDL_Texture* DotTexture();
     TextEntry* TextTexture(const Text& text);
-    TexturePtr BuildTextTexture(const Text& text, const TextKey& key, int& width, int& height);
+    TexturePtr BuildTextTexture(const Text& text, const TextKey& key, SDL_Color color, int& width, int& height);
     void Evict();
     SDL_FPoint ToOutput(Vec2 world) const;
     void ApplyClip(const Clip& clip);
@@ -106,8 +154,14 @@ private:
     RenderStats stats_;
     std::unordered_map<const Text*, TextEntry> texts_;
     std::unordered_map<std::uint64_t, SpriteEntry> sprites_;
+    std::unordered_map<std::string, GroupEntry> groups_;
+    std::unordered_map<const Object*, GroupSeen> groupsSeen_;
+    int groupsMadeThisFrame_ = 0;
+    SDL_FPoint outputOffset_{0, 0};  // subtracted from output points while drawing into a picture
     TexturePtr dot_;
     std::unordered_map<int, TexturePtr> corners_;  // quarter-disc coverage by radius in pixels
+    bool clearPending_ = false;
+    int outputWidth_ = 0, outputHeight_ = 0;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
 };
