@@ -8,6 +8,7 @@ std::vector<SoundInfo> GameSoundInfos(const std::filesystem::path& soundsFolder)
         SoundType type;
         bool loopOnStart;
         float volume;
+        const char* extension = ".wav";
     };
     // Frequent, small sounds sit lower so a fast drag over the board does not tire the ear.
     static constexpr Entry kTable[] = {
@@ -22,11 +23,11 @@ std::vector<SoundInfo> GameSoundInfos(const std::filesystem::path& soundsFolder)
         {"coins-awarded", SoundType::SoundEffect, false, 0.9f},
         {"coin", SoundType::SoundEffect, false, 0.5f},
         {"win", SoundType::SoundEffect, false, 1.0f},
-        {"music", SoundType::Music, true, 0.35f},
+        {"music", SoundType::Music, true, 0.35f, ".ogg"},
     };
     std::vector<SoundInfo> out;
     for (const Entry& e : kTable)
-        out.push_back({e.id, AudioClip::Load(soundsFolder / (std::string(e.id) + ".wav")), e.type, e.loopOnStart,
+        out.push_back({e.id, AudioClip::Load(soundsFolder / (std::string(e.id) + e.extension)), e.type, e.loopOnStart,
                        e.volume});
     return out;
 }

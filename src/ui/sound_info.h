@@ -20,7 +20,7 @@ struct SoundInfo {
 };
 
 // The game's table: every sound id the game plays, and the looping music, read from
-// "<id>.wav" files in soundsFolder (assets/sounds).
+// "<id>.wav" files (the music "music.ogg") in soundsFolder (assets/sounds).
 std::vector<SoundInfo> GameSoundInfos(const std::filesystem::path& soundsFolder);
 
 }  // namespace Tessary

@@ -33,10 +33,43 @@ protected:
 };
 
 TEST_F(AudioManagerTest, ReadsTheLengthOfAClipFile) {
-    const auto clip = AudioClip::Load(Asset("music.wav"));
-    ASSERT_TRUE(clip->IsLoaded());
-    EXPECT_NEAR(clip->length(), 8.0f, 0.01f);
-    EXPECT_NE(clip->Chunk(), nullptr);
+    struct Row {
+        const char* file;
+        float seconds;
+    };
+    for (const Row& row : {Row{"music.ogg", 8.0f}, Row{"coin.wav", 0.14f}}) {
+        const auto clip = AudioClip::Load(Asset(row.file));
+        ASSERT_TRUE(clip->IsLoaded()) << row.file;
+        EXPECT_NEAR(clip->length(), row.seconds, 0.01f) << row.file;
+        EXPECT_NE(clip->Chunk(), nullptr) << row.file;
+    }
+    // Without a device only the headers are read.
+    const auto seconds = AudioClip::OggVorbisSeconds(Asset("music.ogg"));
+    ASSERT_TRUE(seconds);
+    EXPECT_NEAR(*seconds, 8.0f, 0.01f);
+    EXPECT_FALSE(AudioClip::OggVorbisSeconds(Asset("coin.wav")));
+}
+
+TEST_F(AudioManagerTest, ShippedClipsAreStoredAtTheMixersRate) {
+    for (const auto& entry : std::filesystem::directory_iterator(Application::assetsPath() / "sounds")) {
+        const auto& file = entry.path();
+        if (file.extension() == ".wav") {
+            SDL_AudioSpec spec{};
+            Uint8* buffer = nullptr;
+            Uint32 bytes = 0;
+            ASSERT_TRUE(SDL_LoadWAV(file.string().c_str(), &spec, &buffer, &bytes)) << file;
+            SDL_FreeWAV(buffer);
+            EXPECT_EQ(spec.freq, AudioManager::kRate) << file;
+        } else if (file.extension() == ".ogg") {
+            std::ifstream in(file, std::ios::binary);
+            std::string head(64, '\0');
+            in.read(head.data(), 64);
+            const size_t packet = 27 + static_cast<unsigned char>(head[26]);
+            int rate = 0;
+            for (int i = 0; i < 4; ++i) rate |= static_cast<unsigned char>(head[packet + 12 + i]) << (8 * i);
+            EXPECT_EQ(rate, AudioManager::kRate) << file;
+        }
+    }
 }
 
 TEST_F(AudioManagerTest, EachPlayGetsItsOwnIdUntilItsClipEnds) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the game's sound clips with sox, from nothing but synthesised tones, into
-# assets/sounds/ (22.05 kHz mono 16-bit WAV). Run again after changing a recipe; the output is
-# committed, so a build never needs sox.
+# assets/sounds/: effects as 44.1 kHz mono 16-bit WAV (the mixer's rate, so nothing is
+# resampled at start), the music as Ogg Vorbis (oggenc, from vorbis-tools). Run again after
+# changing a recipe; the output is committed, so a build never needs sox or oggenc.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 out=assets/sounds
@@ -9,7 +10,7 @@ mkdir -p "$out"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-fmt=(-r 22050 -c 1 -b 16)
+fmt=(-r 44100 -c 1 -b 16)
 tone() { # name seconds synth-args... : one clip of one voice
   local name=$1 len=$2; shift 2
   sox -n "${fmt[@]}" "$tmp/$name.wav" synth "$len" "$@"
@@ -18,13 +19,18 @@ chord() { # name seconds freq... : plucked notes sounding together
   local name=$1 len=$2; shift 2
   local args=()
   for f in "$@"; do args+=(pluck "$f"); done
-  sox -n -r 22050 -b 16 -c $# "$tmp/$name.wav" synth "$len" "${args[@]}"
+  sox -n -r 44100 -b 16 -c $# "$tmp/$name.wav" synth "$len" "${args[@]}"
   sox "$tmp/$name.wav" "${fmt[@]}" "$tmp/$name-m.wav" remix -
   mv "$tmp/$name-m.wav" "$tmp/$name.wav"
 }
 finish() { # name effects... : shape and level into the assets
   local name=$1; shift
   sox "$tmp/$name.wav" "${fmt[@]}" "$out/$name.wav" "$@" norm -3
+}
+finish_ogg() { # name effects... : the same, compressed
+  local name=$1; shift
+  sox "$tmp/$name.wav" "${fmt[@]}" "$tmp/$name-final.wav" "$@" norm -3
+  oggenc --quiet -q 4 -o "$out/$name.ogg" "$tmp/$name-final.wav"
 }
 
 # Interface
@@ -84,6 +90,6 @@ for i in 0 1 2 3; do
 done
 sox "$tmp"/bf{0,1,2,3}.wav "$tmp"/bf{0,1,2,3}.wav "$tmp/bass.wav"
 sox -m "$tmp/arp.wav" "$tmp/bass.wav" "$tmp/music.wav"
-finish music lowpass 3000 gain -6
+finish_ogg music lowpass 3000 gain -6
 
 ls -l "$out"

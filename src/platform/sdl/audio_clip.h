@@ -1,10 +1,12 @@
 #pragma once
-// A sound clip read from a file (WAV; other formats SDL_mixer decodes once the device is open).
+// A sound clip read from a file: WAV or Ogg Vorbis (decoded by SDL_mixer once the device is
+// open; without a device only its length is read).
 // Load never fails outright: a missing or damaged file logs an error naming it and gives a clip
 // that is not loaded, which plays as nothing.
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/sdl/sdl_handles.h"
@@ -16,6 +18,8 @@ public:
     static std::shared_ptr<AudioClip> Load(const std::filesystem::path& file);
     // A clip of a known length with no sound in it (tests, placeholders).
     static std::shared_ptr<AudioClip> Silent(std::string name, float lengthSeconds);
+    // The length of an Ogg Vorbis file from its headers and last page; nullopt when it is not one.
+    static std::optional<float> OggVorbisSeconds(const std::filesystem::path& file);
 
     const std::string& name() const { return name_; }
     float length() const { return length_; }  // seconds

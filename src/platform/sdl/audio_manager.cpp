@@ -64,7 +64,7 @@ bool AudioManager::OpenDevice() {
         warned_ = true;
         return false;
     }
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    if (Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, kBufferSamples) != 0) {
         if (!warned_) Log::Warning("[Audio] No audio device ({}); the game runs silent", Mix_GetError());
         warned_ = true;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

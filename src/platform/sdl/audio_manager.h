@@ -65,6 +65,11 @@ private:
 class AudioManager {
 public:
     static constexpr int kChannels = 32;
+    // The clips are stored at this rate, so none is resampled when it loads.
+    static constexpr int kRate = 44100;
+    // Short, so a sound starts within 12 ms and closing the device (which waits for the
+    // buffers to drain) stays quick.
+    static constexpr int kBufferSamples = 512;
 
     static AudioManager& Instance();
     ~AudioManager();
