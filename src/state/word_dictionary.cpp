@@ -272,7 +272,12 @@ bool WordDictionary::Contains(std::u16string_view word) const {
 std::vector<std::u16string> WordDictionary::Words() const {
     std::vector<std::u16string> out;
     out.reserve(wordCount_);
-    if (edges_.empty()) return out;
+    ForEachWord([&](std::u16string_view w) { out.emplace_back(w); });
+    return out;
+}
+
+void WordDictionary::ForEachWord(const std::function<void(std::u16string_view)>& visit) const {
+    if (edges_.empty()) return;
     std::u16string word;
     std::vector<size_t> stack{0};  // the edge being followed at each depth
     while (!stack.empty()) {
@@ -280,7 +285,7 @@ std::vector<std::u16string> WordDictionary::Words() const {
         const std::uint32_t e = edges_[at];
         word.resize(stack.size() - 1);
         word.push_back(alphabet_[e & 0xFF]);
-        if (e & kFinal) out.push_back(word);
+        if (e & kFinal) visit(word);
         if (const std::uint32_t target = e >> kTargetShift) {
             stack.push_back(target);
             continue;
@@ -289,7 +294,6 @@ std::vector<std::u16string> WordDictionary::Words() const {
         while (!stack.empty() && (edges_[stack.back()] & kLast)) stack.pop_back();
         if (!stack.empty()) ++stack.back();
     }
-    return out;
 }
 
 }  // namespace Tessary::Glyphfall

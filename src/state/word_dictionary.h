@@ -7,6 +7,7 @@
 //   WordDictionary::Load(file, e)    the same from a file
 //   Contains(word)                   exact look-up; safe from any thread
 //   Words()                          every word, in code-unit order
+//   ForEachWord(f)                   the same, one call each, without keeping them
 //
 // File: a 32-byte header ("GFWORDS1", word count, alphabet size, edge count, FNV-1a of the
 // rest), the alphabet (sorted UTF-16 code units), then one 32-bit edge per transition, little
@@ -17,6 +18,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +41,7 @@ public:
 
     bool Contains(std::u16string_view word) const;
     std::vector<std::u16string> Words() const;
+    void ForEachWord(const std::function<void(std::u16string_view)>& visit) const;
     size_t size() const { return wordCount_; }
     bool empty() const { return wordCount_ == 0; }
     size_t edgeCount() const { return edges_.size(); }

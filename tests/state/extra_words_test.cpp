@@ -202,27 +202,39 @@ TEST_F(ExtraWordsTest, AMissingDamagedOrUnconfiguredListLeavesTheSetEmptyAndTheG
 
 // ---- What ships -----------------------------------------------------------------------------------
 
-std::vector<std::u16string> SourceList(const char* language) {
-    const auto file = std::filesystem::path(GLYPHFALL_SOURCE_DIR) / "tools" / "content" / "words" / (std::string(language) + ".txt");
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const WordSet set = ExtraWordsList::Parse(text.str());
-    std::vector<std::u16string> words(set.begin(), set.end());
-    std::sort(words.begin(), words.end());
-    return words;
-}
-
 TEST(ExtraWordsFiles, EachShippedDictionaryHoldsExactlyTheWordsOfItsSourceList) {
+    // The source lists are written sorted and without repeats, so the two can be walked side
+    // by side, line against word, without building either set.
     Settings::Global().LoadFile(Application::assetsPath() / "config" / "game.json");
     for (const bool persian : {true, false}) {
-        const char* language = persian ? "fa" : "ar";
+        const std::string language = persian ? "fa" : "ar";
         std::string error;
         const auto dictionary = WordDictionary::Load(ExtraWordsList::ConfiguredFile(persian), error);
         ASSERT_TRUE(dictionary) << language << ": " << error;
-        const std::vector<std::u16string> source = SourceList(language);
-        ASSERT_GT(source.size(), 100000u) << language;
-        EXPECT_TRUE(dictionary->Words() == source) << language << ": remake it with glyphfall-words build";
+        std::ifstream list(std::filesystem::path(GLYPHFALL_SOURCE_DIR) / "tools" / "content" / "words" / (language + ".txt"),
+                           std::ios::binary);
+        ASSERT_TRUE(list) << language;
+        std::string line;
+        std::u16string previous;
+        size_t words = 0, mismatches = 0;
+        dictionary->ForEachWord([&](std::u16string_view held) {
+            std::u16string expected;
+            while (expected.empty() && std::getline(list, line)) {
+                const auto parsed = ExtraWordsList::Parse(line);
+                if (!parsed.empty()) expected = *parsed.begin();
+            }
+            ++words;
+            if (expected != held && mismatches++ == 0)
+                ADD_FAILURE() << language << ": word " << words << " is \"" << ToUtf8(std::u16string(held))
+                              << "\" in the dictionary, \"" << ToUtf8(expected) << "\" in the list";
+            if (!(previous < expected) && !previous.empty() && mismatches++ == 0)
+                ADD_FAILURE() << language << ": the list is not sorted at \"" << ToUtf8(expected) << "\"";
+            previous = expected;
+        });
+        while (std::getline(list, line))
+            EXPECT_TRUE(ExtraWordsList::Parse(line).empty()) << language << ": the list goes on past the dictionary";
+        EXPECT_GT(words, 100000u) << language;
+        EXPECT_EQ(mismatches, 0u) << language << ": remake it with glyphfall-words build";
     }
     Settings::Global().Clear();
 }
