@@ -56,7 +56,7 @@ class RectMask2D : public Component {};
 
 // Lets the back end keep what this object and its children draw as one picture, made once and
 // reused for as long as nothing in it changes (its graphics, texts, colours or size); moving
-// the object or fading it keeps the picture. For small, many-times-repeated pieces (letter tiles).
+// the object keeps the picture (while it fades or turns it is drawn part by part). For small, many-times-repeated pieces (letter tiles).
 class RenderCache : public Component {};
 
 }  // namespace Tessary

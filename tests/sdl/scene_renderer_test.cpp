@@ -347,14 +347,27 @@ TEST_F(TextRenderTest, UnchangedTextsAreNotRenderedAgain) {
     }
     EXPECT_EQ(stats.textTexturesCreated, 3);
 
-    a.color = kBlue;  // colour is applied when drawing, not baked in
+    // A new colour is rasterised in once (so drawing needs no colour modulation)...
+    a.color = kBlue;
     textTarget->Render();
-    EXPECT_EQ(stats.textTexturesCreated, 3);
+    textTarget->Render();
+    EXPECT_EQ(stats.textTexturesCreated, 4);
+    // ...and a colour changing every frame (an animation) is drawn from one white raster until
+    // it settles, then rasterised in its last colour.
+    for (int i = 0; i < 30; ++i) {
+        a.color = {0, 0, 1, 1 - i / 60.0f};
+        a.color.g = i / 30.0f;
+        textTarget->Render();
+    }
+    EXPECT_LE(stats.textTexturesCreated, 6);
+    for (int i = 0; i < 20; ++i) textTarget->Render();
+    EXPECT_LE(stats.textTexturesCreated, 7);
+    const long settled = stats.textTexturesCreated;
 
     a.text = "changed";
     textTarget->Render();
     textTarget->Render();
-    EXPECT_EQ(stats.textTexturesCreated, 4);
+    EXPECT_EQ(stats.textTexturesCreated, settled + 1);
 
     a.GetObject().Destroy();
     Engine::Step(Engine::kHeadlessStep);
@@ -372,6 +385,131 @@ TEST_F(TextRenderTest, WrapsIntoLinesOfTheLayout) {
     const float lineHeight = fonts->LineHeight(FontWeight::Bold, 80);
     EXPECT_TRUE(GreenRowAt(200 - lineHeight * 0.5f));
     EXPECT_TRUE(GreenRowAt(200 - lineHeight * 1.5f));
+}
+
+
+// ---- Drawing from caches looks the same as drawing directly -------------------------------------
+
+class CachedDrawTest : public TextRenderTest {
+protected:
+    // Renders the scene twice into fresh targets, the second time with every RenderCache off,
+    // and counts the pixels that differ by more than `tolerance` in any channel.
+    int DifferingPixels(int tolerance = 3) {
+        OffscreenRenderer cached(540, 960, fonts.get()), direct(540, 960, fonts.get());
+        for (int i = 0; i < 3; ++i) cached.Render();  // a look is kept once it held for a frame
+        std::vector<RenderCache*> caches = Scene::Current().FindObjectsOfType<RenderCache>();
+        for (RenderCache* c : caches) c->SetEnabled(false);
+        direct.Render();
+        for (RenderCache* c : caches) c->SetEnabled(true);
+        int differing = 0;
+        for (int y = 0; y < 960; ++y)
+            for (int x = 0; x < 540; ++x) {
+                const Rgba a = cached.PixelAt(x, y), b = direct.PixelAt(x, y);
+                if (!Near(a, b.r, b.g, b.b, tolerance)) ++differing;
+            }
+        lastCachedGroups = cached.sceneRenderer().stats().cachedGroupsCreated;
+        return differing;
+    }
+    // A letter tile as the board builds it: a translucent shade, a rounded card, a letter.
+    Object& Tile(const char* letter, Vec2 position, Color card) {
+        Object& root = canvas->CreateChild("tile");
+        root.transform().sizeDelta = {150, 150};
+        root.transform().anchoredPosition = position;
+        root.AddComponent<CanvasGroup>();
+        Object& body = root.CreateChild("body");
+        body.transform().StretchToParent();
+        body.AddComponent<RenderCache>();
+        Image& shade = Box(body, "shade", {}, {0, -8}, {0.16f, 0.12f, 0.27f, 0.22f});
+        shade.transform().StretchToParent();
+        shade.transform().anchoredPosition = {0, -8};
+        shade.cornerRadius = 30;
+        Image& bkg = Box(body, "bkg", {}, {}, card);
+        bkg.transform().StretchToParent();
+        bkg.cornerRadius = 30;
+        Object& text = body.CreateChild("letter");
+        text.transform().StretchToParent();
+        auto& t = text.AddComponent<Text>();
+        t.text = letter;
+        t.fontSize = 90;
+        t.font = FontWeight::Bold;
+        t.alignment = TextAnchor::MiddleCenter;
+        t.horizontalOverflow = HorizontalWrapMode::Overflow;
+        t.color = {0.23f, 0.18f, 0.36f, 1};
+        return root;
+    }
+    long lastCachedGroups = 0;
+};
+
+TEST_F(CachedDrawTest, TilesDrawnFromTheirPictureMatchTilesDrawnPartByPart) {
+    canvas->GetComponentInChildren<Image>()->color = {1, 0.96f, 0.9f, 1};
+    // Fractional positions, translucent parts over a light background, a faded tile.
+    Tile("\xD8\xA8", {-300.5f, 200.25f}, Color::White());
+    Tile("\xD8\xA8", {-100.5f, 200.25f}, Color::White());
+    Tile("\xD8\xA8", {100, 200}, {1, 0.7f, 0.28f, 1});
+    Object& faded = Tile("\xD9\x85", {300, -100.5f}, Color::White());
+    faded.GetComponent<CanvasGroup>()->alpha = 0.5f;
+    EXPECT_EQ(DifferingPixels(), 0);
+    // Two looks: the white tiles (a whole number of pixels apart) share one, the orange one has
+    // its own, and the fading one is drawn part by part.
+    EXPECT_EQ(lastCachedGroups, 2);
+}
+
+TEST_F(CachedDrawTest, AChangedLookIsDrawnAnewNotFromTheOldPicture) {
+    Object& tile = Tile("\xD8\xA8", {0, 0}, Color::White());
+    for (int i = 0; i < 3; ++i) textTarget->Render();
+    EXPECT_TRUE(Near(textTarget->PixelAt(270 - 30, 480 - 30), 255, 255, 255));
+    std::vector<Image*> images;
+    tile.GetComponentsInChildren<Image>(images);
+    for (Image* image : images)
+        if (image->GetObject().name() == "bkg") image->color = kRed;
+    textTarget->Render();
+    EXPECT_RGB(textTarget->PixelAt(270 - 30, 480 - 30), 255, 0, 0);
+    EXPECT_EQ(DifferingPixels(), 0);
+}
+
+TEST_F(SceneRendererTest, APictureIsScaledToItsRectangleAndItsHolesStaySeeThrough) {
+    // A 64 x 48 gradient drawn at 250 x 187.5 output pixels; the second one with a hole.
+    for (const bool hole : {false, true}) {
+        auto pixels = std::make_shared<PixelBuffer>();
+        pixels->width = 64;
+        pixels->height = 48;
+        pixels->rgba.resize(64 * 48 * 4);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                std::uint8_t* p = &pixels->rgba[(y * 64 + x) * 4];
+                p[0] = static_cast<std::uint8_t>(x * 4);
+                p[1] = static_cast<std::uint8_t>(y * 5);
+                p[2] = 128;
+                p[3] = hole && x >= 24 && x < 40 ? 0 : 255;
+            }
+        Image& pic = Box(*canvas, "Picture", {500, 375}, {0, 0}, Color::White());
+        pic.sprite = Sprite::FromPixels(pixels, "gradient");
+        for (int frame = 0; frame < 2; ++frame) {
+            target.Render();
+            // Left quarter, a third of the way down: source pixel (16, 16).
+            EXPECT_RGB(At({-125, 62.5f}), 64, 80, 128);
+            EXPECT_RGB(At({-240, 180}), 0, 0, 128);  // near the top-left corner
+            if (hole)
+                EXPECT_RGB(At({0, 0}), 0, 0, 0);  // the black background through the hole
+            else
+                EXPECT_RGB(At({0, 0}), 128, 120, 128);
+        }
+        pic.GetObject().Destroy();
+        Engine::Step(Engine::kHeadlessStep);
+    }
+}
+
+TEST_F(SceneRendererTest, AnOpaqueBackgroundThatLeavesAGapStillGetsTheGapCleared) {
+    OffscreenRenderer square(1080, 1080);
+    square.sceneRenderer().letterboxColor = kBlue;
+    square.Render();
+    // Draw red into the whole output, then render a frame whose background covers only the canvas.
+    square.sceneRenderer().letterboxColor = kRed;
+    square.Render();
+    square.sceneRenderer().letterboxColor = kBlue;
+    square.Render();
+    EXPECT_TRUE(Near(square.PixelAt(100, 540), 0, 0, 255));  // letterbox, cleared afresh
+    EXPECT_TRUE(Near(square.PixelAt(540, 540), 0, 0, 0));    // the canvas background
 }
 
 }  // namespace

@@ -681,14 +681,19 @@ SceneRenderer::TextEntry* SceneRenderer::TextTexture(const Text& text) {
     const bool sameOwner = !e.owner.owner_before(token) && !token.owner_before(e.owner) && !e.owner.expired();
     const SDL_Color asked = ToSdl(Multiply(text.color, text.tint), 1);
     const auto same = [](SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
-    if (!sameOwner) e.askedSince = -1000;
+    if (!sameOwner) {
+        e.askedChanged = -1000;
+        e.colorAnimating = false;
+    }
     if (!same(asked, e.asked)) {
         e.asked = asked;
-        // The first change after a steady spell is taken as the new colour; a second one soon
+        // The first change after a steady spell is taken as the new colour; another one soon
         // after means an animation.
-        e.askedSince = stats_.frames - e.askedSince >= kColorSettleFrames ? stats_.frames - kColorSettleFrames : stats_.frames;
+        e.colorAnimating = stats_.frames - e.askedChanged < kColorSettleFrames;
+        e.askedChanged = stats_.frames;
     }
-    const bool settled = stats_.frames - e.askedSince >= kColorSettleFrames;
+    if (e.colorAnimating && stats_.frames - e.askedChanged >= kColorSettleFrames) e.colorAnimating = false;
+    const bool settled = !e.colorAnimating;
     const SDL_Color bake = settled ? SDL_Color{asked.r, asked.g, asked.b, 255} : SDL_Color{255, 255, 255, 255};
     if (sameOwner && e.key == key && (same(e.baked, bake) || !e.texture)) return &e;
     e.owner = token;

@@ -82,7 +82,8 @@ private:
         // Rasterised in its colour, so drawing it needs no colour modulation (far slower in
         // software); a colour that keeps changing is drawn from a white raster, modulated.
         SDL_Color baked{255, 255, 255, 255}, asked{255, 255, 255, 255};
-        long askedSince = -1000;
+        long askedChanged = -1000;  // frame of the last change of colour
+        bool colorAnimating = false;
         SDL_Color Modulation() const;
     };
     static constexpr long kColorSettleFrames = 10;

@@ -142,6 +142,9 @@ bool SceneRenderer::GroupKey(const Object& root, SDL_FPoint origin, std::string&
 }
 
 bool SceneRenderer::DrawCached(const Object& object, float alpha) {
+    // A fading subtree is drawn part by part: each part fades over the ones beneath it, which
+    // a picture of the whole, faded as one, would not show.
+    if (alpha < 0.998f) return false;
     const Affine m = object.transform().LocalToWorld();
     if (!Upright(m)) return false;
     const Rect r = object.transform().rect();
@@ -209,7 +212,7 @@ bool SceneRenderer::DrawCached(const Object& object, float alpha) {
     ++stats_.geometryCalls;
     BeginDraw(&dst, false);
     SDL_SetTextureColorMod(e.texture.get(), 255, 255, 255);
-    SDL_SetTextureAlphaMod(e.texture.get(), Byte(alpha));
+    SDL_SetTextureAlphaMod(e.texture.get(), 255);
     SDL_RenderCopyF(renderer_, e.texture.get(), nullptr, &dst);
     return true;
 }
