@@ -368,10 +368,6 @@ void SceneRenderer::DrawRoundedFast(const Image& image, const Rect& r, SDL_Color
     if (radius <= 0) return;
     // The corners are quarter discs drawn from a coverage picture of their radius: smooth edges
     // on every renderer, the software one included.
-    SDL_Texture* corner = CornerTexture(static_cast<int>(radius));
-    if (!corner) return;
-    SDL_SetTextureColorMod(corner, col.r, col.g, col.b);
-    SDL_SetTextureAlphaMod(corner, col.a);
     struct Place {
         float x, y;
         SDL_RendererFlip flip;
@@ -381,15 +377,20 @@ void SceneRenderer::DrawRoundedFast(const Image& image, const Rect& r, SDL_Color
                              {x0, y1 - radius, SDL_FLIP_VERTICAL},
                              {x1 - radius, y1 - radius, static_cast<SDL_RendererFlip>(SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL)}};
     for (const Place& p : places) {
+        // Mirrored once when made: a flipped copy is a slow path in the software renderer.
+        SDL_Texture* corner = CornerTexture(static_cast<int>(radius), p.flip);
+        if (!corner) return;
+        SDL_SetTextureColorMod(corner, col.r, col.g, col.b);
+        SDL_SetTextureAlphaMod(corner, col.a);
         const SDL_FRect dst{p.x, p.y, radius, radius};
         ++stats_.geometryCalls;
-        SDL_RenderCopyExF(renderer_, corner, nullptr, &dst, 0, nullptr, p.flip);
+        SDL_RenderCopyF(renderer_, corner, nullptr, &dst);
     }
 }
 
-SDL_Texture* SceneRenderer::CornerTexture(int radius) {
+SDL_Texture* SceneRenderer::CornerTexture(int radius, SDL_RendererFlip flip) {
     radius = std::clamp(radius, 1, 512);
-    TexturePtr& texture = corners_[radius];
+    TexturePtr& texture = corners_[radius * 4 + static_cast<int>(flip)];
     if (texture) return texture.get();
     SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, radius, radius, 32, SDL_PIXELFORMAT_RGBA32));
     if (!s) return nullptr;
@@ -405,7 +406,9 @@ SDL_Texture* SceneRenderer::CornerTexture(int radius) {
                     const float dx = r - (x + (sx + 0.5f) / 4), dy = r - (y + (sy + 0.5f) / 4);
                     if (dx * dx + dy * dy <= r * r) ++inside;
                 }
-            px[y * (s->pitch / 4) + x] = SDL_MapRGBA(s->format, 255, 255, 255, static_cast<Uint8>(inside * 255 / 16));
+            const int fx = (flip & SDL_FLIP_HORIZONTAL) ? radius - 1 - x : x;
+            const int fy = (flip & SDL_FLIP_VERTICAL) ? radius - 1 - y : y;
+            px[fy * (s->pitch / 4) + fx] = SDL_MapRGBA(s->format, 255, 255, 255, static_cast<Uint8>(inside * 255 / 16));
         }
     texture.reset(SDL_CreateTextureFromSurface(renderer_, s.get()));
     if (texture) SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);

@@ -129,7 +129,7 @@ private:
     void DrawParticles(const ParticleSystem& particles, float alpha);
     void DrawRoundedFast(const Image& image, const Rect& r, SDL_Color col);
     void DrawRoundedGeometry(const Image& image, const Rect& r, SDL_Color col);
-    SDL_Texture* CornerTexture(int radius);
+    SDL_Texture* CornerTexture(int radius, SDL_RendererFlip flip);
     void FastQuad(SDL_Texture* texture, const Affine& m, Vec2 lo, Vec2 hi, SDL_FPoint uvMin, SDL_FPoint uvMax,
                   Vec2 texSize, SDL_Color col);
     void Submit(SDL_Texture* texture, const std::vector<SDL_Vertex>& vertices, const std::vector<int>& indices);
@@ -160,7 +160,7 @@ private:
     int groupsMadeThisFrame_ = 0;
     SDL_FPoint outputOffset_{0, 0};  // subtracted from output points while drawing into a picture
     TexturePtr dot_;
-    std::unordered_map<int, TexturePtr> corners_;  // quarter-disc coverage by radius in pixels
+    std::unordered_map<int, TexturePtr> corners_;  // quarter-disc coverage by radius in pixels and mirroring
     bool clearPending_ = false;
     int outputWidth_ = 0, outputHeight_ = 0;
     std::vector<SDL_Vertex> vertices_;
