@@ -272,7 +272,10 @@ void SceneRenderer::DrawImage(const Image& image, float alpha) {
             DrawRoundedGeometry(image, r, ToSdl(color, alpha));
             return;
         }
-        if (texture && image.cornerRadius > 0) {
+        if (picture && image.cornerRadius > 0 && AxisAligned(image.transform().LocalToWorld()) &&
+            DrawPicture(*entry, image.transform().LocalToWorld(), r, ToSdl(color, alpha), image.cornerRadius))
+            return;
+        if (picture && image.cornerRadius > 0) {
             // Pictures keep rounded corners too. Upright, the straight bands are plain copies and
             // only the four quarter discs are triangles: the software renderer maps textured
             // triangles ten times slower than it copies.
@@ -294,7 +297,8 @@ void SceneRenderer::DrawImage(const Image& image, float alpha) {
                 }
                 if (upright) AddFan(shape, centres[corner], rim, false);
             }
-            if (upright) {
+            SDL_Texture* texture = upright ? FullTexture(*entry) : nullptr;
+            if (upright && texture) {
                 const SDL_Color col = ToSdl(color, alpha);
                 auto copy = [&](Vec2 lo, Vec2 hi) {
                     if (hi.x - lo.x <= 0 || hi.y - lo.y <= 0) return;
@@ -545,9 +549,9 @@ SDL_Texture* SceneRenderer::FullTexture(SpriteEntry& e) {
     return e.texture.get();
 }
 
-SDL_Texture* SceneRenderer::ScaledPicture(SpriteEntry& e, int w, int h) {
+SDL_Texture* SceneRenderer::ScaledPicture(SpriteEntry& e, int w, int h, int radius) {
     for (ScaledTexture& s : e.scaled)
-        if (s.width == w && s.height == h) {
+        if (s.width == w && s.height == h && s.radius == radius) {
             s.lastUsed = stats_.frames;
             return s.texture.get();
         }
@@ -556,35 +560,73 @@ SDL_Texture* SceneRenderer::ScaledPicture(SpriteEntry& e, int w, int h) {
         if (stats_.frames - s.made <= 2) return nullptr;
     if (w > 4 * e.width || h > 4 * e.height) return nullptr;
     SurfacePtr scaled(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
-    if (!scaled || SDL_SoftStretchLinear(e.pixels.get(), nullptr, scaled.get(), nullptr) != 0) return nullptr;
+    if (!scaled) return nullptr;
+    if (w == e.width && h == e.height) {
+        SDL_SetSurfaceBlendMode(e.pixels.get(), SDL_BLENDMODE_NONE);
+        if (SDL_BlitSurface(e.pixels.get(), nullptr, scaled.get(), nullptr) != 0) return nullptr;
+    } else if (SDL_SoftStretchLinear(e.pixels.get(), nullptr, scaled.get(), nullptr) != 0) {
+        return nullptr;
+    }
+    if (radius > 0) {
+        // Each corner pixel keeps as much of its alpha as a quarter disc covers of it (four
+        // samples a side), mirrored into all four corners.
+        const float rr = static_cast<float>(radius);
+        for (int y = 0; y < radius; ++y)
+            for (int x = 0; x < radius; ++x) {
+                int inside = 0;
+                for (int sy = 0; sy < 4; ++sy)
+                    for (int sx = 0; sx < 4; ++sx) {
+                        const float dx = rr - (x + (sx + 0.5f) / 4), dy = rr - (y + (sy + 0.5f) / 4);
+                        if (dx * dx + dy * dy <= rr * rr) ++inside;
+                    }
+                if (inside == 16) continue;
+                for (const auto& [px, py] : {std::pair{x, y}, std::pair{w - 1 - x, y}, std::pair{x, h - 1 - y},
+                                            std::pair{w - 1 - x, h - 1 - y}}) {
+                    auto* p = static_cast<Uint8*>(scaled->pixels) + static_cast<size_t>(py) * scaled->pitch + px * 4;
+                    p[3] = static_cast<Uint8>(p[3] * inside / 16);
+                }
+            }
+    }
     TexturePtr texture(SDL_CreateTextureFromSurface(renderer_, scaled.get()));
     if (!texture) return nullptr;
-    SDL_SetTextureBlendMode(texture.get(), e.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     // Two sizes at most: the one on screen and the one before it.
     if (e.scaled.size() >= 2) e.scaled.erase(std::min_element(e.scaled.begin(), e.scaled.end(), [](auto& a, auto& b) {
         return a.lastUsed < b.lastUsed;
     }));
-    e.scaled.push_back({w, h, std::move(texture), stats_.frames, stats_.frames});
+    e.scaled.push_back({w, h, radius, std::move(texture), stats_.frames, stats_.frames});
     ++stats_.spriteTexturesCreated;
     return e.scaled.back().texture.get();
 }
 
-bool SceneRenderer::DrawPicture(SpriteEntry& e, const Affine& m, const Rect& r, SDL_Color col) {
+bool SceneRenderer::DrawPicture(SpriteEntry& e, const Affine& m, const Rect& r, SDL_Color col, float cornerRadius) {
     const SDL_FPoint a = ToOutput(m.Apply({r.x, r.y + r.height}));
     const SDL_FPoint b = ToOutput(m.Apply({r.x + r.width, r.y}));
     const SDL_FRect dst{a.x, a.y, b.x - a.x, b.y - a.y};
     // The software renderer truncates the destination; scaled to that size, the copy is 1:1.
     const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
     if (w <= 0 || h <= 0) return true;
-    SDL_Texture* texture = w == e.width && h == e.height ? FullTexture(e) : ScaledPicture(e, w, h);
+    const int radius = static_cast<int>(std::lround(std::min({cornerRadius * viewport_.scale * m.a, w / 2.0f, h / 2.0f})));
+    SDL_Texture* texture = w == e.width && h == e.height && radius == 0 ? FullTexture(e) : ScaledPicture(e, w, h, radius);
     if (!texture) return false;
-    ++stats_.geometryCalls;
     const bool opaque = e.opaque && col.a == 255;
-    BeginDraw(&dst, opaque);
-    SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(texture, col.r, col.g, col.b);
     SDL_SetTextureAlphaMod(texture, col.a);
-    SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
+    ++stats_.geometryCalls;
+    BeginDraw(&dst, opaque && radius == 0);
+    if (!opaque || radius == 0) {
+        SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
+        return true;
+    }
+    // Rounded and opaque: only the rows with corners blend; the rest is a plain copy.
+    const SDL_Rect bands[3] = {{0, 0, w, radius}, {0, radius, w, h - 2 * radius}, {0, h - radius, w, radius}};
+    for (int i = 0; i < 3; ++i) {
+        const SDL_Rect& src = bands[i];
+        if (src.h <= 0) continue;
+        SDL_SetTextureBlendMode(texture, i == 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        const SDL_FRect part{dst.x, dst.y + static_cast<float>(src.y), static_cast<float>(w), static_cast<float>(src.h)};
+        SDL_RenderCopyF(renderer_, texture, &src, &part);
+    }
     return true;
 }
 

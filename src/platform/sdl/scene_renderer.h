@@ -90,7 +90,7 @@ private:
     static constexpr size_t kTextBudgetBytes = 8u << 20;  // rasters of labels not drawn lately, kept up to this
     // A picture drawn at one on-screen size, scaled once.
     struct ScaledTexture {
-        int width = 0, height = 0;
+        int width = 0, height = 0, radius = 0;  // radius: rounded corners cut in, in pixels
         TexturePtr texture;
         long made = 0, lastUsed = 0;
     };
@@ -137,8 +137,10 @@ private:
     SDL_Texture* FullTexture(SpriteEntry& entry);
     // The picture scaled to exactly w x h output pixels; null while its size keeps changing
     // (an animation), when drawing it scaled each frame is cheaper than scaling it each frame.
-    SDL_Texture* ScaledPicture(SpriteEntry& entry, int w, int h);
-    bool DrawPicture(SpriteEntry& entry, const Affine& m, const Rect& r, SDL_Color col);
+    SDL_Texture* ScaledPicture(SpriteEntry& entry, int w, int h, int radius);
+    // The whole picture over r (axis-aligned), with corners rounded by `cornerRadius` canvas
+    // units; false when it must be drawn another way.
+    bool DrawPicture(SpriteEntry& entry, const Affine& m, const Rect& r, SDL_Color col, float cornerRadius = 0);
     // Before the first draw of a frame: clears the output unless this draw covers all of it
     // with opaque pixels.
     void BeginDraw(const SDL_FRect* dst, bool opaque);
