@@ -499,6 +499,24 @@ TEST_F(SceneRendererTest, APictureIsScaledToItsRectangleAndItsHolesStaySeeThroug
     }
 }
 
+TEST_F(SceneRendererTest, ARoundedPictureShowsWhatLiesBehindItsCorners) {
+    auto pixels = std::make_shared<PixelBuffer>();
+    pixels->width = 32;
+    pixels->height = 32;
+    pixels->rgba.assign(32 * 32 * 4, 255);  // opaque white
+    Image& pic = Box(*canvas, "Picture", {400, 400}, {0, 0}, Color::White());
+    pic.sprite = Sprite::FromPixels(pixels, "white");
+    pic.cornerRadius = 80;
+    for (int frame = 0; frame < 2; ++frame) {
+        target.Render();
+        EXPECT_RGB(At({-196, 196}), 0, 0, 0);       // cut off: the background
+        EXPECT_RGB(At({196, -196}), 0, 0, 0);
+        EXPECT_RGB(At({-196, 0}), 255, 255, 255);   // the straight edge between the corners
+        EXPECT_RGB(At({0, 196}), 255, 255, 255);
+        EXPECT_RGB(At({0, 0}), 255, 255, 255);
+    }
+}
+
 TEST_F(SceneRendererTest, AnOpaqueBackgroundThatLeavesAGapStillGetsTheGapCleared) {
     OffscreenRenderer square(1080, 1080);
     square.sceneRenderer().letterboxColor = kBlue;
