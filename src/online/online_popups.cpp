@@ -123,7 +123,8 @@ OnlineParts BuildOnlineServices(Object& managers, Object& popups, Object& mainSc
     constexpr float kHeight = 1200, kTop = kHeight / 2;
     InvitePopup& popup = BuildPopup<InvitePopup>(popups, "InvitePopup", tr("دعوت از دوستان", "دعوة الأصدقاء"), kHeight);
     Object& card = popup.animContainer->GetObject();
-    Text& coins = Line(card, "PlayerCoin", "", UiType::kCaption, FontWeight::Medium, {0, kTop - 230}, {780, 60});
+    Text& coins = Line(card, "PlayerCoin", "", UiType::kCaption, FontWeight::Medium, {130, kTop - 230}, {520, 60});
+    Button& nameButton = BuildPrimaryButton(card, "NameButton", tr("نام من", "اسمي"), {-290, kTop - 230}, {260, 90});
     Line(card, "MyCodeLabel", tr("کد دعوت تو", "رمز دعوتك"), UiType::kCaption, FontWeight::Medium, {0, kTop - 310},
          {780, 60});
     Object& codeBox = card.CreateChild("MyCodeBox");
@@ -133,7 +134,7 @@ OnlineParts BuildOnlineServices(Object& managers, Object& popups, Object& mainSc
     codeBack.color = UiPalette::Background();
     codeBack.cornerRadius = 32;
     codeBack.raycastTarget = false;
-    Text& myCode = Line(codeBox, "MyReferralCode", tr("در حال اتصال…", "جار الاتصال…"), UiType::kTitle - 8,
+    Text& myCode = Line(codeBox, "MyReferralCode", tr("در حال اتصال…", "جار الاتصال…"), UiType::kButton - 4,
                         FontWeight::Bold, {0, 0}, {530, 110});
     Button& copy = BuildPrimaryButton(card, "CopyButton", tr("کپی", "نسخ"), {-290, kTop - 410}, {260, 120});
     Button& share = BuildPrimaryButton(card, "ShareButton", tr("فرستادن برای دوستان", "أرسل إلى الأصدقاء"),
@@ -218,6 +219,9 @@ OnlineParts BuildOnlineServices(Object& managers, Object& popups, Object& mainSc
     invite.offlineCaption = tr("بدون اتصال", "غير متصل");
     name.primary.onClick.AddListener([ref = Ref<InviteFriend>(&invite)] {
         if (ref) ref->SetDisplayName();
+    });
+    nameButton.onClick.AddListener([ref = Ref<InviteFriend>(&invite)] {
+        if (ref && ref->LoggedIn()) ref->ShowDisplayName();
     });
     popup.coinCaption = tr("سکه‌های تو: ", "عملاتك: ");
 
