@@ -1,46 +1,8 @@
 #include "online/backend_analytics.h"
 
 #include "platform/backend_client.h"
-#include "platform/object.h"
-#include "state/game_manager.h"
 
 namespace Tessary::Glyphfall {
-
-namespace {
-Ref<BackendAnalytics>& TheOne() {
-    static Ref<BackendAnalytics> one;
-    return one;
-}
-}  // namespace
-
-BackendAnalytics* BackendAnalytics::Instance() {
-    BackendAnalytics* one = TheOne().get();
-    return one && !one->IsDestroyed() ? one : nullptr;
-}
-
-void BackendAnalytics::Awake() {
-    if (Instance() && Instance() != this) {
-        GetObject().Destroy();
-        return;
-    }
-    TheOne() = Ref<BackendAnalytics>(this);
-    GetObject().DontDestroyOnLoad();
-}
-
-void BackendAnalytics::Start() { Follow(GameManager::Exists() ? GameManager::Instance() : nullptr); }
-
-void BackendAnalytics::Update() {
-    if (Instance() != this) return;
-    GameManager* game = GameManager::Exists() ? GameManager::Instance() : nullptr;
-    if (game != followed.get()) Follow(game);
-}
-
-void BackendAnalytics::OnDestroy() { nextLevel.Reset(); }
-
-void BackendAnalytics::Follow(GameManager* game) {
-    followed = Ref<GameManager>(game);
-    nextLevel = game ? game->OnNextLevel.Subscribe([this] { SendPlayerEvent_CompleteLevel(); }) : Subscription();
-}
 
 void BackendAnalytics::SendPlayerEvent(const std::string& eventName, const JsonValue& body) {
     BackendClient& backend = BackendClient::Current();
@@ -48,7 +10,7 @@ void BackendAnalytics::SendPlayerEvent(const std::string& eventName, const JsonV
 }
 
 void BackendAnalytics::SendPlayerEvent_CompleteLevel() {
-    GameManager* game = followed.get();
+    GameManager* game = Followed();
     if (!game) return;
     SendPlayerEvent("level_finished", JsonValue::Object()
                                           .Set("level_finished", JsonValue::Number(game->LastCompletedLevel()))

@@ -5,32 +5,19 @@
 
 #include <string>
 
-#include "platform/component.h"
-#include "platform/event.h"
+#include "online/kept_game_follower.h"
 #include "platform/json.h"
-#include "platform/ref.h"
 
 namespace Tessary::Glyphfall {
 
-class GameManager;
-
-class BackendAnalytics : public Component {
+class BackendAnalytics : public KeptGameFollower<BackendAnalytics> {
 public:
-    static BackendAnalytics* Instance();
-
     void SendPlayerEvent(const std::string& eventName, const JsonValue& body);
     void SendPlayerEvent_CompleteLevel();
     void SendTitleEvent_GameClientUpdated();
 
-    void Awake() override;
-    void Start() override;
-    void Update() override;
-    void OnDestroy() override;
-
-private:
-    void Follow(GameManager* game);
-    Ref<GameManager> followed;
-    Subscription nextLevel;
+protected:
+    void OnNextLevel() override { SendPlayerEvent_CompleteLevel(); }
 };
 
 }  // namespace Tessary::Glyphfall

@@ -4,48 +4,12 @@
 
 #include "platform/backend_client.h"
 #include "platform/log.h"
-#include "platform/object.h"
 #include "state/game_manager.h"
 
 namespace Tessary::Glyphfall {
 
-namespace {
-Ref<ProfileSaver>& TheOne() {
-    static Ref<ProfileSaver> one;
-    return one;
-}
-}  // namespace
-
-ProfileSaver* ProfileSaver::Instance() {
-    ProfileSaver* saver = TheOne().get();
-    return saver && !saver->IsDestroyed() ? saver : nullptr;
-}
-
-void ProfileSaver::Awake() {
-    if (Instance() && Instance() != this) {
-        GetObject().Destroy();
-        return;
-    }
-    TheOne() = Ref<ProfileSaver>(this);
-    GetObject().DontDestroyOnLoad();
-}
-
-void ProfileSaver::Start() { Follow(GameManager::Exists() ? GameManager::Instance() : nullptr); }
-
-// A scene load brings a new game manager; the push follows it.
-void ProfileSaver::Update() {
-    if (Instance() != this) return;
-    GameManager* game = GameManager::Exists() ? GameManager::Instance() : nullptr;
-    if (game != followed.get()) Follow(game);
-}
-
-void ProfileSaver::Follow(GameManager* game) {
-    followed = Ref<GameManager>(game);
-    nextLevel = game ? game->OnNextLevel.Subscribe([this] { OnNextLevel(); }) : Subscription();
-}
-
 void ProfileSaver::OnNextLevel() {
-    GameManager* game = followed.get();
+    GameManager* game = Followed();
     if (game && game->LastCompletedLevel() % 3 == 0) UpdatePlayerData();
 }
 

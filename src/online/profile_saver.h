@@ -5,36 +5,20 @@
 // level set-up whose LastCompletedLevel is a multiple of 3. Kept across scene loads; a second
 // instance removes itself.
 
-#include <string>
-
-#include "platform/component.h"
-#include "platform/event.h"
-#include "platform/ref.h"
+#include "online/kept_game_follower.h"
 
 namespace Tessary::Glyphfall {
 
-class GameManager;
-
-class ProfileSaver : public Component {
+class ProfileSaver : public KeptGameFollower<ProfileSaver> {
 public:
     int CompletedLevels = 0;
     int PCoin = 0;
     int Gem = 0;
 
-    static ProfileSaver* Instance();
-
     void UpdatePlayerData();
 
-    void Awake() override;
-    void Start() override;
-    void Update() override;
-
-private:
-    void Follow(GameManager* game);
-    void OnNextLevel();
-
-    Ref<GameManager> followed;
-    Subscription nextLevel;
+protected:
+    void OnNextLevel() override;
 };
 
 }  // namespace Tessary::Glyphfall
