@@ -22,6 +22,9 @@ mkdir -p "$out"
 run() {  # run NAME SCRIPT [game args...]
     local name=$1 script=$2
     shift 2
+    # Every fresh data folder is a first launch, which opens the welcome popup over the home
+    # screen: close it first unless the script handles it.
+    [[ $script == *StartButton* ]] || script=${script/wait 3.5\\n/wait 3.5\\npress StartButton\\nwait 0.5\\n}
     printf '%b' "$script" > "$work/$name.txt"
     "$game" --script "$work/$name.txt" --data-dir "$work/data-$name" "$@" > "$work/$name.out" 2> "$work/$name.log" || {
         echo "screenshots: $name failed:" >&2
