@@ -57,6 +57,18 @@ for lang in fa ar; do
     tour 1 night "$lang"
 done
 
+# The language popup, and the not-enough-coins popup (no letter hints left, no coins), in both
+# themes.
+for lang in fa ar; do
+    for theme in 0 1; do
+        name=$([[ $theme == 0 ]] && echo saffron || echo night)
+        run "language-$name-$lang" "wait 3.5\npress LanguageButton\nwait 1\nscreenshot $out/${name}_language_$lang.png\nquit\n" \
+            --lang "$lang" --set "dev.active_theme=$theme"
+        run "nocoins-$name-$lang" "wait 3.5\npress playButton\nawait board\nwait 1\npress Hint_letter\nawait popup not_enough_coins\nwait 1\nscreenshot $out/${name}_no_coins_$lang.png\nquit\n" \
+            --lang "$lang" --set "dev.active_theme=$theme" --set start_coins=0 --set hints.letter.start_amount=0
+    done
+done
+
 # The no-connection popup: level 21's words from a host that is not there (port 9, nothing
 # listening), then a retry that still finds no network.
 offline=(--set content_url=http://127.0.0.1:9/arpic/ --set level_count_url=http://127.0.0.1:9/arorvalen.json
