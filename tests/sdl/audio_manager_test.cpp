@@ -54,12 +54,12 @@ TEST_F(AudioManagerTest, ShippedClipsAreStoredAtTheMixersRate) {
     for (const auto& entry : std::filesystem::directory_iterator(Application::assetsPath() / "sounds")) {
         const auto& file = entry.path();
         if (file.extension() == ".wav") {
-            SDL_AudioSpec spec{};
+            SDL_AudioSpec format{};
             Uint8* buffer = nullptr;
             Uint32 bytes = 0;
-            ASSERT_TRUE(SDL_LoadWAV(file.string().c_str(), &spec, &buffer, &bytes)) << file;
+            ASSERT_TRUE(SDL_LoadWAV(file.string().c_str(), &format, &buffer, &bytes)) << file;
             SDL_FreeWAV(buffer);
-            EXPECT_EQ(spec.freq, AudioManager::kRate) << file;
+            EXPECT_EQ(format.freq, AudioManager::kRate) << file;
         } else if (file.extension() == ".ogg") {
             std::ifstream in(file, std::ios::binary);
             std::string head(64, '\0');
