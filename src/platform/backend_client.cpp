@@ -185,20 +185,19 @@ void BackendJsonClient::UpdateDisplayName(const std::string& displayName, Done<s
 }
 
 void BackendJsonClient::WritePlayerEvent(const std::string& name, const JsonValue& body) {
-    JsonWriter out;
-    out.BeginObject().Key("name").WriteString(name).Key("body").WriteValue(body).EndObject();
-    Call("events/player", out.Take(), true, [](const JsonValue&) {},
-         [name](const BackendError& error, const JsonValue&) {
-             Log::Error("[Backend] player event {} not written: {}", name, error.Report());
-         });
+    WriteEvent("player", name, body);
 }
 
 void BackendJsonClient::WriteTitleEvent(const std::string& name, const JsonValue& body) {
+    WriteEvent("title", name, body);
+}
+
+void BackendJsonClient::WriteEvent(const char* kind, const std::string& name, const JsonValue& body) {
     JsonWriter out;
     out.BeginObject().Key("name").WriteString(name).Key("body").WriteValue(body).EndObject();
-    Call("events/title", out.Take(), true, [](const JsonValue&) {},
-         [name](const BackendError& error, const JsonValue&) {
-             Log::Error("[Backend] title event {} not written: {}", name, error.Report());
+    Call(std::string("events/") + kind, out.Take(), true, [](const JsonValue&) {},
+         [kind, name](const BackendError& error, const JsonValue&) {
+             Log::Error("[Backend] {} event {} not written: {}", kind, name, error.Report());
          });
 }
 

@@ -128,6 +128,8 @@ private:
     // `failed` (a call that needs a login fails at once without one).
     void Call(const std::string& call, std::string body, bool needsLogin, std::function<void(const JsonValue&)> ok,
               std::function<void(const BackendError&, const JsonValue&)> failed);
+    // `kind` is "player" or "title"; a failure is only logged, events are never retried.
+    void WriteEvent(const char* kind, const std::string& name, const JsonValue& body);
 
     std::string titleId_;
     std::string ticket_;  // in memory only
