@@ -34,6 +34,8 @@
 #include "puzzle/grid_handler.h"
 #include "state/game_manager.h"
 #include "ui/loading_scene.h"
+#include "ui/popup.h"
+#include "ui/popup_manager.h"
 #include "ui/screen_manager.h"
 #include "bench_env.h"
 
@@ -197,6 +199,14 @@ void GameFrames(benchmark::State& state, int level) {
         return;
     }
     session.StepUntil([] { return GameManager::Exists() && GameManager::Instance()->IsLevelLoaded; });
+    // A fresh data folder is a first launch: close the welcome popup, or its dimmed overlay is
+    // what gets measured instead of the screen.
+    if (Press("StartButton")) {
+        session.StepUntil([] {
+            const auto* welcome = PopupManager::Instance()->GetPopupById("welcome_popup");
+            return !welcome || (!welcome->IsShowing() && !welcome->GetObject().activeSelf());
+        });
+    }
     if (level > 0) {
         GameManager::Instance()->SetLastCompletedLevel(level - 1);
         if (!Press("playButton") || !session.StepUntil(BoardReady)) {
