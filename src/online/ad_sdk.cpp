@@ -1,0 +1,59 @@
+#include "online/ad_sdk.h"
+
+namespace Tessary {
+
+namespace {
+
+// Until a network is installed nothing is ever loaded, so every request falls through to its
+// "no ad" path.
+class NoMediationAds final : public MediationAds {
+public:
+    void Initialise(const std::string&, bool) override {}
+    void Cache(AdKind) override {}
+    bool IsLoaded(AdKind) const override { return false; }
+    bool CanShow(AdKind) const override { return false; }
+    bool Show(AdKind) override { return false; }
+    bool ShowBannerView(AdVerticalPosition, AdHorizontalPosition, const std::string&) override { return false; }
+    void HideBannerView() override {}
+    bool BannerVisible() const override { return false; }
+    void SetRewardedVideoListener(RewardedVideoListener*) override {}
+};
+
+class NoSecondNetwork final : public SecondNetwork {
+public:
+    void Initialise(const std::string&) override {}
+    bool IsInitialised() const override { return false; }
+    void Load(const std::string&) override {}
+    void Show(const std::string&) override {}
+    void SetListener(SecondNetworkListener*) override {}
+};
+
+std::unique_ptr<MediationAds>& InstalledMediation() {
+    static std::unique_ptr<MediationAds> ads;
+    return ads;
+}
+
+std::unique_ptr<SecondNetwork>& InstalledSecond() {
+    static std::unique_ptr<SecondNetwork> network;
+    return network;
+}
+
+}  // namespace
+
+MediationAds& MediationAds::Current() {
+    auto& ads = InstalledMediation();
+    if (!ads) ads = std::make_unique<NoMediationAds>();
+    return *ads;
+}
+
+void MediationAds::Install(std::unique_ptr<MediationAds> ads) { InstalledMediation() = std::move(ads); }
+
+SecondNetwork& SecondNetwork::Current() {
+    auto& network = InstalledSecond();
+    if (!network) network = std::make_unique<NoSecondNetwork>();
+    return *network;
+}
+
+void SecondNetwork::Install(std::unique_ptr<SecondNetwork> network) { InstalledSecond() = std::move(network); }
+
+}  // namespace Tessary
