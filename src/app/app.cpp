@@ -7,6 +7,7 @@
 
 #include "app/game_scene.h"
 #include "platform/application.h"
+#include "platform/device_services.h"
 #include "platform/engine.h"
 #include "platform/key_value_store.h"
 #include "platform/log.h"
@@ -18,6 +19,7 @@
 #include "platform/sdl/image_decoder.h"
 #include "platform/sdl/offscreen_renderer.h"
 #include "platform/sdl/scene_renderer.h"
+#include "platform/sdl/sdl_device_services.h"
 #include "platform/sdl/sdl_system.h"
 #include "platform/sdl/ttf_font_metrics.h"
 #include "platform/settings.h"
@@ -63,7 +65,11 @@ int App::Run() {
     AudioManager::Instance().OpenDevice();
     TtfFontMetrics fonts(Application::assetsPath() / "fonts");
     FontMetrics::Install(&fonts);
+    if (!cl_.headless) DeviceServices::Install(std::make_unique<SdlDeviceServices>());
+    // Shares capture what the player sees, drawn afresh: the scene as it stands at the capture.
+    Application::SetScreenCapture([&fonts](const std::filesystem::path& file) { return WriteScreenCapture(file, &fonts); });
     const int code = !cl_.script.empty() ? RunScript(fonts) : cl_.headless ? RunHeadless(fonts) : RunWindow(fonts);
+    Application::SetScreenCapture(nullptr);
     FontMetrics::Install(nullptr);
     return code;
 }

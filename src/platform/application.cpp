@@ -24,6 +24,7 @@ struct AppState {
     bool paused = false;
     bool focused = true;
     bool quit = false;
+    Application::ScreenCapture capture;
 };
 
 AppState& State() {
@@ -181,6 +182,16 @@ bool Application::isFocused() { return State().focused; }
 void Application::Quit() { State().quit = true; }
 bool Application::IsQuitRequested() { return State().quit; }
 void Application::ClearQuit() { State().quit = false; }
+
+void Application::SetScreenCapture(ScreenCapture capture) { State().capture = std::move(capture); }
+
+bool Application::CaptureScreenshot(const fs::path& file) {
+    if (!State().capture) {
+        Log::Error("[Application] No screen capture to write {}", file.string());
+        return false;
+    }
+    return State().capture(file);
+}
 
 bool Application::OpenURL(const std::string& url) { return DeviceServices::Current().OpenUrl(url); }
 void Application::SetClipboard(const std::string& text) { DeviceServices::Current().SetClipboardText(text); }

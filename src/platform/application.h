@@ -3,6 +3,7 @@
 // and version, the device id, pause/focus/quit, and the device services.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,12 @@ public:
     static void Quit();
     static bool IsQuitRequested();
     static void ClearQuit();
+
+    // Writes the screen as it stands now into a PNG file, through the capture the back end
+    // installed; false (with a log line) without one or when the file cannot be written.
+    using ScreenCapture = std::function<bool(const std::filesystem::path& file)>;
+    static void SetScreenCapture(ScreenCapture capture);  // empty: none
+    static bool CaptureScreenshot(const std::filesystem::path& file);
 
     static bool OpenURL(const std::string& url);
     static void SetClipboard(const std::string& text);

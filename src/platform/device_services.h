@@ -1,10 +1,13 @@
 #pragma once
 // The device's own services that game code calls without knowing the platform: opening an
-// address, the clipboard. The desktop build hands addresses to the desktop's opener; tests
-// install a recording fake.
+// address, the clipboard, asking whether another app is installed, handing a share to other
+// apps. The desktop build hands addresses to the desktop's opener; tests install a recording
+// fake.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,14 +24,41 @@ public:
 
     static DeviceServices& Current();
     static void Install(std::unique_ptr<DeviceServices> services);  // null: the desktop default
+
+    // Installed apps and shares ------------------------------------------------------------
+    // What a phone's share sheet would be handed. A text share goes through a chooser titled
+    // `chooserTitle`; a picture share names its file in `stream` and its receiving app.
+    struct ShareIntent {
+        std::string action = "android.intent.action.SEND";
+        std::string type;            // "text/plain" or "image/png"
+        std::string chooserTitle;
+        std::string subject, text;
+        std::filesystem::path stream;
+        std::string targetPackage, targetActivity;
+    };
+    // True when an app of this package id is installed. An id that is not reverse-DNS
+    // (IsPackageId) is never looked up and counts as not installed.
+    virtual bool IsAppInstalled(const std::string& packageId) = 0;
+    // Hands a share to the device; every one is kept in Shares(), so tests see the intent a
+    // phone would get. False when nothing took it.
+    virtual bool Share(const ShareIntent& intent) = 0;
+    const std::vector<ShareIntent>& Shares() const { return shares_; }
+
+protected:
+    std::vector<ShareIntent> shares_;
 };
 
 // Desktop: xdg-open without a shell; an in-process clipboard unless the window back end has one.
+// An app counts as installed when the desktop knows it as an application (DesktopAppInstalled).
+// A text share goes to the clipboard; a picture share has nothing to take it, so it stays in
+// its file (the game shows the path).
 class DesktopDeviceServices : public DeviceServices {
 public:
     bool OpenUrl(const std::string& url) override;
     void SetClipboardText(const std::string& text) override { clipboard_ = text; }
     std::string GetClipboardText() const override { return clipboard_; }
+    bool IsAppInstalled(const std::string& packageId) override;
+    bool Share(const ShareIntent& intent) override;
 
 private:
     std::string clipboard_;
@@ -45,6 +75,13 @@ public:
     }
     void SetClipboardText(const std::string& text) override { clipboard = text; }
     std::string GetClipboardText() const override { return clipboard; }
+    std::set<std::string> installedApps;
+    bool IsAppInstalled(const std::string& packageId) override { return installedApps.count(packageId) > 0; }
+    bool Share(const ShareIntent& intent) override {
+        shares_.push_back(intent);
+        if (intent.type == "text/plain") clipboard = intent.text;
+        return true;
+    }
 };
 
 // Whether an address is one we hand to the system: http, https or mailto without control
@@ -52,5 +89,17 @@ public:
 bool IsOpenableUrl(const std::string& url);
 // A file:// address for an absolute path, every byte outside [A-Za-z0-9/._~-] percent-encoded.
 std::string FileUrl(const std::filesystem::path& file);
+
+// A reverse-DNS package id: two or more parts joined by '.', each of ASCII letters, digits, '_'
+// and '-' and starting with a letter, 255 characters at most. Nothing else may become part of
+// a path or a command.
+bool IsPackageId(const std::string& packageId);
+
+// Whether the desktop has an application of this package id: a "<id>.desktop" entry in the
+// "applications" folder of an XDG data folder ($XDG_DATA_HOME or ~/.local/share, then each of
+// $XDG_DATA_DIRS or /usr/local/share:/usr/share), or a Flatpak app of that id in the user's or
+// the system's Flatpak installation. `getenv` reads the environment (tests give their own).
+bool DesktopAppInstalled(const std::string& packageId,
+                         const std::function<const char*(const char*)>& getenv = nullptr);
 
 }  // namespace Tessary

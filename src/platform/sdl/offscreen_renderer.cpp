@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/canvas.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 
@@ -59,6 +60,26 @@ bool OffscreenRenderer::SavePng(const std::filesystem::path& file) const {
     if (!surface_) return false;
     if (IMG_SavePNG(surface_.get(), file.string().c_str()) != 0) {
         Log::Error("[Renderer] Cannot write {}: {}", file.string(), IMG_GetError());
+        return false;
+    }
+    return true;
+}
+
+bool WriteScreenCapture(const std::filesystem::path& file, const TtfFontMetrics* fonts) {
+    OffscreenRenderer target(static_cast<int>(Canvas::kReferenceWidth), static_cast<int>(Canvas::kReferenceHeight), fonts);
+    if (!target.ok()) return false;
+    target.Render();
+    std::filesystem::path partial = file;
+    partial += ".part";
+    std::error_code ec;
+    if (!target.SavePng(partial)) {
+        std::filesystem::remove(partial, ec);
+        return false;
+    }
+    std::filesystem::rename(partial, file, ec);
+    if (ec) {
+        Log::Error("[Renderer] Cannot put the capture at {}: {}", file.string(), ec.message());
+        std::filesystem::remove(partial, ec);
         return false;
     }
     return true;

@@ -41,4 +41,8 @@ private:
     std::unique_ptr<SceneRenderer> scene_;
 };
 
+// The game's screen capture: the current scene at the reference canvas size, written next to
+// `file` and renamed over it, so a full or read-only folder leaves no half-written picture.
+bool WriteScreenCapture(const std::filesystem::path& file, const TtfFontMetrics* fonts);
+
 }  // namespace Tessary
