@@ -14,6 +14,7 @@
 #include "platform/input_field.h"
 #include "platform/json.h"
 #include "platform/scene.h"
+#include "ui/popup_manager.h"
 
 namespace Tessary::Glyphfall {
 namespace {
@@ -27,7 +28,7 @@ constexpr Signature kCommands[] = {
     {"wait", 1, 1},  {"frames", 1, 1}, {"tap", 2, 2},    {"drag", 4, 5},       {"press", 1, 1},
     {"select-cells", 4, 4}, {"select", 1, 1}, {"solve", 0, 0}, {"key", 1, 1}, {"pause", 0, 0},
     {"resume", 0, 0}, {"screenshot", 1, 1}, {"quit", 0, 0}, {"state", 0, 0}, {"await", 1, 3},
-    {"type", 1, 64},
+    {"type", 1, 64}, {"popup", 1, 1},
 };
 
 // What `await` can wait for, each read from the `state` object: the condition's name, whether
@@ -358,6 +359,14 @@ bool AutomationScript::Execute(const ScriptCommand& c, std::string& error, std::
         result = hooks_.state ? hooks_.state() : "{}";
     } else if (c.name == "await") {
         awaitReport_ = Await(c);
+    } else if (c.name == "popup") {
+        PopupManager* popups = PopupManager::Exists() ? PopupManager::Instance() : nullptr;
+        bool known = false;
+        if (popups)
+            for (const auto& info : popups->popupInfos) known = known || info.popupId == c.args[0];
+        if (!known) return error = "no popup with the id " + c.args[0], false;
+        popups->Show(c.args[0]);
+        Frames(1);
     } else if (c.name == "type") {
         InputField* field = InputField::Focused();
         if (!field) return error = "no input field has the focus", false;

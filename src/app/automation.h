@@ -5,7 +5,7 @@
 //
 //   wait SECONDS | frames N | tap X Y | drag X0 Y0 X1 Y1 [STEPS] | press NAME
 //   select-cells R0 C0 R1 C1 | select WORD | solve | key back | pause | resume
-//   screenshot PATH | quit | state
+//   screenshot PATH | quit | state | popup ID (opens the popup of that id, as its button would)
 //   await CONDITION [SECONDS]   steps frames until the condition holds or SECONDS of real time
 //                               (default 30) pass; its line says which ("met", "frames", "seconds").
 //     conditions: screen ID | popup ID | no-popup ID | level N | last_completed N | catalogue

@@ -5,12 +5,15 @@
 #include "lang/language_manager.h"
 #include "online/invite_friend.h"
 #include "platform/backend_client.h"
+#include "platform/device_services.h"
+#include "platform/key_value_store.h"
 #include "platform/canvas.h"
 #include "platform/json.h"
 #include "platform/scene.h"
 #include "platform/utf.h"
 #include "puzzle/game_controller.h"
 #include "puzzle/grid_handler.h"
+#include "rewards/more_apps_wall.h"
 #include "state/game_manager.h"
 #include "ui/comfort_settings.h"
 #include "ui/exit_helper.h"
@@ -144,6 +147,45 @@ JsonValue ComfortJson() {
     return comfort;
 }
 
+// The promotion wall as listed (each shown entry with its stored state and whether its store
+// button shows), and every share handed to the device.
+JsonValue WallJson() {
+    JsonValue wall = JsonValue::Object();
+    MoreAppsWall* popup = Scene::Current().FindObjectOfType<MoreAppsWall>(true);
+    if (!popup) return wall;
+    static constexpr const char* kStates[] = {"", "Clicked", "Gifted", "None"};
+    JsonValue items = JsonValue::Array();
+    for (const WallItemModel& item : popup->ShownItems())
+        items.Push(JsonValue::Object()
+                       .Set("package", JsonValue::String(item.Package))
+                       .Set("state", JsonValue::String(kStates[static_cast<int>(RewardWallItem::StateOf(item.Package))])));
+    JsonValue buttons = JsonValue::Array();
+    std::vector<RewardWallItem*> views;
+    popup->GetObject().GetComponentsInChildren<RewardWallItem>(views, true);
+    for (RewardWallItem* view : views)
+        if (!view->GetObject().IsDestroyed() && view->InstallOrGetReward && view->InstallOrGetReward->GetObject().activeSelf())
+            buttons.Push(JsonValue::String(view->wallItemModel.Package));
+    wall.Set("items", std::move(items))
+        .Set("views", JsonValue::Number(popup->CreatedViews()))
+        .Set("buttons", std::move(buttons))
+        .Set("loading", JsonValue::Bool(popup->Loading()));
+    return wall;
+}
+
+JsonValue SharesJson() {
+    JsonValue shares = JsonValue::Array();
+    for (const DeviceServices::ShareIntent& share : DeviceServices::Current().Shares())
+        shares.Push(JsonValue::Object()
+                        .Set("type", JsonValue::String(share.type))
+                        .Set("chooser", JsonValue::String(share.chooserTitle))
+                        .Set("subject", JsonValue::String(share.subject))
+                        .Set("text", JsonValue::String(share.text))
+                        .Set("stream", JsonValue::String(share.stream.string()))
+                        .Set("package", JsonValue::String(share.targetPackage))
+                        .Set("activity", JsonValue::String(share.targetActivity)));
+    return shares;
+}
+
 }  // namespace
 
 std::string GameStateJson() {
@@ -182,6 +224,9 @@ std::string GameStateJson() {
     }
     state.Set("invite", std::move(flow));
     state.Set("comfort", ComfortJson());
+    state.Set("wall", WallJson());
+    state.Set("shares", SharesJson());
+    state.Set("invite_friend_shared", JsonValue::Bool(KeyValueStore::Default().KeyExists("InviteFriend")));
 
     GameManager* gm = Manager();
     GameController* c = Controller();

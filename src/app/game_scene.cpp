@@ -8,6 +8,7 @@
 #include "lang/language_manager.h"
 #include "lang/language_popup.h"
 #include "lang/rtl_text.h"
+#include "online/native_android_share.h"
 #include "online/online_popups.h"
 #include "platform/animator.h"
 #include "platform/application.h"
@@ -23,6 +24,7 @@
 #include "puzzle/grid_handler.h"
 #include "puzzle/puzzle_prefabs.h"
 #include "puzzle/selected_word_handler.h"
+#include "rewards/more_apps_wall.h"
 #include "state/game_manager.h"
 #include "state/level_picture_loader.h"
 #include "state/no_connection_panel.h"
@@ -118,7 +120,7 @@ Screen& BuildGameScreen(Object& screens, CoinCounterParts& coins, const Captions
     Button& back = BuildBackButton(topBar, "backButton", {kWidth / 2 - 48 - 50, 15});
     back.GetObject().AddComponent<ScreenBackButton>();
     Text& title = Label(topBar, "levelTitle", "", UiType::kTitle, FontWeight::Bold, UiPalette::Ink());
-    title.transform().sizeDelta = {520, 120};
+    title.transform().sizeDelta = {440, 120};
     ThemeColor(title.GetObject(), ThemeCatalogue::kText);
 
     // The picture: its origin is its top centre. It is shown whole, as large as its band allows
@@ -209,6 +211,39 @@ Screen& BuildGameScreen(Object& screens, CoinCounterParts& coins, const Captions
 
     controllerOut = &controller;
     return screen;
+}
+
+// The game screen's challenge: a button beside the back arrow opens the share chooser; the
+// capture shows the picture and the board with an invitation where the hints stand, without
+// the buttons.
+void WireChallengeButton(Screen& game, NativeAndroidScreenshotSharing& sharing, const Captions& tr) {
+    Object& root = game.GetObject();
+    Object* topBar = root.Find("TopBar");
+    if (!topBar) return;
+    Button& challenge = BuildIconButton(*topBar, "ChallengeButton", "share", tr.Pick("چالش", "تحدٍّ"),
+                                        {kWidth / 2 - 48 - 50 - 150, 15}, 100, CaptionPlace::Below, true);
+    challenge.onClick.AddListener([] {
+        if (auto* pm = PopupManager::Instance()) pm->Show("share_chooser");
+    });
+    Object& banner = root.CreateChild("ShareBanner");
+    PlaceBand(banner.transform(), 1700, 170, kWidth - 2 * UiMetrics::kMargin);
+    auto& back = banner.AddComponent<Image>();
+    back.color = UiPalette::Button();
+    back.cornerRadius = 48;
+    back.raycastTarget = false;
+    ThemeColor(banner, ThemeCatalogue::kButton);
+    Text& line = Label(banner, "Text", tr.Pick("کلمه‌های این تصویر را پیدا می‌کنی؟ · Glyphfall", "هل تجد كلمات هذه الصورة؟ · Glyphfall"),
+                       UiType::kBody, FontWeight::Bold, UiPalette::AccentInk());
+    line.transform().sizeDelta = {kWidth - 2 * UiMetrics::kMargin - 60, 150};
+    ThemeColor(line.GetObject(), ThemeCatalogue::kButtonText);
+    FitText(line, TextFit::Mode::OneLine);
+    banner.SetActive(false);
+
+    for (const char* name : {"HintBar"})
+        if (Object* o = root.Find(name)) sharing.ObjectsToDisableOnShare.emplace_back(o);
+    if (Object* backButton = topBar->Find("backButton")) sharing.ObjectsToDisableOnShare.emplace_back(backButton);
+    sharing.ObjectsToDisableOnShare.emplace_back(&challenge.GetObject());
+    sharing.ObjectsToEnableOnShare.emplace_back(&banner);
 }
 
 // A spinner shown while a language switch reloads the scene or a level waits for content.
@@ -367,6 +402,9 @@ void BuildGameScene(Scene&) {
                                       tr.Pick("باشه", "حسنا"));
     BuildSaveNotice(managers, saveProblem, tr.persian);
     OnlineParts online = BuildOnlineServices(managers, popups, main.screen.GetObject(), tr.persian);
+    MoreAppsWall& wall = BuildMoreAppsWall(popups, tr.persian);
+    SharingParts sharing = BuildSharing(managers, popups, flyLayer, tr.persian);
+    WireChallengeButton(game, sharing.screenshot, tr);
 
     Object& gameManagerObject = managers.CreateChild("GameManager");
     gameManagerObject.SetActive(false);
@@ -388,7 +426,9 @@ void BuildGameScene(Scene&) {
                        {"reward_ad_granted", &reward},
                        {"save_problem", &saveProblem},
                        {"welcome_popup", &online.welcomePopup},
-                       {"invite_friend", &online.invitePopup}},
+                       {"invite_friend", &online.invitePopup},
+                       {"more_apps", &wall},
+                       {"share_chooser", &sharing.chooser}},
                       &shopGate);
     BuildScreenManager(managers, {&main.screen, &game, &themes, &levels}, "main");
     BuildExitPanel(canvas, tr.persian);
