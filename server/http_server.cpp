@@ -71,6 +71,21 @@ std::string Lower(std::string_view s) {
     return out;
 }
 
+// An IP literal in its canonical spelling (IPv4-mapped IPv6 as IPv4), or empty if it is none.
+std::string CanonicalAddress(std::string_view text) {
+    const std::string copy(text);
+    char out[INET6_ADDRSTRLEN] = {};
+    in_addr v4{};
+    if (inet_pton(AF_INET, copy.c_str(), &v4) == 1) return inet_ntop(AF_INET, &v4, out, sizeof out) ? out : "";
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, copy.c_str(), &v6) != 1) return {};
+    if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+        std::memcpy(&v4, &v6.s6_addr[12], 4);
+        return inet_ntop(AF_INET, &v4, out, sizeof out) ? out : "";
+    }
+    return inet_ntop(AF_INET6, &v6, out, sizeof out) ? out : "";
+}
+
 bool IsFormBody(const HttpRequest& request) {
     const std::string* type = request.Header("content-type");
     return type && Lower(*type).starts_with("application/x-www-form-urlencoded");
@@ -220,10 +235,19 @@ struct HttpServer::Impl {
         return HttpResponse::Text(500, "internal error\n");
     }
 
+    // The client a trusted balancer names, else the peer itself.
+    std::string ClientAddress(const std::string& peer, const HttpRequest& request) const {
+        if (std::find(trustedProxies.begin(), trustedProxies.end(), peer) == trustedProxies.end()) return peer;
+        const std::string* named = request.Header("x-real-ip");
+        const std::string client = named ? CanonicalAddress(*named) : std::string();
+        return client.empty() ? peer : client;
+    }
+
     static void LogRequest(Connection& c, int status, std::size_t bytes) {
         c.logged = true;
         const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - c.began).count();
-        Log::Info("[Server] {} {} {} {} {} {:.1f}ms", c.address, Printable(c.request.method), Printable(c.request.path),
+        const std::string& from = c.request.clientAddress.empty() ? c.address : c.request.clientAddress;
+        Log::Info("[Server] {} {} {} {} {} {:.1f}ms", from, Printable(c.request.method), Printable(c.request.path),
                   status, bytes, static_cast<double>(micros) / 1000.0);
     }
 
@@ -345,6 +369,7 @@ struct HttpServer::Impl {
                     return MHD_YES;
                 },
                 &request.headers);
+            request.clientAddress = self.ClientAddress(c->address, request);
             std::size_t headerBytes = c->target.size();
             for (const auto& [name, value] : request.headers) headerBytes += name.size() + value.size() + 4;
             if (request.headers.size() > self.limits.maxHeaderCount || headerBytes > self.limits.maxHeaderBytes)
@@ -456,6 +481,7 @@ struct HttpServer::Impl {
     }
 
     HttpLimits limits;
+    std::vector<std::string> trustedProxies;  // canonical
     std::vector<RouteEntry> routes;
     MHD_Daemon* daemon = nullptr;  // under stopMutex
     std::atomic<bool> running{false};
@@ -489,6 +515,19 @@ void HttpServer::Route(std::string method, std::string pathPrefix, HttpHandler h
 }
 
 const HttpLimits& HttpServer::limits() const { return impl_->limits; }
+
+bool HttpServer::TrustProxies(const std::vector<std::string>& addresses) {
+    std::vector<std::string> canonical;
+    for (const std::string& address : addresses) {
+        canonical.push_back(CanonicalAddress(address));
+        if (canonical.back().empty()) {
+            Log::Error("[Server] \"{}\" is no IP address to trust as a proxy", Printable(address));
+            return false;
+        }
+    }
+    impl_->trustedProxies = std::move(canonical);
+    return true;
+}
 
 bool HttpServer::Start(const std::string& host, int port) {
     Impl& impl = *impl_;

@@ -30,7 +30,7 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> form;     // decoded urlencoded body (POST)
     std::vector<std::pair<std::string, std::string>> headers;  // names lower-cased
     std::string body;                                          // raw body (bounded by the layer)
-    std::string clientAddress;                                 // peer IP as text
+    std::string clientAddress;                                 // peer IP as text (see TrustProxies)
 
     // First value of a key or nullptr; Count tells repeats apart (a repeated key is bad input).
     const std::string* Query(std::string_view key) const;
@@ -73,6 +73,11 @@ public:
     void Route(std::string method, std::string pathPrefix, HttpHandler handler);
     // The same with a smaller body bound for this route (a larger one is capped by the limits).
     void Route(std::string method, std::string pathPrefix, HttpHandler handler, std::size_t maxBodyBytes);
+    // Peers whose X-Real-IP header names the client: a load balancer on these addresses sets it
+    // to the address it was connected from. From anyone else the header is ignored, so no client
+    // can pick the address its limits are counted on. IP literals; false (nothing changed) if
+    // one is not. Call before Start.
+    bool TrustProxies(const std::vector<std::string>& addresses);
     bool Start(const std::string& host, int port);  // port 0 picks one; false (logged) on failure
     int port() const;
     void Stop();  // from any thread but a handler's; waits for running handlers

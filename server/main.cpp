@@ -34,6 +34,9 @@ int main(int argc, char** argv) {
                    "Open connections one client address may hold")
         ->check(CLI::Range(1u, 100000u))
         ->capture_default_str();
+    cli.add_option("--trusted-proxy", options.trustedProxies,
+                   "Address of a load balancer whose X-Real-IP header names the client (repeatable); the"
+                   " header is ignored from anyone else");
     cli.add_option("--max-connections", options.limits.maxConnections, "Open connections in all")
         ->check(CLI::Range(1u, 1000000u))
         ->capture_default_str();

@@ -17,6 +17,7 @@ ServerApp::~ServerApp() {
 
 bool ServerApp::Setup(const ServerOptions& options) {
     server_ = std::make_unique<HttpServer>(options.limits);
+    if (!server_->TrustProxies(options.trustedProxies)) return false;
     if (!content_.SetFolder(options.content)) return false;
     content_.Register(*server_);
     if (!options.db.empty() && !SetupRoles(options)) return false;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "content_host.h"
 #include "http_server.h"
@@ -25,6 +26,7 @@ struct ServerOptions {
     int port = 8080;  // 0 picks a free one
     std::filesystem::path content = "content";
     HttpLimits limits;
+    std::vector<std::string> trustedProxies;  // balancers whose X-Real-IP names the client
     std::filesystem::path db;      // the studio's database; empty: the content host alone
     std::string smtp;              // SMTP relay for login codes; empty: .eml files in "outbox" beside db
     std::filesystem::path studio;  // wall and its pictures from this folder instead of the database

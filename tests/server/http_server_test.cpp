@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -110,6 +111,42 @@ TEST_F(HttpServerTest, TheRequestLogHoldsNoSecrets) {
     server.Stop();
     EXPECT_TRUE(capture.Contains(LogLevel::Info, "127.0.0.1 POST /echo 200 "));
     for (const auto& line : capture.Lines()) EXPECT_EQ(line.text.find("SECRET"), std::string::npos) << line.text;
+}
+
+// Behind a load balancer every peer is the balancer: the client's address comes from its
+// X-Real-IP header, but only when the peer is a balancer the server was told to trust.
+TEST(HttpServerProxy, TakesTheClientAddressOnlyFromATrustedBalancer) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> trusted;
+        std::optional<std::string> realIp;
+        std::string from;
+    };
+    const Case cases[] = {
+        {"nobody trusted: header ignored", {}, "203.0.113.9", "127.0.0.1"},
+        {"peer trusted", {"127.0.0.1"}, "203.0.113.9", "203.0.113.9"},
+        {"peer trusted in its mapped IPv6 spelling", {"::ffff:127.0.0.1"}, "2001:db8::1", "2001:db8::1"},
+        {"another balancer trusted", {"10.0.0.1"}, "203.0.113.9", "127.0.0.1"},
+        {"trusted, no header", {"127.0.0.1"}, std::nullopt, "127.0.0.1"},
+        {"trusted, header no address", {"127.0.0.1"}, "203.0.113.9, 10.1.1.1", "127.0.0.1"},
+    };
+    Log::Capture capture;
+    for (const auto& c : cases) {
+        HttpServer server;
+        ASSERT_TRUE(server.TrustProxies(c.trusted)) << c.name;
+        server.Route("GET", "/from", [](const HttpRequest& r) { return HttpResponse::Text(200, r.clientAddress); });
+        ASSERT_TRUE(server.Start("127.0.0.1", 0)) << c.name;
+        httplib::Client client("127.0.0.1", server.port());
+        httplib::Headers headers;
+        if (c.realIp) headers.emplace("X-Real-IP", *c.realIp);
+        auto res = client.Get("/from", headers);
+        ASSERT_TRUE(res) << c.name;
+        EXPECT_EQ(res->body, c.from) << c.name;
+        server.Stop();
+        EXPECT_TRUE(capture.Contains(LogLevel::Info, c.from + " GET /from 200 ")) << c.name << ": the log names the client";
+    }
+    HttpServer server;
+    EXPECT_FALSE(server.TrustProxies({"127.0.0.1", "balancer.local"})) << "only IP literals are trusted";
 }
 
 TEST(HttpServerSetup, RefusesAPortInUse) {
