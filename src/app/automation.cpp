@@ -70,6 +70,9 @@ constexpr AwaitKind kAwaitKinds[] = {
      [](const JsonValue& s, const std::string& v, bool) { return s["invite"][v].AsBool(false); }},
     {"last_completed", AwaitKind::Value::Number,
      [](const JsonValue& s, const std::string& v, bool) { return std::to_string(s["last_completed"].AsInt()) == v; }},
+    // The promotion wall is open and has read its document (or given up on it).
+    {"wall", AwaitKind::Value::None,
+     [](const JsonValue& s, const std::string&, bool) { return s["wall"]["loaded"].AsBool(false); }},
     // The level catalogue is built (the play button knows the next level).
     {"catalogue", AwaitKind::Value::None,
      [](const JsonValue& s, const std::string&, bool) { return s["catalogue_loaded"].AsBool(false); }},

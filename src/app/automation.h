@@ -9,7 +9,8 @@
 //   await CONDITION [SECONDS]   steps frames until the condition holds or SECONDS of real time
 //                               (default 30) pass; its line says which ("met", "frames", "seconds").
 //     conditions: screen ID | popup ID | no-popup ID | level N | last_completed N | catalogue
-//     (the level catalogue is built) | board (a board on the game screen that takes input),
+//     (the level catalogue is built) | board (a board on the game screen that takes input) |
+//     wall (the promotion wall is open and has read its document),
 //     all read from the `state` object
 // Coordinates are reference-canvas points (1080 x 1920, y down from the top-left).
 

@@ -168,7 +168,8 @@ JsonValue WallJson() {
     wall.Set("items", std::move(items))
         .Set("views", JsonValue::Number(popup->CreatedViews()))
         .Set("buttons", std::move(buttons))
-        .Set("loading", JsonValue::Bool(popup->Loading()));
+        .Set("loading", JsonValue::Bool(popup->Loading()))
+        .Set("loaded", JsonValue::Bool(popup->IsShowing() && !popup->Loading()));
     return wall;
 }
 

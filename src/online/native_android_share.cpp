@@ -98,6 +98,8 @@ Routine NativeAndroidShare::ShareRoutine() {
 }
 
 void NativeAndroidScreenshotSharing::ShareToInsta(InsShareType insShareType) {
+    // A share under way reads InsShare after its capture: a second press must not retarget it.
+    if (isProcessing) return;
     InsShare = insShareType;
     CloseChooserPop();
     screenshotName = "orvalenScreen.png";
