@@ -220,7 +220,7 @@ void WireChallengeButton(Screen& game, NativeAndroidScreenshotSharing& sharing, 
     Object& root = game.GetObject();
     Object* topBar = root.Find("TopBar");
     if (!topBar) return;
-    Button& challenge = BuildIconButton(*topBar, "ChallengeButton", "share", tr.Pick("چالش", "تحدٍّ"),
+    Button& challenge = BuildIconButton(*topBar, "ChallengeButton", "share", tr.Pick("چالش", "تحدي"),
                                         {kWidth / 2 - 48 - 50 - 150, 15}, 100, CaptionPlace::Below, true);
     challenge.onClick.AddListener([] {
         if (auto* pm = PopupManager::Instance()) pm->Show("share_chooser");

@@ -151,7 +151,8 @@ Routine NativeAndroidScreenshotSharing::ScreenshotRoutine() {
             InsShare == InsShareType::Post ? PostAction : InsShare == InsShareType::Direct ? DirectAction : StoryAction;
         intent.subject = intent.text = shareMessage;
         DeviceServices::Current().Share(intent);  // a phone without the app just ignores it
-        if (ShareToast* t = toast.get()) t->Show(savedText + "\n" + file.string());
+        // Marked left-to-right, so a right-to-left line keeps the path's slashes where they are.
+        if (ShareToast* t = toast.get()) t->Show(savedText + "\n\u200E" + file.string() + "\u200E");
         Ref<NativeAndroidScreenshotSharing> self(this);
         const auto focused = [self] { return !self || self->isFocus; };
         co_await WaitUntil(focused);
@@ -168,7 +169,7 @@ SharingParts BuildSharing(Object& managers, Object& popups, Object& overlay, boo
     // The toast: a pill near the bottom of the screen, over everything, never in the way.
     Object& toastObject = overlay.CreateChild("ShareToast");
     toastObject.transform().anchorMin = toastObject.transform().anchorMax = {0.5f, 0};
-    toastObject.transform().anchoredPosition = {0, 330};
+    toastObject.transform().anchoredPosition = {0, 140};
     toastObject.transform().sizeDelta = {940, 170};
     auto& pill = toastObject.AddComponent<Image>();
     pill.color = Color::FromHex("#2B1F45");
@@ -194,18 +195,18 @@ SharingParts BuildSharing(Object& managers, Object& popups, Object& overlay, boo
     text.ArabicReceivedText = "Received!";
 
     // The chooser: three kinds of share, each a wide button.
-    auto& chooser = BuildPopup<Popup>(popups, "ShareChooserPopup", tr("چالش با دوستان", "تحدَّ أصدقاءك"), 1000);
+    auto& chooser = BuildPopup<Popup>(popups, "ShareChooserPopup", tr("چالش با دوستان", "تحدَّ أصدقاءك"), 900);
     Object& card = chooser.animContainer->GetObject();
     Text& body = BuildLabel(card, "Body",
                             tr("تصویر این مرحله را بفرست و ببین دوستت کلمه‌ها را پیدا می‌کند یا نه.",
                                "أرسل صورة هذه المرحلة وانظر هل يجد صديقك كلماتها."),
                             UiType::kBody, FontWeight::Regular, UiPalette::Ink());
-    body.transform().anchoredPosition = {0, 230};
+    body.transform().anchoredPosition = {0, 180};
     body.transform().sizeDelta = {780, 150};
     FitText(body, TextFit::Mode::Balanced);
-    Button& story = BuildPrimaryButton(card, "ShareToStory", tr("استوری", "قصة"), {0, 50}, {640, 130});
-    Button& post = BuildPrimaryButton(card, "ShareToPost", tr("پست", "منشور"), {0, -110}, {640, 130});
-    Button& direct = BuildPrimaryButton(card, "ShareToDirect", tr("پیام مستقیم", "رسالة مباشرة"), {0, -270}, {640, 130});
+    Button& story = BuildPrimaryButton(card, "ShareToStory", tr("استوری", "قصة"), {0, 0}, {640, 130});
+    Button& post = BuildPrimaryButton(card, "ShareToPost", tr("پست", "منشور"), {0, -160}, {640, 130});
+    Button& direct = BuildPrimaryButton(card, "ShareToDirect", tr("پیام مستقیم", "رسالة مباشرة"), {0, -320}, {640, 130});
 
     auto& shot = managers.CreateChild("NativeAndroidScreenshotSharing").AddComponent<NativeAndroidScreenshotSharing>();
     shot.ChooserPop = &chooser.GetObject();
