@@ -80,4 +80,38 @@ done
 for theme in 0 1 2 3 4; do
     run "theme-$theme" "wait 3.5\npress playButton\nawait board\nwait 1.5\nscreenshot $out/theme_$theme.png\nquit\n" --set "dev.active_theme=$theme"
 done
+# The promotion wall with its icons, served by the studio server on a free loopback port, and
+# the challenge share's chooser and the toast after a capture.
+server_bin=$(dirname "$game")/server/glyphfall-server
+if [[ ! -x $server_bin ]]; then
+    cmake --build build/dev --target glyphfall-server --parallel "${GLYPHFALL_JOBS:-$(nproc)}"
+    server_bin=build/dev/server/glyphfall-server
+fi
+"$server_bin" --db "$work/studio.db" --port 0 --content "$PWD/content" > "$work/server.out" 2> "$work/server.log" &
+server_pid=$!
+trap 'kill "$server_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+base=""
+for _ in {1..100}; do
+    base=$(grep -o -m1 'http://127\.0\.0\.1:[0-9]*/' "$work/server.out" || true)
+    [[ -n "$base" ]] && break
+    sleep 0.1
+done
+[[ -n "$base" ]] || { echo "screenshots: the studio server did not start:" >&2; cat "$work/server.log" >&2; exit 1; }
+studio() { "$server_bin" "$@" --db "$work/studio.db" > /dev/null 2>> "$work/server.log"; }
+for icon in trophy star free_coins; do studio media add "demo-$icon.png" "assets/art/ui/$icon.png"; done
+studio wall set "[
+  {\"Icon\":\"${base}studio/demo-trophy.png\",\"Title\":\"Glyphfall Duel\",\"Desc\":\"Word battles with friends\",
+   \"Package\":\"com.tessary.glyphfall.duel\",\"Gift\":50,\"CafeUrl\":\"https://cafebazaar.ir/app/com.tessary.glyphfall.duel\",
+   \"GoogleUrl\":\"https://play.google.com/store/apps/details?id=com.tessary.glyphfall.duel\"},
+  {\"Icon\":\"${base}studio/demo-star.png\",\"Title\":\"جدول ستاره\",\"Desc\":\"هر روز یک جدول تازه، با جایزه‌ی ستاره\",
+   \"Package\":\"com.tessary.stars\",\"Gift\":30,\"CafeUrl\":\"https://cafebazaar.ir/app/com.tessary.stars\",\"GoogleUrl\":\"\"},
+  {\"Icon\":\"${base}studio/demo-free_coins.png\",\"Title\":\"كنز الحروف\",\"Desc\":\"ابحث عن الكنز بين الحروف\",
+   \"Package\":\"com.tessary.treasure\",\"Gift\":1200,\"CafeUrl\":\"https://cafebazaar.ir/app/com.tessary.treasure\",\"GoogleUrl\":\"\"}
+]"
+for lang in fa ar; do
+    run "wall-$lang" "wait 3.5\npopup more_apps\nawait wall 20\nwait 2\nscreenshot $out/wall_$lang.png\nquit\n" --lang "$lang" \
+        --set "wall_url=${base}studio/wall.json"
+    run "share-$lang" "wait 3.5\npress playButton\nawait board\nwait 1\npress ChallengeButton\nawait popup share_chooser\nwait 1\nscreenshot $out/share_chooser_$lang.png\npress ShareToStory\nwait 0.8\nscreenshot $out/share_toast_$lang.png\nquit\n" --lang "$lang"
+done
+
 echo "screenshots: written to $out"

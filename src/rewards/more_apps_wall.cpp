@@ -196,15 +196,22 @@ Prefab WallItemPrefab(bool persian, float width, float height) {
         desc.verticalOverflow = VerticalWrapMode::Truncate;
 
         Object& giftBox = row.CreateChild("GiftBox");
-        giftBox.transform().anchoredPosition = {-width / 2 + 130, 50};
-        giftBox.transform().sizeDelta = {200, 60};
-        BuildIcon(giftBox, "Coin", "coin", 50).transform().anchoredPosition = {55, 0};
+        giftBox.transform().anchoredPosition = {-width / 2 + 140, 50};
+        giftBox.transform().sizeDelta = {240, 60};
+        BuildIcon(giftBox, "Coin", "coin", 50).transform().anchoredPosition = {80, 0};
+        // "x 1200" grows to the left of the coin, never under it.
         Text& gift = BuildLabel(giftBox, "Gift", "x 0", UiType::kCaption, FontWeight::Bold, UiPalette::Accent());
-        gift.transform().anchoredPosition = {-25, 0};
-        gift.transform().sizeDelta = {130, 60};
+        gift.transform().anchoredPosition = {-30, 0};
+        gift.transform().sizeDelta = {160, 60};
+        gift.alignment = TextAnchor::MiddleRight;
         static_cast<RtlText&>(gift).localDigits = false;
+        FitText(gift, TextFit::Mode::OneLine).minSize = 24;
         Button& install = BuildPrimaryButton(row, "InstallOrGetReward", persian ? "نصب" : "تثبيت",
-                                             {-width / 2 + 130, -45}, {210, 90});
+                                             {-width / 2 + 140, -45}, {240, 90});
+        if (Text* caption = ButtonCaption(install)) {
+            caption->fontSize = UiType::kCaption + 4;
+            caption->horizontalOverflow = HorizontalWrapMode::Overflow;
+        }
 
         auto& item = row.AddComponent<RewardWallItem>();
         item.Icon = &icon;
