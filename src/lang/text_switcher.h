@@ -1,7 +1,9 @@
 #pragma once
 // A label's text in both languages, kept beside the label so other components can swap them.
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/component.h"
 
@@ -9,8 +11,10 @@ namespace Tessary::Glyphfall {
 
 enum class MarketType { GooglePlay = 1, CafeBazaar = 2 };
 
-// The store this build is made for (the setting "market": "google_play" or "cafe_bazaar").
+// The store this build is made for: the build option GLYPHFALL_MARKET when given, else the
+// setting "market" ("google_play" or "cafe_bazaar"; also "GooglePlay"/"CafeBazaar", 1 or 2).
 MarketType CurrentMarket();
+std::optional<MarketType> ParseMarket(std::string_view name);
 
 class TextSwitcher : public Component {
 public:

@@ -2,12 +2,15 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
 #include <system_error>
+#include <fcntl.h>
+#include <optional>
 #include <thread>
 
 #include "platform/application.h"
@@ -55,24 +58,109 @@ bool IsOpenableUrl(const std::string& url) {
     return !notices.empty() && url == FileUrl(notices);
 }
 
+bool IsAppAddress(const std::string& address) {
+    const auto colon = address.find("://");
+    if (colon == std::string::npos || colon == 0 || address.size() > 2048) return false;
+    std::string scheme = address.substr(0, colon);
+    for (char& c : scheme) {
+        const auto u = static_cast<unsigned char>(c);
+        if (!std::isalnum(u) && c != '+' && c != '-' && c != '.') return false;
+        c = static_cast<char>(std::tolower(u));
+    }
+    if (!std::isalpha(static_cast<unsigned char>(scheme[0]))) return false;
+    if (scheme == "file" || scheme == "data" || scheme == "javascript") return false;
+    return std::none_of(address.begin(), address.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7F; });
+}
+
+bool DeviceServices::OpenInStore(const AppIntent& intent, const std::string& webUrl) {
+    return OpenPage({"store", intent, webUrl, {}});
+}
+
+bool DeviceServices::OpenStudioPage(const std::string& appLink, const std::string& webUrl) {
+    return OpenPage({"studio", {"", appLink, ""}, webUrl, {}});
+}
+
+bool DeviceServices::OpenPage(PageRequest request) {
+    const std::string& app = request.intent.data;
+    if (!app.empty() && IsAppAddress(app) && OpenAppAddress(app)) {
+        request.opened = app;
+    } else {
+        if (!app.empty() && !IsAppAddress(app)) Log::Warning("[Device] Not an app address: {}", app);
+        if (!request.webUrl.empty() && OpenUrl(request.webUrl)) request.opened = request.webUrl;
+    }
+    Log::Info("[Device] {} page: action={} data={} package={} web={} opened={}", request.kind, request.intent.action,
+              app, request.intent.package, request.webUrl, request.opened.empty() ? "nothing" : request.opened);
+    const bool opened = !request.opened.empty();
+    pageRequests_.push_back(std::move(request));
+    return opened;
+}
+
+namespace {
+// Runs a program with its arguments (no shell) and returns what it printed, or nothing when it
+// could not run or failed.
+std::optional<std::string> RunForOutput(std::vector<std::string> args) {
+    int fds[2];
+    if (pipe(fds) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string out;
+    if (spawned == 0) {
+        char buffer[512];
+        ssize_t n;
+        while ((n = read(fds[0], buffer, sizeof buffer)) > 0 && out.size() < 4096) out.append(buffer, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    if (spawned != 0) return std::nullopt;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return out;
+}
+
+bool SpawnDetached(std::string program, std::string argument) {
+    std::vector<char*> argv{program.data(), argument.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+    // Reap it in the background so no zombie is left behind.
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+    return true;
+}
+}  // namespace
+
+bool DesktopDeviceServices::OpenAppAddress(const std::string& address) {
+    const std::string scheme = address.substr(0, address.find(':'));
+    const auto handler = RunForOutput({"xdg-mime", "query", "default", "x-scheme-handler/" + scheme});
+    if (!handler || handler->find_first_not_of(" \t\r\n") == std::string::npos) return false;
+    if (!SpawnDetached("xdg-open", address)) {
+        Log::Warning("[Device] Could not start xdg-open for {}", address);
+        return false;
+    }
+    return true;
+}
+
 bool DesktopDeviceServices::OpenUrl(const std::string& url) {
     if (!IsOpenableUrl(url)) {
         Log::Warning("[Device] Refusing to open address: {}", url);
         return false;
     }
     // The address is one argument to the opener: no shell ever sees it.
-    std::string program = "xdg-open";
-    std::vector<char*> argv{program.data(), const_cast<char*>(url.c_str()), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+    if (!SpawnDetached("xdg-open", url)) {
         Log::Warning("[Device] Could not start xdg-open for {}", url);
         return false;
     }
-    // Reap it in the background so no zombie is left behind.
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
     return true;
 }
 

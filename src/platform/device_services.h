@@ -1,8 +1,8 @@
 #pragma once
 // The device's own services that game code calls without knowing the platform: opening an
 // address, the clipboard, asking whether another app is installed, handing a share to other
-// apps. The desktop build hands addresses to the desktop's opener; tests install a recording
-// fake.
+// apps, showing the game's store page or the studio's social page. The desktop build hands
+// addresses to the desktop's opener; tests install a recording fake.
 
 #include <filesystem>
 #include <functional>
@@ -13,9 +13,34 @@
 
 namespace Tessary {
 
+// What Android would be handed to show a page in another app: the intent's action, its data
+// address and the package that must take it.
+struct AppIntent {
+    std::string action;
+    std::string data;
+    std::string package;
+};
+
+// One request to show a store or social page, and what came of it.
+struct PageRequest {
+    std::string kind;    // "store" or "studio"
+    AppIntent intent;    // for the studio's page: the app link as data, no action or package
+    std::string webUrl;  // the fallback
+    std::string opened;  // the address handed on: intent.data, webUrl, or empty (nothing opened)
+};
+
 class DeviceServices {
 public:
     virtual ~DeviceServices() = default;
+
+    // The store's page of this app: the app address when an app takes it, else the store's web
+    // address (empty: none). Recorded either way; true when something was opened.
+    bool OpenInStore(const AppIntent& intent, const std::string& webUrl);
+    // The studio's page in the social app, else its web address.
+    bool OpenStudioPage(const std::string& appLink, const std::string& webUrl);
+    // Every store and studio page asked for in this run, oldest first.
+    const std::vector<PageRequest>& PageRequests() const { return pageRequests_; }
+
     // Opens a web address in the system's browser; only http, https and mailto are passed on,
     // and the file address of the game's third-party notices.
     virtual bool OpenUrl(const std::string& url) = 0;
@@ -46,6 +71,13 @@ public:
 
 protected:
     std::vector<ShareIntent> shares_;
+    // Hands an app address (bazaar://, market://, a social app's scheme) to the app that
+    // registered its scheme; false when none did or it could not be started.
+    virtual bool OpenAppAddress(const std::string& address) = 0;
+
+private:
+    bool OpenPage(PageRequest request);
+    std::vector<PageRequest> pageRequests_;
 };
 
 // Desktop: xdg-open without a shell; an in-process clipboard unless the window back end has one.
@@ -59,6 +91,11 @@ public:
     std::string GetClipboardText() const override { return clipboard_; }
     bool IsAppInstalled(const std::string& packageId) override;
     bool Share(const ShareIntent& intent) override;
+
+protected:
+    // Only when the desktop knows a handler for the scheme (xdg-mime); a browser would only
+    // show an error for it.
+    bool OpenAppAddress(const std::string& address) override;
 
 private:
     std::string clipboard_;
@@ -82,11 +119,29 @@ public:
         if (intent.type == "text/plain") clipboard = intent.text;
         return true;
     }
+
+    std::vector<std::string> appSchemes;        // schemes an installed app takes ("bazaar")
+    std::vector<std::string> openedAppAddresses;
+
+protected:
+    bool OpenAppAddress(const std::string& address) override {
+        const std::string scheme = address.substr(0, address.find(':'));
+        for (const auto& s : appSchemes)
+            if (s == scheme) {
+                openedAppAddresses.push_back(address);
+                return true;
+            }
+        return false;
+    }
 };
 
 // Whether an address is one we hand to the system: http, https or mailto without control
 // characters, or exactly FileUrl(Application::ThirdPartyNoticesPath()).
 bool IsOpenableUrl(const std::string& url);
+// Whether an address is one we hand to another app: a scheme of letters, digits, "+", "-" or
+// "." other than file, data and javascript (those run or show local things), then "://" and no
+// control characters or white space.
+bool IsAppAddress(const std::string& address);
 // A file:// address for an absolute path, every byte outside [A-Za-z0-9/._~-] percent-encoded.
 std::string FileUrl(const std::filesystem::path& file);
 
