@@ -1,5 +1,9 @@
 #include "app/game_probe.h"
 
+#include "platform/device_services.h"
+#include "rewards/free_coins.h"
+#include "rewards/rate_helper.h"
+
 #include <algorithm>
 
 #include "lang/language_manager.h"
@@ -224,6 +228,23 @@ std::string GameStateJson() {
             .Set("error", JsonValue::Bool(invite->errorText && invite->errorText->activeSelf()));
     }
     state.Set("invite", std::move(flow));
+    // The store and social pages asked for, and the prompts that open outside the popup manager.
+    JsonValue pages = JsonValue::Array();
+    for (const PageRequest& r : DeviceServices::Current().PageRequests()) {
+        JsonValue page = JsonValue::Object();
+        page.Set("kind", JsonValue::String(r.kind));
+        page.Set("action", JsonValue::String(r.intent.action));
+        page.Set("data", JsonValue::String(r.intent.data));
+        page.Set("package", JsonValue::String(r.intent.package));
+        page.Set("web", JsonValue::String(r.webUrl));
+        page.Set("opened", JsonValue::String(r.opened));
+        pages.Push(std::move(page));
+    }
+    state.Set("pages", std::move(pages));
+    auto* ratePrompt = Scene::Current().FindObjectOfType<RateHelper>(true);
+    auto* followPopup = Scene::Current().FindObjectOfType<InstagramPopUp>(true);
+    state.Set("rate_prompt", JsonValue::Bool(ratePrompt && ratePrompt->GetObject().activeInHierarchy()));
+    state.Set("follow_popup", JsonValue::Bool(followPopup && followPopup->GetObject().activeInHierarchy()));
     state.Set("comfort", ComfortJson());
     state.Set("wall", WallJson());
     state.Set("shares", SharesJson());

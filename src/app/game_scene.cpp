@@ -25,6 +25,7 @@
 #include "puzzle/puzzle_prefabs.h"
 #include "puzzle/selected_word_handler.h"
 #include "rewards/more_apps_wall.h"
+#include "rewards/rewards_scene.h"
 #include "state/game_manager.h"
 #include "state/level_picture_loader.h"
 #include "state/no_connection_panel.h"
@@ -405,6 +406,12 @@ void BuildGameScene(Scene&) {
     MoreAppsWall& wall = BuildMoreAppsWall(popups, tr.persian);
     SharingParts sharing = BuildSharing(managers, popups, flyLayer, tr.persian);
     WireChallengeButton(game, sharing.screenshot, tr);
+    RewardsParts rewards = BuildRewards(managers, popups, main, controller, busy, tr.persian);
+    // A tap on the coin counter opens the store (behind the shop gate).
+    if (auto* pill = coins.counter.GetComponent<Image>()) pill->raycastTarget = true;
+    AddButton(coins.counter).onClick.AddListener([] {
+        if (auto* pm = PopupManager::Instance()) pm->Show("store");
+    });
 
     Object& gameManagerObject = managers.CreateChild("GameManager");
     gameManagerObject.SetActive(false);
@@ -415,8 +422,7 @@ void BuildGameScene(Scene&) {
     gameManager.InternetPopUp = &internet.GetObject();
     gameManagerObject.SetActive(true);
 
-    BuildPopupManager(managers,
-                      {{"language", &languagePopup},
+    std::vector<PopupInfo> popupInfos{{"language", &languagePopup},
                        {"end_game", &endGame},
                        {GameManager::kUnplayableLevelPopup, &unplayable},
                        {"not_enough_coins", &noCoins},
@@ -428,8 +434,9 @@ void BuildGameScene(Scene&) {
                        {"welcome_popup", &online.welcomePopup},
                        {"invite_friend", &online.invitePopup},
                        {"more_apps", &wall},
-                       {"share_chooser", &sharing.chooser}},
-                      &shopGate);
+                       {"share_chooser", &sharing.chooser}};
+    popupInfos.insert(popupInfos.end(), rewards.popups.begin(), rewards.popups.end());
+    BuildPopupManager(managers, std::move(popupInfos), &shopGate);
     BuildScreenManager(managers, {&main.screen, &game, &themes, &levels}, "main");
     BuildExitPanel(canvas, tr.persian);
 }

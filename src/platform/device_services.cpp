@@ -1,5 +1,6 @@
 #include "platform/device_services.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,9 +9,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
-#include <system_error>
-#include <fcntl.h>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "platform/application.h"

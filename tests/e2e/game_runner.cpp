@@ -43,7 +43,9 @@ GameRun GameRunner::Run(const std::string& script, const std::vector<std::string
     GameRun run;
     run.logFile = dataDir_ / ("log-" + std::to_string(runs_) + ".txt");
     // timeout(1) sends TERM at the limit and KILL a few seconds later if the game ignores it.
-    std::string command = "timeout --kill-after=5 " + std::to_string(timeLimit_.count()) + " " +
+    std::string command;
+    for (const auto& [name, value] : environment_) command += name + "=" + ShellQuote(value) + " ";
+    command += "timeout --kill-after=5 " + std::to_string(timeLimit_.count()) + " " +
                           ShellQuote(GLYPHFALL_BINARY) + " --script " + ShellQuote(scriptFile.string()) +
                           " --data-dir " + ShellQuote((dataDir_ / "data").string());
     for (const auto& a : extraArgs) command += " " + ShellQuote(a);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/json.h"
@@ -37,12 +38,15 @@ public:
     // A run still going after this long is killed, so a hung game fails its test instead of
     // stalling the suite.
     void SetTimeLimit(std::chrono::seconds limit) { timeLimit_ = limit; }
+    // An environment variable for every later run ("PATH" with stand-ins for desktop tools).
+    void SetEnvironment(const std::string& name, const std::string& value) { environment_.emplace_back(name, value); }
 
 private:
     TempFolder folder_;  // the test's own: removed when the runner goes, whatever happened
     std::filesystem::path dataDir_;
     int runs_ = 0;
     std::chrono::seconds timeLimit_{300};
+    std::vector<std::pair<std::string, std::string>> environment_;
 };
 
 }  // namespace Tessary::Testing

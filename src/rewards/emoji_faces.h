@@ -1,0 +1,17 @@
+#pragma once
+// The rate prompt's faces, one per star count, painted here from circles, arcs and strokes:
+// 1 cross, 2 sad, 3 level, 4 smiling, 5 beaming with star eyes.
+
+#include <memory>
+
+#include "platform/sprite.h"
+
+namespace Tessary::Glyphfall {
+
+// A square face `size` pixels across for `stars` 1 to 5 (clamped), on a transparent ground.
+std::shared_ptr<const PixelBuffer> PaintEmojiFace(int stars, int size);
+SpritePtr EmojiFaceSprite(int stars, int size = 256);
+// A white five-pointed star, to be tinted (the rate prompt's stars).
+SpritePtr StarShapeSprite(int size = 160);
+
+}  // namespace Tessary::Glyphfall

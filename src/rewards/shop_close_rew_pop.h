@@ -1,0 +1,24 @@
+#pragma once
+// After the store popup ("StorePopup") closes, offers coins for a video: the popup
+// "free_coin", for as many closings in a run as the remote configuration's RewardedCounts.
+
+#include "platform/event.h"
+#include "platform/component.h"
+#include "ui/popup.h"
+
+namespace Tessary::Glyphfall {
+
+class ShopCloseRewPop : public Component {
+public:
+    static constexpr const char* kStorePopupName = "StorePopup";
+
+    int askForAdsCount = 10;  // replaced at start
+
+    void Start() override;
+
+private:
+    void OnPopupHidden(Popup* popup);
+    Subscription popupHidden_;
+};
+
+}  // namespace Tessary::Glyphfall

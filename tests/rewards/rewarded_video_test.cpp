@@ -1,0 +1,207 @@
+// Rewarded videos: the request, the reports from the network's own thread, the grant and the
+// offers that follow the daily gift and the store.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "lang/language_manager.h"
+#include "online/config_helper.h"
+#include "platform/animator.h"
+#include "rewards/rewarded_video_ads.h"
+#include "rewards/shop_close_rew_pop.h"
+#include "support/fake_ads.h"
+#include "ui/screen_fixture.h"
+
+namespace Tessary::Testing {
+namespace {
+
+using Glyphfall::GameLanguage;
+using Glyphfall::LanguageManager;
+using Glyphfall::RewardedVideoAds;
+
+class RewardedVideoTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        auto fake = std::make_unique<FakeMediationAds>();
+        ads = fake.get();
+        MediationAds::Install(std::move(fake));
+        game = &MakeGameManager(50, 3);
+        game->watchAdReward = 30;
+        game->watchForeignAdReward = 20;
+        granted = &MakePopup("RewardAdGrantedPopup");
+        daily = &MakePopup("RewardedDailyPopup");
+        dailyVideo = &MakePopup("DailyVideoPopup");
+        freeCoin = &MakePopup("FreeCoinPopup");
+        dailyGift = &MakePopup("DailyGiftPopup");
+        store = &MakePopup("StorePopup");
+        MakePopupManager({{"reward_ad_granted", granted},
+                          {"rewarded_daily", daily},
+                          {"daily_video", dailyVideo},
+                          {"free_coin", freeCoin},
+                          {"daily_gift", dailyGift},
+                          {"store", store}});
+        Object& busyObject = canvas->CreateChild("Busy");
+        busy = &busyObject.AddComponent<Animator>();
+        busy->AddClip("Show", 0.2f, [](Object&, float) {});
+        busy->AddClip("Hide", 0.2f, [](Object&, float) {});
+        busyObject.SetActive(false);
+        video = &canvas->CreateChild("RewardedVideoAds").AddComponent<RewardedVideoAds>();
+        video->BusyIndicator = busy;
+        Engine::StepFrames(2);
+    }
+    void TearDown() override {
+        ScreenTest::TearDown();
+        MediationAds::Install(nullptr);
+        Settings::Global().Clear();
+    }
+
+    // The network reports from a thread of its own, as a real one may.
+    void Report(std::function<void(RewardedVideoListener&)> report) {
+        RewardedVideoListener* listener = ads->Listener();
+        ASSERT_NE(listener, nullptr);
+        std::thread([&] { report(*listener); }).join();
+    }
+    void WatchVideo(bool toTheEnd) {
+        ads->SetLoaded(AdKind::RewardedVideo, true);
+        video->ShowRewardedVideo();
+        ASSERT_TRUE(busy->GetObject().activeSelf());
+        Report([toTheEnd](RewardedVideoListener& l) {
+            l.OnRewardedVideoShown();
+            l.OnRewardedVideoFinished(1, "coins");
+            l.OnRewardedVideoClosed(toTheEnd);
+        });
+    }
+
+    FakeMediationAds* ads = nullptr;
+    Glyphfall::GameManager* game = nullptr;
+    Glyphfall::Popup *granted = nullptr, *daily = nullptr, *dailyVideo = nullptr, *freeCoin = nullptr,
+                     *dailyGift = nullptr, *store = nullptr;
+    Animator* busy = nullptr;
+    RewardedVideoAds* video = nullptr;
+};
+
+TEST_F(RewardedVideoTest, AVideoWatchedToTheEndPaysOnTheMainThreadInTheNextFrame) {
+    const int coins = game->NumCoins();
+    WatchVideo(true);
+    // Nothing has changed yet: the report only set flags.
+    EXPECT_EQ(game->NumCoins(), coins);
+    EXPECT_TRUE(busy->GetObject().activeSelf());
+    Engine::Step(Engine::kHeadlessStep);
+    EXPECT_EQ(game->NumCoins(), coins + 30);
+    EXPECT_TRUE(granted->IsShowing());
+    EXPECT_FALSE(busy->GetObject().activeSelf());
+    EXPECT_EQ(ads->Count("show rewarded_video"), 1);
+}
+
+TEST_F(RewardedVideoTest, AVideoClosedEarlyGrantsNothingAndTheBusyIndicatorGoes) {
+    const int coins = game->NumCoins();
+    WatchVideo(false);
+    Engine::StepFrames(3);
+    EXPECT_EQ(game->NumCoins(), coins);
+    EXPECT_FALSE(granted->IsShowing());
+    EXPECT_FALSE(busy->GetObject().activeSelf());
+}
+
+TEST_F(RewardedVideoTest, NoVideoToShowTakesTheBusyIndicatorDownAtOnce) {
+    for (bool refuse : {false, true}) {
+        ads->SetLoaded(AdKind::RewardedVideo, refuse);
+        ads->refuseShow = refuse;
+        video->ShowRewardedVideo();
+        EXPECT_FALSE(busy->GetObject().activeSelf()) << refuse;
+    }
+    EXPECT_EQ(ads->Count("show rewarded_video"), 0);
+    // Every other report takes it down too, without paying.
+    const int coins = game->NumCoins();
+    for (auto report : std::vector<void (*)(RewardedVideoListener&)>{
+             [](RewardedVideoListener& l) { l.OnRewardedVideoFailedToLoad(); },
+             [](RewardedVideoListener& l) { l.OnRewardedVideoShowFailed(); },
+             [](RewardedVideoListener& l) { l.OnRewardedVideoClicked(); },
+             [](RewardedVideoListener& l) { l.OnRewardedVideoExpired(); }}) {
+        busy->GetObject().SetActive(true);
+        Report(report);
+        Engine::Step(Engine::kHeadlessStep);
+        EXPECT_FALSE(busy->GetObject().activeSelf());
+    }
+    EXPECT_EQ(game->NumCoins(), coins);
+}
+
+TEST_F(RewardedVideoTest, TheAmountFollowsTheStoreTheLanguageAndTheNetwork) {
+    struct Case {
+        const char* market;
+        GameLanguage language;
+        bool mediation;
+        int amount;
+    };
+    for (const Case c : {Case{"google_play", GameLanguage::Persian, true, 20},
+                         Case{"google_play", GameLanguage::Arabic, true, 30},
+                         Case{"google_play", GameLanguage::Persian, false, 30},
+                         Case{"cafe_bazaar", GameLanguage::Persian, true, 30}}) {
+        Settings::Global().ApplyOverride(std::string("market=") + c.market);
+        LanguageManager::CurrentLanguage = c.language;
+        const int coins = game->NumCoins();
+        video->GetGiftToUser(c.mediation);
+        EXPECT_EQ(game->NumCoins() - coins, c.amount) << c.market << " " << static_cast<int>(c.language);
+        granted->Hide(false);
+        Engine::StepSeconds(0.5f);
+    }
+    LanguageManager::CurrentLanguage = GameLanguage::Persian;
+}
+
+TEST_F(RewardedVideoTest, TheDailyVideoOpensItsOwnRewardOnceAndPaysNoVideoCoins) {
+    // Only the first closing of the daily gift in a run offers the video, whatever the case
+    // of its name.
+    dailyGift->GetObject().SetName("dailygiftpopup");
+    for (int i = 0; i < 2; ++i) {
+        dailyGift->Show();
+        Engine::StepSeconds(0.5f);
+        dailyGift->Hide(false);
+        Engine::StepSeconds(0.5f);
+        EXPECT_EQ(dailyVideo->IsShowing(), i == 0);
+        dailyVideo->Hide(false);
+        Engine::StepSeconds(0.5f);
+    }
+    const int coins = game->NumCoins();
+    ads->SetLoaded(AdKind::RewardedVideo, true);
+    video->ShowDailyRewardedVideo();
+    Report([](RewardedVideoListener& l) { l.OnRewardedVideoClosed(true); });
+    Engine::Step(Engine::kHeadlessStep);
+    EXPECT_TRUE(daily->IsShowing());
+    EXPECT_FALSE(granted->IsShowing());
+    EXPECT_EQ(game->NumCoins(), coins);
+    EXPECT_FALSE(video->isDailyReward);
+}
+
+TEST_F(RewardedVideoTest, TwentyOneStoreClosingsOfferFreeCoinsTwentyTimes) {
+    auto& offer = canvas->CreateChild("ShopCloseRewPop").AddComponent<Glyphfall::ShopCloseRewPop>();
+    Engine::Step(Engine::kHeadlessStep);
+    EXPECT_EQ(offer.askForAdsCount, 20);
+    int offered = 0;
+    for (int i = 0; i < 21; ++i) {
+        store->Show();
+        Engine::StepSeconds(0.4f);
+        store->Hide(true);
+        Engine::StepSeconds(0.4f);
+        if (freeCoin->IsShowing()) ++offered;
+        freeCoin->Hide(true);
+        Engine::StepSeconds(0.4f);
+    }
+    EXPECT_EQ(offered, 20);
+    // Other popups closing do not count.
+    dailyVideo->Show();
+    Engine::StepSeconds(0.4f);
+    dailyVideo->Hide(true);
+    EXPECT_EQ(offer.askForAdsCount, -1);
+}
+
+TEST_F(RewardedVideoTest, ThePlayerLeavingTheSceneUnregistersTheListener) {
+    EXPECT_EQ(ads->Listener(), video);
+    video->GetObject().Destroy();
+    Engine::Step(Engine::kHeadlessStep);
+    EXPECT_EQ(ads->Listener(), nullptr);
+}
+
+}  // namespace
+}  // namespace Tessary::Testing
