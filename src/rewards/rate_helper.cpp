@@ -5,6 +5,7 @@
 #include "lang/language_manager.h"
 #include "lang/text_switcher.h"
 #include "platform/key_value_store.h"
+#include "platform/graphic.h"
 #include "platform/log.h"
 #include "puzzle/game_controller.h"
 #include "rewards/store_pages.h"
@@ -16,8 +17,14 @@ namespace {
 void SetShown(const Ref<Object>& o, bool shown) {
     if (Object* object = o.get()) object->SetActive(shown);
 }
+// The store's pair of texts stays active and is faded out instead, so both keep following the
+// theme whichever the build shows.
 void SetShown(const Ref<Text>& t, bool shown) {
-    if (Text* text = t.get()) text->GetObject().SetActive(shown);
+    Text* text = t.get();
+    if (!text) return;
+    auto* group = text->GetObject().GetComponent<CanvasGroup>();
+    if (!group) group = &text->GetObject().AddComponent<CanvasGroup>();
+    group->alpha = shown ? 1 : 0;
 }
 void HideMainButton(Ref<Object> MainScreen::*button) {
     if (MainScreen* main = MainScreen::instance.get()) SetShown(main->*button, false);

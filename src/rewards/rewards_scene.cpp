@@ -388,7 +388,7 @@ RewardsParts BuildRewards(Object& managers, Object& popupLayer, MainScreenParts&
 
     // ActiveRate keeps a label of its own; the texts are short invitations per store and language.
     Object& activeObject = managers.CreateChild("ActiveRate");
-    activeObject.CreateChild("Label").AddComponent<Text>();
+    activeObject.CreateChild("Label").AddComponent<Text>().color = UiPalette::Ink();
     auto& active = activeObject.AddComponent<ActiveRate>();
     active.RatePopup = &rate.GetObject();
     active.BazaarText = "به ما در کافه‌بازار امتیاز بده";

@@ -124,8 +124,8 @@ TEST_F(FreeCoinsTest, StarsPressedOrSlidAcrossDecideWhetherTheStorePageOpens) {
 
         OpenPrompt();
         ASSERT_TRUE(prompt->activeSelf());
-        EXPECT_EQ(rate->GoogleText->GetObject().activeSelf(), google);
-        EXPECT_EQ(rate->BazaarText->GetObject().activeSelf(), !google);
+        EXPECT_EQ(rate->GoogleText->GetObject().GetComponent<CanvasGroup>()->alpha, google ? 1 : 0);
+        EXPECT_EQ(rate->BazaarText->GetObject().GetComponent<CanvasGroup>()->alpha, google ? 0 : 1);
         EXPECT_FALSE(rate->YesButton->activeSelf());
         std::vector<Vec2> points;
         for (int s : c.path) points.push_back(Star(s));
