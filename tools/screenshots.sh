@@ -114,4 +114,18 @@ for lang in fa ar; do
     run "share-$lang" "wait 3.5\npress playButton\nawait board\nwait 1\npress ChallengeButton\nawait popup share_chooser\nwait 1\nscreenshot $out/share_chooser_$lang.png\npress ShareToStory\nwait 0.8\nscreenshot $out/share_toast_$lang.png\nquit\n" --lang "$lang"
 done
 
+# Free coins: the rate prompt with four stars chosen (after level 6), the follow popup (after
+# level 10), the free-coins panel, the store and the offer that follows it, and the video popups.
+for lang in fa ar; do
+    run "rate-$lang" "wait 3.5\npress playButton\nawait board\nsolve\nwait 2\ntap 390 1070\nwait 0.5\nscreenshot $out/rate_prompt_$lang.png\nquit\n" \
+        --lang "$lang" --set dev.start_on_level=6
+    run "follow-$lang" "wait 3.5\npress playButton\nawait board\nsolve\nwait 2\nscreenshot $out/follow_popup_$lang.png\nquit\n" \
+        --lang "$lang" --set dev.start_on_level=10
+    run "freecoins-$lang" "wait 3.5\npress FreeCoinsButton\nwait 1\nscreenshot $out/free_coins_$lang.png\nquit\n" --lang "$lang"
+    run "store-$lang" "wait 3.5\npopup store\nwait 1\nscreenshot $out/store_$lang.png\npress BuyBundle0\nwait 0.3\nscreenshot $out/store_bought_$lang.png\npress Close\nawait popup free_coin\nwait 1\nscreenshot $out/free_coin_$lang.png\nquit\n" \
+        --lang "$lang" --set dev.start_on_level=8
+    run "dailyvideo-$lang" "wait 3.5\npopup daily_video\nwait 1\nscreenshot $out/daily_video_$lang.png\nquit\n" --lang "$lang"
+    run "rewardeddaily-$lang" "wait 3.5\npopup rewarded_daily\nwait 1\nscreenshot $out/rewarded_daily_$lang.png\nquit\n" --lang "$lang"
+done
+
 echo "screenshots: written to $out"

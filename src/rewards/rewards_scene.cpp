@@ -235,7 +235,7 @@ Entry BuildEntry(Object& card, const std::string& name, const std::string& icon,
 }
 
 FreeCoinView& BuildFreeCoinsPanel(Object& layer, const Tr& tr) {
-    constexpr float kHeight = 1120;
+    constexpr float kHeight = 1000;
     auto& panel = BuildPopup<FreeCoinView>(layer, "FreeCoinsPopup", tr("سکه‌ی رایگان", "عملات مجانية"), kHeight);
     Object& card = panel.animContainer->GetObject();
     const Settings& s = Settings::Global();
@@ -282,7 +282,7 @@ const char* HintName(const std::string& id, bool persian) {
 }
 
 StorePopup& BuildStorePopup(Object& layer, const Tr& tr) {
-    constexpr float kHeight = 1240;
+    constexpr float kHeight = 1080;
     auto& store = BuildPopup<StorePopup>(layer, "StorePopup", tr("فروشگاه", "المتجر"), kHeight);
     Object& card = store.animContainer->GetObject();
     store.bundles = StorePopup::ConfiguredBundles();
@@ -302,8 +302,10 @@ StorePopup& BuildStorePopup(Object& layer, const Tr& tr) {
         FollowThemeColor(row, ThemeCatalogue::kBackground);
         BuildIcon(row, "Icon", "hint_" + b.hint, 110).transform().anchoredPosition = {390 - 90, 0};
         Text& name = Line(row, "Name", std::to_string(b.amount) + " × " + HintName(b.hint, tr.persian), UiType::kBody,
-                          FontWeight::Bold, {40, 0}, {360, 80});
+                          FontWeight::Bold, {62, 0}, {340, 80});
         name.alignment = TextAnchor::MiddleRight;
+        name.horizontalOverflow = HorizontalWrapMode::Overflow;
+        FitText(name, TextFit::Mode::OneLine).minSize = UiType::kCaption - 4;
         Button& buy = BuildPrimaryButton(row, "BuyBundle" + std::to_string(i), std::to_string(b.price),
                                          {-390 + 150, 0}, {240, 110});
         if (Text* caption = ButtonCaption(buy)) {
@@ -325,7 +327,7 @@ StorePopup& BuildStorePopup(Object& layer, const Tr& tr) {
     back.raycastTarget = false;
     FollowThemeColor(row, ThemeCatalogue::kBackground);
     BuildIcon(row, "Icon", "video", 110).transform().anchoredPosition = {390 - 90, 0};
-    Text& name = Line(row, "Name", tr("سکه‌ی رایگان", "عملات مجانية"), UiType::kBody, FontWeight::Bold, {40, 0}, {360, 80});
+    Text& name = Line(row, "Name", tr("سکه‌ی رایگان", "عملات مجانية"), UiType::kBody, FontWeight::Bold, {62, 0}, {340, 80});
     name.alignment = TextAnchor::MiddleRight;
     Button& watch = BuildPrimaryButton(row, "StoreWatchVideo", tr("ویدیو", "فيديو"), {-390 + 150, 0}, {240, 110});
     if (Text* caption = ButtonCaption(watch)) caption->fontSize = UiType::kBody;

@@ -49,8 +49,12 @@ TEST_P(LanguageE2E, SolvesLevelOneByScript) {
 TEST_P(LanguageE2E, EveryBuiltInLevelPlaysToTheEnd) {
     GameRunner runner;
     std::string script = kToLevel;
-    for (int level = 1; level <= 20; ++level)
-        script += "solve\nwait 2.5\nstate\n" + (level < 20 ? ToNextLevel(level + 1) : "press NextLevelButton\nwait 1.5\n");
+    for (int level = 1; level <= 20; ++level) {
+        script += "solve\nwait 2.5\nstate\n";
+        // The rate prompt (after 6 and 17) and the follow popup (after 10) stand over the overlay.
+        if (level == 6 || level == 10 || level == 17) script += "press Close\nwait 1.6\n";
+        script += level < 20 ? ToNextLevel(level + 1) : "press NextLevelButton\nwait 1.5\n";
+    }
     const GameRun run = runner.Run(script + "quit\n", {"--lang", GetParam()});
     ASSERT_EQ(run.exitCode, 0) << run.stdoutText;
     int level = 0;
