@@ -28,7 +28,8 @@ std::string TapStar(int n) { return "tap " + std::to_string(540 + (3 - n) * 150)
 // Play the level the game starts on to its end, then print the state. Only a first start opens
 // the welcome popup: the server sees the player's profile then.
 std::string CompleteLevel(bool first = true) {
-    return (first ? kStart : std::string("wait 3.5\n")) +
+    // The first waits for the login, so the next start is no first launch, however busy the machine.
+    return (first ? "wait 3.5\nawait logged_in 20\nawait backend_idle 20\n" + kWelcomed : std::string("wait 3.5\n")) +
            "await catalogue 20\npress playButton\nawait board 30\nsolve\nwait 2\nstate\n";
 }
 
