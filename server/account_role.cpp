@@ -141,6 +141,7 @@ HttpResponse AccountRole::RegisterDevice(const HttpRequest& request) {
     const std::int64_t now = clock_();
     bool taken = false;
     const bool ok = storage_.Run(TxKind::Write, "register", [&](StorageTx& tx) {
+        taken = false;
         const std::string account = AccountOfDevice(tx, *device, now, arabic);
         tx.Exec("UPDATE accounts SET arabic = ?, updated_at = ? WHERE id = ?", {std::int64_t{arabic}, now, account});
         if (email.empty()) return;
@@ -177,6 +178,7 @@ HttpResponse AccountRole::SendCode(const std::string& email, bool arabic) {
     bool known = false, limited = false;
     std::string from;
     const bool ok = storage_.Run(TxKind::Write, "login code", [&](StorageTx& tx) {
+        known = limited = false;
         const auto account = tx.QueryOne("SELECT id FROM accounts WHERE email = ?", {email});
         if (!account) return;
         known = true;
@@ -209,6 +211,7 @@ HttpResponse AccountRole::CheckCode(const std::string& deviceId, const std::stri
     const std::int64_t now = clock_();
     std::optional<std::string> record;
     const bool ok = storage_.Run(TxKind::Write, "login", [&](StorageTx& tx) {
+        record.reset();
         const auto account = tx.QueryOne("SELECT id FROM accounts WHERE email = ?", {email});
         if (!account) return;
         const std::string id = account->Text(0);
@@ -282,6 +285,8 @@ HttpResponse AccountRole::Gift(const HttpRequest& request) {
     std::int64_t coins = 0;
     bool limited = false;
     const bool ok = storage_.Run(TxKind::Write, "gift", [&](StorageTx& tx) {
+        coins = 0;
+        limited = false;
         const RateLimit guesses("gift_failures", StudioSettings::Int(tx, "gift_failures_per_window"),
                                 StudioSettings::Int(tx, "gift_failure_window_seconds"));
         if (guesses.Exhausted(tx, request.clientAddress, now)) {

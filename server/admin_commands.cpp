@@ -58,7 +58,7 @@ std::unique_ptr<Storage> OpenDb(const std::string& db) {
 // Runs `work` on the database in one write transaction; prints the failure.
 int OnDb(const std::string& db, const std::function<std::string(StorageTx&)>& work) {
     auto storage = OpenDb(db);
-    if (!storage) return Fail("cannot use the database \"" + db + "\"");
+    if (!storage) return Fail("cannot use the database \"" + DescribeDatabase(db) + "\"");
     std::string error;
     if (!storage->Run(TxKind::Write, "admin", [&](StorageTx& tx) {
             error = work(tx);
@@ -160,7 +160,7 @@ int AdminCommands::Run() const {
 
 AdminCommands::AdminCommands(CLI::App& app) {
     auto dbOption = [this](CLI::App* command) {
-        command->add_option("--db", db_, "Database file")->required();
+        command->add_option("--db", db_, "Database file, or a postgresql:// address")->required();
     };
 
     // gift

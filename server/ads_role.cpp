@@ -77,6 +77,7 @@ HttpResponse AdsRole::Record(const HttpRequest& request) {
         return JsonError(400, "InvalidEvent", "The event is impression, click or complete.");
     bool unknown = false, notPlayable = false;
     const bool ok = storage_.Run(TxKind::Write, "ad event", [&](StorageTx& tx) {
+        unknown = notPlayable = false;
         const auto row = tx.QueryOne("SELECT kind FROM ad_creatives WHERE id = ?", {creative});
         if (!row) {
             unknown = true;

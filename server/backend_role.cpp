@@ -133,6 +133,7 @@ HttpResponse BackendRole::Login(const JsonValue& body) {
     bool wrongTitle = false, missing = false, created = false;
     std::int64_t lifetime = 0;
     const bool ok = storage_.Run(TxKind::Write, "login", [&](StorageTx& tx) {
+        wrongTitle = missing = created = false;
         if (title.Text() != StudioSettings::Text(tx, "title_id")) {
             wrongTitle = true;
             return;
@@ -198,6 +199,7 @@ HttpResponse BackendRole::AddCurrency(const std::string& player, const JsonValue
     std::int64_t balance = 0, limit = 0;
     bool tooLarge = false, overLimit = false;
     const bool ok = storage_.Run(TxKind::Write, "add currency", [&](StorageTx& tx) {
+        tooLarge = overLimit = false;
         limit = StudioSettings::Int(tx, "currency_add_limit");
         if (!amount || *amount < 1 || *amount > limit) {
             tooLarge = true;
@@ -241,6 +243,7 @@ HttpResponse BackendRole::RedeemReferral(const std::string& player, const JsonVa
     const std::int64_t now = clock_();
     enum class Outcome { Granted, Unknown, Own, Again } outcome = Outcome::Granted;
     const bool ok = storage_.Run(TxKind::Write, "redeem referral", [&](StorageTx& tx) {
+        outcome = Outcome::Granted;
         const auto owner = code.empty() || code.size() > 64
                                ? std::nullopt
                                : tx.QueryOne("SELECT id FROM players WHERE id = ?", {code});

@@ -46,10 +46,19 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 65535))
         ->capture_default_str();
     cli.add_option("--content", options.content, "Content folder to serve")->capture_default_str();
-    cli.add_option("--db", options.db, "Studio database (made on first start): serves every role");
+    cli.add_option("--db", options.db,
+                   "Studio database: a SQLite file (made on first start) or a postgresql:// address; serves every"
+                   " role");
+    cli.add_option("--db-connections", options.dbConnections,
+                   "Connections this process keeps to a PostgreSQL database (0: 16)")
+        ->check(CLI::Range(0u, 1000u))
+        ->capture_default_str();
     cli.add_option("--smtp", options.smtp,
                    "SMTP relay for login codes (smtp://host:587 or smtps://host:465); without it they are written to"
                    " the folder \"outbox\" beside the database");
+    cli.add_option("--outbox", options.outbox,
+                   "Folder for the login-code mails without --smtp (default: \"outbox\" beside a database file, else"
+                   " in the working folder)");
     cli.add_option("--studio", options.studio, "Folder with wall.json and its pictures (else from the database)")
         ->check(CLI::ExistingDirectory);
     std::string sync = "full";

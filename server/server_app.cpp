@@ -5,6 +5,7 @@
 #include "backend_role.h"
 #include "mailer.h"
 #include "platform/log.h"
+#include "storage_pg.h"
 #include "studio_role.h"
 
 namespace Tessary::Server {
@@ -31,9 +32,12 @@ bool ServerApp::Setup(const ServerOptions& options) {
 
 bool ServerApp::SetupRoles(const ServerOptions& options) {
     // A database that cannot be used is reported and its requests fail; the rest still serves.
-    storage_ = OpenStorage(options.db.string(), options.fullSync);
+    storage_ = OpenStorage(options.db.string(), options.fullSync, options.dbConnections);
     const Clock clock = options.clock ? options.clock : SystemClock();
-    const auto outbox = std::filesystem::absolute(options.db).parent_path() / "outbox";
+    // A database address is no folder (and may hold a password).
+    const auto outbox = !options.outbox.empty()                ? std::filesystem::absolute(options.outbox)
+                        : PgStorage::IsUrl(options.db.string()) ? std::filesystem::absolute("outbox")
+                                                                : std::filesystem::absolute(options.db).parent_path() / "outbox";
     mailer_ = MakeMailer(options.smtp, outbox);
     if (options.smtp.empty()) Log::Info("[Server] Login-code mails go to {}", outbox.string());
 

@@ -3,14 +3,24 @@
 #include <charconv>
 #include <chrono>
 
+#include "storage_pg.h"
 #include "storage_sqlite.h"
 
 namespace Tessary::Server {
 
-std::unique_ptr<Storage> OpenStorage(const std::string& db, bool fullSync) {
+std::unique_ptr<Storage> OpenStorage(const std::string& db, bool fullSync, unsigned connections) {
+    if (PgStorage::IsUrl(db)) {
+        PgOptions options;
+        if (connections > 0) options.maxConnections = connections;
+        return PgStorage::Open(db, options);
+    }
     SqliteOptions options;
     options.sync = fullSync ? SqliteSync::Full : SqliteSync::Normal;
     return SqliteStorage::Open(db, options);
+}
+
+std::string DescribeDatabase(const std::string& db) {
+    return PgStorage::IsUrl(db) ? PgStorage::DescribeUrl(db) : db;
 }
 
 Clock SystemClock() {

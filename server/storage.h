@@ -76,7 +76,8 @@ public:
     virtual ~Storage() = default;
 
     // Runs `work` in one transaction. False when the database failed (logged with `what`, the
-    // work rolled back); any other exception rolls back and passes on.
+    // work rolled back); any other exception rolls back and passes on. A database may run a
+    // write's `work` again after a conflict with another writer, so it sets its results afresh.
     virtual bool Run(TxKind kind, std::string_view what, const std::function<void(StorageTx&)>& work) = 0;
 
     // False when the database could not be opened or brought to the current schema; every Run
@@ -94,9 +95,14 @@ public:
     virtual int SchemaVersion() const = 0;
 };
 
-// The storage a --db value names: a file path is a SQLite database (made if missing). Never
-// fails: a database that cannot be used gives a storage that is not Ready (logged).
-std::unique_ptr<Storage> OpenStorage(const std::string& db, bool fullSync = true);
+// The storage a --db value names: postgresql://… (or postgres://…) is a PostgreSQL database
+// with a pool of up to `connections` connections (0: the default); anything else is a SQLite
+// file (made if missing). Never fails: a database that cannot be used gives a storage that is
+// not Ready (logged).
+std::unique_ptr<Storage> OpenStorage(const std::string& db, bool fullSync = true, unsigned connections = 0);
+
+// A --db value as a log line or message may show it: a database address without its password.
+std::string DescribeDatabase(const std::string& db);
 
 // Seconds since the epoch; the roles take it from one place so tests may move time on.
 using Clock = std::function<std::int64_t()>;

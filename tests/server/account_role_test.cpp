@@ -229,7 +229,7 @@ TEST_P(AccountTest, ConfigurationDocumentAndProbe) {
     EXPECT_EQ(http.Get("/account/probe").status, 200);
 }
 
-INSTANTIATE_TEST_SUITE_P(Storage, AccountTest, ::testing::Values(SqliteBackend()), BackendName);
+INSTANTIATE_TEST_SUITE_P(Storage, AccountTest, AllBackends(), BackendName);
 
 }  // namespace
 }  // namespace Tessary::Server::Testing

@@ -257,7 +257,7 @@ TEST_P(BackendTest, StatsShowTheLevelFunnelFromFinishedLevels) {
     EXPECT_EQ(stats.find("level    10"), std::string::npos) << stats;
 }
 
-INSTANTIATE_TEST_SUITE_P(Storage, BackendTest, ::testing::Values(SqliteBackend()), BackendName);
+INSTANTIATE_TEST_SUITE_P(Storage, BackendTest, AllBackends(), BackendName);
 
 }  // namespace
 }  // namespace Tessary::Server::Testing

@@ -149,7 +149,7 @@ TEST_P(UnusableDatabaseTest, AReadOnlyFileServesReadsAndRefusesWrites) {
     EXPECT_NE(server->Log().find("read-only"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Storage, DurabilityTest, ::testing::Values(SqliteBackend()), BackendName);
+INSTANTIATE_TEST_SUITE_P(Storage, DurabilityTest, AllBackends(), BackendName);
 INSTANTIATE_TEST_SUITE_P(Storage, UnusableDatabaseTest, ::testing::Values(SqliteBackend()), BackendName);
 
 }  // namespace

@@ -14,17 +14,21 @@ namespace {
 class ExpiryTest : public ::testing::TestWithParam<StorageBackend> {
 protected:
     void SetUp() override {
+        if (const std::string why = GetParam().unavailable(); !why.empty()) GTEST_SKIP() << why;
         folder = FreshFolder("expiry");
         fs::create_directories(folder / "content");
         ServerOptions options;
         options.port = 0;
         options.content = folder / "content";
         options.db = GetParam().database(folder);
+        options.outbox = folder / "outbox";
         options.clock = [this] { return now.load(); };
         ASSERT_TRUE(app.Setup(options));
     }
     void TearDown() override {
         app.Stop();
+        if (folder.empty()) return;
+        GetParam().remove(folder);
         std::error_code ec;
         fs::remove_all(folder, ec);
     }
@@ -77,7 +81,7 @@ TEST_P(ExpiryTest, ALoginCodeLastsFifteenMinutes) {
               "{}");
 }
 
-INSTANTIATE_TEST_SUITE_P(Storage, ExpiryTest, ::testing::Values(SqliteBackend()), BackendName);
+INSTANTIATE_TEST_SUITE_P(Storage, ExpiryTest, AllBackends(), BackendName);
 
 }  // namespace
 }  // namespace Tessary::Server::Testing

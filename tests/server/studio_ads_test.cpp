@@ -96,7 +96,7 @@ TEST_P(StudioAdsTest, HouseAdsListCreativesAndCountWhatWasSeen) {
         << stats;
 }
 
-INSTANTIATE_TEST_SUITE_P(Storage, StudioAdsTest, ::testing::Values(SqliteBackend()), BackendName);
+INSTANTIATE_TEST_SUITE_P(Storage, StudioAdsTest, AllBackends(), BackendName);
 
 }  // namespace
 }  // namespace Tessary::Server::Testing
