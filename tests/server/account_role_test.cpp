@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "platform/url.h"
-#include "server_process.h"
+#include "postgres_backend.h"
 
 namespace Tessary::Server::Testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "platform/json.h"
-#include "server_process.h"
+#include "postgres_backend.h"
 
 namespace Tessary::Server::Testing {
 namespace {

@@ -5,7 +5,7 @@
 #include "platform/json.h"
 #include "platform/log.h"
 #include "server_app.h"
-#include "server_process.h"
+#include "postgres_backend.h"
 
 namespace Tessary::Server::Testing {
 namespace {

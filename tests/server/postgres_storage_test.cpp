@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/json.h"
-#include "server_process.h"
+#include "postgres_backend.h"
 #include "storage_pg.h"
 #include "storage_schema.h"
 

@@ -1,10 +1,9 @@
 #pragma once
 // The real glyphfall-server binary on loopback, for tests of the studio's roles:
 //
-//   StorageBackend   how a test names its database to the server: a SQLite file, or a schema
-//                    of its own in the PostgreSQL database GLYPHFALL_TEST_POSTGRES_URL names
-//                    (scripts/test starts one; without it those cases are skipped). The role
-//                    tests are parameterised over both.
+//   StorageBackend   how a test names its database to the server: a SQLite file here, a
+//                    PostgreSQL schema in postgres_backend.h; the role tests are parameterised
+//                    over both
 //   ServerProcess    starts the binary with every role, reads its address, keeps its log in a
 //                    file, stops it with SIGTERM or SIGKILL and starts it again on the same data
 //   Admin            runs one admin command of the binary and returns its exit code and output
@@ -12,9 +11,6 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <libpq-fe.h>
-
-#include <fmt/format.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,7 +19,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -56,90 +51,6 @@ inline StorageBackend SqliteBackend() {
     return {"sqlite", [](const fs::path& folder) { return (folder / "studio.db").string(); }};
 }
 
-// --- PostgreSQL: one schema per test, so tests run side by side on one database.
-
-inline std::string PostgresTestUrl() {
-    const char* url = std::getenv("GLYPHFALL_TEST_POSTGRES_URL");
-    return url ? url : "";
-}
-
-// `url` with more connection parameters after it.
-inline std::string WithParameters(const std::string& url, const std::string& parameters) {
-    return url + (url.find('?') == std::string::npos ? "?" : "&") + parameters;
-}
-
-// A connection to the test database that keeps its notices ("drop cascades to ...") to itself.
-inline PGconn* PostgresConnect(const std::string& url) {
-    PGconn* conn = PQconnectdb(url.c_str());
-    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
-    return conn;
-}
-
-// Runs one statement on the test database; the error text, empty on success.
-inline std::string PostgresRun(const std::string& sql, const std::string& url = PostgresTestUrl()) {
-    PGconn* conn = PostgresConnect(url);
-    std::string error;
-    if (PQstatus(conn) != CONNECTION_OK) {
-        error = PQerrorMessage(conn);
-    } else {
-        PGresult* result = PQexec(conn, sql.c_str());
-        if (PQresultStatus(result) != PGRES_COMMAND_OK && PQresultStatus(result) != PGRES_TUPLES_OK)
-            error = PQresultErrorMessage(result);
-        PQclear(result);
-    }
-    PQfinish(conn);
-    return error;
-}
-
-// The first column of every row a query answers, on the test database.
-inline std::vector<std::string> PostgresColumn(const std::string& sql, const std::string& url = PostgresTestUrl()) {
-    std::vector<std::string> values;
-    PGconn* conn = PostgresConnect(url);
-    if (PQstatus(conn) == CONNECTION_OK) {
-        PGresult* result = PQexec(conn, sql.c_str());
-        if (PQresultStatus(result) == PGRES_TUPLES_OK)
-            for (int r = 0; r < PQntuples(result); ++r) values.emplace_back(PQgetvalue(result, r, 0));
-        else ADD_FAILURE() << sql << ": " << PQresultErrorMessage(result);
-        PQclear(result);
-    } else {
-        ADD_FAILURE() << PQerrorMessage(conn);
-    }
-    PQfinish(conn);
-    return values;
-}
-
-// The schema of a test's folder (folders are fresh per test; one test may use several).
-inline std::string SchemaOf(const fs::path& folder) {
-    std::string name = "t_";
-    for (const char c : folder.filename().string().substr(0, 40))
-        name += std::isalnum(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : '_';
-    return name + fmt::format("_{:016x}", std::hash<std::string>()(folder.string()));
-}
-
-// The server's address for that schema; its connections carry the schema's name, so a test
-// can find (and end) them.
-inline std::string SchemaUrl(const std::string& schema) {
-    return WithParameters(PostgresTestUrl(), "options=-csearch_path%3D" + schema + "&application_name=" + schema);
-}
-
-inline StorageBackend PostgresBackend() {
-    StorageBackend backend{"postgresql", [](const fs::path& folder) {
-                               const std::string schema = SchemaOf(folder);
-                               const std::string error = PostgresRun("CREATE SCHEMA " + schema);
-                               EXPECT_EQ(error, "") << "cannot make the test's schema";
-                               return SchemaUrl(schema);
-                           }};
-    backend.unavailable = [] {
-        return PostgresTestUrl().empty()
-                   ? std::string("GLYPHFALL_TEST_POSTGRES_URL is not set (scripts/test sets it); PostgreSQL cases skipped")
-                   : std::string();
-    };
-    backend.remove = [](const fs::path& folder) { PostgresRun("DROP SCHEMA IF EXISTS " + SchemaOf(folder) + " CASCADE"); };
-    return backend;
-}
-
-// Every storage the role tests run on.
-inline auto AllBackends() { return ::testing::Values(SqliteBackend(), PostgresBackend()); }
 
 inline std::string BackendName(const ::testing::TestParamInfo<StorageBackend>& info) { return info.param.name; }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/json.h"
-#include "server_process.h"
+#include "postgres_backend.h"
 
 namespace Tessary::Server::Testing {
 namespace {
