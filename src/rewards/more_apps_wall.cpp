@@ -105,7 +105,7 @@ Routine MoreAppsWall::FetchApps() {
         co_return;
     }
     WallItems = ReadWallDocument(*parsed.document);
-    const std::string self = Application::identifier();
+    const std::string self = Settings::Global().GetString("app_package_id", Application::identifier());
     const MarketType market = CurrentMarket();
     for (const WallItemModel& item : WallItems) {
         if (item.Package == self) continue;

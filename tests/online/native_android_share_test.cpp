@@ -46,15 +46,7 @@ protected:
         CloseGameStores(folder);
     }
 
-    GameManager& Game(int coins) {
-        Object& holder = Object::Create("GameManager");
-        holder.SetActive(false);
-        auto& game = holder.AddComponent<GameManager>();
-        game.startingCoins = coins;
-        game.hintInfos = {{"letter", 3, 50}, {"tile", 3, 75}, {"shuffle", 2, 25}};
-        holder.SetActive(true);
-        return game;
-    }
+    static GameManager& Game(int coins) { return StartGameManager(coins); }
 
     NativeAndroidShare& TextShare(const std::string& message, int amount) {
         Object& o = Object::Create("Share");

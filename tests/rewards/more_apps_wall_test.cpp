@@ -84,15 +84,7 @@ protected:
         std::ofstream(serverFolder.path() / "studio/wall.json", std::ios::trunc) << document;
     }
 
-    GameManager& Game(int coins) {
-        Object& holder = Object::Create("GameManager");
-        holder.SetActive(false);
-        auto& game = holder.AddComponent<GameManager>();
-        game.startingCoins = coins;
-        game.hintInfos = {{"letter", 3, 50}, {"tile", 3, 75}, {"shuffle", 2, 25}};
-        holder.SetActive(true);
-        return game;
-    }
+    static GameManager& Game(int coins) { return StartGameManager(coins); }
 
     // The wall as the scene builds it, opened, with its document read.
     MoreAppsWall& Open() {

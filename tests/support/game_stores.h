@@ -7,6 +7,8 @@
 #include <string>
 
 #include "lang/language_manager.h"
+#include "platform/object.h"
+#include "state/game_manager.h"
 #include "platform/application.h"
 #include "platform/key_value_store.h"
 #include "platform/preferences.h"
@@ -44,6 +46,17 @@ inline void CloseGameStores(const std::filesystem::path& folder) {
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
+}
+
+// A game manager on a new root object, started with `coins` and the shipped hint prices.
+inline Glyphfall::GameManager& StartGameManager(int coins) {
+    Object& holder = Object::Create("GameManager");
+    holder.SetActive(false);
+    auto& game = holder.AddComponent<Glyphfall::GameManager>();
+    game.startingCoins = coins;
+    game.hintInfos = {{"letter", 3, 50}, {"tile", 3, 75}, {"shuffle", 2, 25}};
+    holder.SetActive(true);
+    return game;
 }
 
 }  // namespace Tessary::Testing
