@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/json.h"
@@ -199,6 +201,39 @@ TEST_P(BackendTest, LoginNeedsTheTitleAndFindsTheSamePlayerAgain) {
     const int huge = Client().PostJson("/backend/login", "{\"customId\":\"" + std::string(1024 * 1024, 'x') + "\"}").status;
     EXPECT_TRUE(huge == 413 || huge == 0) << huge;
     EXPECT_EQ(Client().PostJson("/backend/login", "{\"customId\":\"" + std::string(20 * 1024, 'x') + "\"}").status, 413);
+}
+
+// Logins at the same instant: of one device, one player made and told so once; of many
+// devices, a player each. Nobody gets an error for arriving together.
+TEST_P(BackendTest, SimultaneousLoginsMakeEachPlayerOnce) {
+    constexpr int kSame = 6, kOthers = 12;
+    std::mutex mutex;
+    std::vector<JsonValue> same, others;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kSame + kOthers; ++i)
+        threads.emplace_back([&, i] {
+            const std::string custom = i < kSame ? "one-device" : "device-" + std::to_string(i);
+            const auto answer = Client().PostJson(
+                "/backend/login", R"({"titleId":"glyphfall","customId":")" + custom + R"(","createAccount":true})");
+            EXPECT_EQ(answer.status, 200) << answer.body;
+            std::lock_guard lock(mutex);
+            (i < kSame ? same : others).push_back(Json(answer.body));
+        });
+    for (auto& t : threads) t.join();
+
+    int created = 0;
+    for (const JsonValue& login : same) {
+        EXPECT_EQ(login["playerId"].AsString(), same.front()["playerId"].AsString());
+        created += login["newlyCreated"].AsBool(false) ? 1 : 0;
+    }
+    EXPECT_EQ(created, 1);
+    std::set<std::string> ids;
+    for (const JsonValue& login : others) {
+        EXPECT_TRUE(login["newlyCreated"].AsBool(false));
+        ids.insert(login["playerId"].AsString());
+    }
+    EXPECT_EQ(ids.size(), std::size_t(kOthers));
+    EXPECT_EQ(ids.count(same.front()["playerId"].AsString()), 0u);
 }
 
 TEST_P(BackendTest, ATicketNeverReachesTheLog) {
