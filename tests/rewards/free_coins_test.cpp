@@ -9,6 +9,7 @@
 #include "platform/canvas.h"
 #include "platform/device_services.h"
 #include "puzzle/game_controller.h"
+#include "rewards/emoji_faces.h"
 #include "rewards/free_coins.h"
 #include "rewards/rate_helper.h"
 #include "rewards/rewards_scene.h"
@@ -294,6 +295,26 @@ TEST(NewRatingScript, TheSliderSnapsUpToWholeStars) {
     struct Case { float value, snapped; };
     for (const Case c : {Case{0, 0}, Case{0.7f, 0}, Case{1, 4}, Case{4, 4}, Case{4.9f, 4}, Case{5, 8}, Case{20, 20}})
         EXPECT_EQ(NewRatingScript::Snap(c.value), c.snapped) << c.value;
+}
+
+}  // namespace
+}  // namespace Tessary::Testing
+
+namespace Tessary::Testing {
+namespace {
+
+TEST(EmojiFaces, EachStarCountHasItsOwnFaceOnAClearGround) {
+    std::vector<std::shared_ptr<const PixelBuffer>> faces;
+    for (int stars = 1; stars <= 5; ++stars) {
+        auto face = Glyphfall::PaintEmojiFace(stars, 64);
+        ASSERT_EQ(face->rgba.size(), 64u * 64 * 4);
+        EXPECT_EQ(face->rgba[3], 0) << "corner of face " << stars;                        // clear ground
+        EXPECT_EQ(face->rgba[(32 * 64 + 32) * 4 + 3], 255) << "middle of face " << stars;  // an opaque face
+        for (const auto& other : faces) EXPECT_NE(face->rgba, other->rgba) << "face " << stars;
+        faces.push_back(face);
+    }
+    // Out-of-range counts draw the nearest face rather than nothing.
+    EXPECT_EQ(Glyphfall::PaintEmojiFace(9, 64)->rgba, faces[4]->rgba);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "rewards/rewarded_video_ads.h"
 #include "rewards/shop_close_rew_pop.h"
 #include "support/fake_ads.h"
+#include "support/http_test_server.h"
 #include "ui/screen_fixture.h"
 
 namespace Tessary::Testing {
@@ -73,6 +74,21 @@ protected:
             l.OnRewardedVideoFinished(1, "coins");
             l.OnRewardedVideoClosed(toTheEnd);
         });
+    }
+
+    // Opens and closes the store `times` times; how many closings the free-coin offer followed.
+    int CloseStore(int times) {
+        int offered = 0;
+        for (int i = 0; i < times; ++i) {
+            store->Show();
+            Engine::StepSeconds(0.4f);
+            store->Hide(true);
+            Engine::StepSeconds(0.4f);
+            if (freeCoin->IsShowing()) ++offered;
+            freeCoin->Hide(true);
+            Engine::StepSeconds(0.4f);
+        }
+        return offered;
     }
 
     FakeMediationAds* ads = nullptr;
@@ -178,22 +194,28 @@ TEST_F(RewardedVideoTest, TwentyOneStoreClosingsOfferFreeCoinsTwentyTimes) {
     auto& offer = canvas->CreateChild("ShopCloseRewPop").AddComponent<Glyphfall::ShopCloseRewPop>();
     Engine::Step(Engine::kHeadlessStep);
     EXPECT_EQ(offer.askForAdsCount, 20);
-    int offered = 0;
-    for (int i = 0; i < 21; ++i) {
-        store->Show();
-        Engine::StepSeconds(0.4f);
-        store->Hide(true);
-        Engine::StepSeconds(0.4f);
-        if (freeCoin->IsShowing()) ++offered;
-        freeCoin->Hide(true);
-        Engine::StepSeconds(0.4f);
-    }
+    const int offered = CloseStore(21);
     EXPECT_EQ(offered, 20);
     // Other popups closing do not count.
     dailyVideo->Show();
     Engine::StepSeconds(0.4f);
     dailyVideo->Hide(true);
     EXPECT_EQ(offer.askForAdsCount, -1);
+}
+
+TEST_F(RewardedVideoTest, TheRemoteConfigurationSetsHowOftenTheStoreOffersFreeCoins) {
+    HttpTestServer server;
+    server->Get("/config.json", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"RewardedCounts": 2})", "application/json");
+    });
+    server.Start();
+    auto& config = canvas->CreateChild("ConfigHelper").AddComponent<Glyphfall::ConfigHelper>();
+    config.ServerName = server.Url("/config.json");
+    ASSERT_TRUE(StepUntilRealtime([&] { return config.isLoaded; }));
+    canvas->CreateChild("ShopCloseRewPop").AddComponent<Glyphfall::ShopCloseRewPop>();
+    Engine::Step(Engine::kHeadlessStep);
+    const int offered = CloseStore(3);
+    EXPECT_EQ(offered, 2);
 }
 
 TEST_F(RewardedVideoTest, ThePlayerLeavingTheSceneUnregistersTheListener) {
