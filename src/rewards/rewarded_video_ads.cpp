@@ -23,15 +23,17 @@ bool SameNameIgnoringCase(const std::string& a, const char* b) {
 
 void RewardedVideoAds::Start() {
     MediationAds::Current().SetRewardedVideoListener(this);
-    registered_ = true;
+    registered_ = this;
     if (PopupManager* popups = PopupManager::InstanceOrNull())
         popupHidden_ = popups->OnPopupHide.Subscribe([this](Popup* popup) { OnPopupHidden(popup); });
 }
 
 void RewardedVideoAds::OnDestroy() {
     // Reports after this point must find no listener: the object is about to be freed.
-    if (registered_) MediationAds::Current().SetRewardedVideoListener(nullptr);
-    registered_ = false;
+    if (registered_ == this) {
+        MediationAds::Current().SetRewardedVideoListener(nullptr);
+        registered_ = nullptr;
+    }
     popupHidden_.Reset();
 }
 

@@ -57,7 +57,9 @@ private:
 
     std::atomic<int> pendingGrants_{0};
     Subscription popupHidden_;
-    bool registered_ = false;
+    // The one registered with the network: a scene reload must not have the old component
+    // unregister the new one.
+    static inline RewardedVideoAds* registered_ = nullptr;
 };
 
 }  // namespace Tessary::Glyphfall

@@ -223,6 +223,15 @@ TEST_F(RewardedVideoTest, ThePlayerLeavingTheSceneUnregistersTheListener) {
     video->GetObject().Destroy();
     Engine::Step(Engine::kHeadlessStep);
     EXPECT_EQ(ads->Listener(), nullptr);
+    // A component that started after an older one keeps its registration when the older goes.
+    auto& older = canvas->CreateChild("Older").AddComponent<RewardedVideoAds>();
+    Engine::Step(Engine::kHeadlessStep);
+    auto& newer = canvas->CreateChild("Newer").AddComponent<RewardedVideoAds>();
+    Engine::Step(Engine::kHeadlessStep);
+    EXPECT_EQ(ads->Listener(), &newer);
+    older.GetObject().Destroy();
+    Engine::Step(Engine::kHeadlessStep);
+    EXPECT_EQ(ads->Listener(), &newer);
 }
 
 }  // namespace
