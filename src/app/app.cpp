@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/game_scene.h"
+#include "online/house_ads.h"
 #include "platform/application.h"
 #include "platform/device_services.h"
 #include "platform/engine.h"
@@ -139,6 +140,8 @@ void App::Shutdown() {
     Application::SetPaused(true);
     Engine::SendApplicationQuit();
     Engine::Shutdown();
+    // Before the web layer goes: the house ads end their transfers and their report thread.
+    HouseAds::Shutdown();
     AudioManager::Instance().Reset();
     AudioManager::Instance().CloseDevice();
     Preferences::CloseDefault();

@@ -76,6 +76,15 @@ constexpr AwaitKind kAwaitKinds[] = {
     // The level catalogue is built (the play button knows the next level).
     {"catalogue", AwaitKind::Value::None,
      [](const JsonValue& s, const std::string&, bool) { return s["catalogue_loaded"].AsBool(false); }},
+    // The full-screen ad showing: "interstitial", "rewarded", or "none" for no full-screen ad.
+    {"ad", AwaitKind::Value::Text,
+     [](const JsonValue& s, const std::string& v, bool) {
+         const std::string shown = s["ads"]["full_screen"].AsString();
+         return shown == (v == "none" ? "" : v);
+     }},
+    // The banner band showing on the game screen.
+    {"banner", AwaitKind::Value::None,
+     [](const JsonValue& s, const std::string&, bool) { return s["ads"]["banner"].AsBool(false); }},
     // A board on the game screen that takes input now.
     {"board", AwaitKind::Value::None,
      [](const JsonValue& s, const std::string&, bool idle) { return s["board"].Size() > 0 && idle; }},

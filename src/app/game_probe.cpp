@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "lang/language_manager.h"
+#include "online/house_ads_view.h"
 #include "online/invite_friend.h"
 #include "platform/backend_client.h"
 #include "platform/device_services.h"
@@ -191,6 +192,21 @@ JsonValue SharesJson() {
     return shares;
 }
 
+// What the house ads show: the banner band (with where it and its neighbours stand) and the
+// full-screen ad with its count and close button.
+JsonValue AdsJson() {
+    JsonValue ads = JsonValue::Object();
+    HouseAdsView* view = Scene::Current().FindObjectOfType<HouseAdsView>();
+    ads.Set("banner", JsonValue::Bool(view && view->BannerShown()));
+    ads.Set("full_screen", JsonValue::String(view ? view->FullScreenKind() : ""));
+    ads.Set("seconds_left", JsonValue::Number(view ? view->SecondsLeft() : 0));
+    ads.Set("close", JsonValue::Bool(view && view->CloseShown()));
+    if (view && view->bannerBand) ads.Set("banner_rect", CanvasRect(view->bannerBand->transform()));
+    if (view && view->board) ads.Set("board_rect", CanvasRect(view->board->transform()));
+    if (view && view->hintBar) ads.Set("hint_bar_rect", CanvasRect(view->hintBar->transform()));
+    return ads;
+}
+
 }  // namespace
 
 std::string GameStateJson() {
@@ -249,6 +265,7 @@ std::string GameStateJson() {
     state.Set("wall", WallJson());
     state.Set("shares", SharesJson());
     state.Set("invite_friend_shared", JsonValue::Bool(KeyValueStore::Default().KeyExists("InviteFriend")));
+    state.Set("ads", AdsJson());
 
     GameManager* gm = Manager();
     GameController* c = Controller();

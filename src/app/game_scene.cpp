@@ -8,6 +8,8 @@
 #include "lang/language_manager.h"
 #include "lang/language_popup.h"
 #include "lang/rtl_text.h"
+#include "online/ad_components.h"
+#include "online/house_ads_view.h"
 #include "online/native_android_share.h"
 #include "online/online_popups.h"
 #include "platform/animator.h"
@@ -322,6 +324,8 @@ void BuildGameScene(Scene&) {
     Object& flyLayer = Layer(canvas, "FlyLayer");
     // The spinner stands over the popups, so a retry's probe shows over the no-connection popup.
     Animator& busy = BuildBusyIndicator(Layer(canvas, "BusyLayer"));
+    // A full-screen ad covers everything, the spinner too.
+    Object& adLayer = Layer(canvas, "AdLayer");
     CoinCounterParts coins = BuildCoinCounter(hudBar, managers, flyLayer);
     coins.counter.transform().anchoredPosition = {-kWidth / 2 + 48 + 130, 0};
 
@@ -347,6 +351,8 @@ void BuildGameScene(Scene&) {
     Object* extraWordsMarker = nullptr;
     LoadLevelPicture* gameLoader = nullptr;
     Screen& game = BuildGameScreen(screens, coins, tr, controller, extraWordsMarker, gameLoader);
+    BuildHouseAdsView(adLayer, game.GetObject(), *game.GetObject().Find("Board"), *game.GetObject().Find("HintBar"),
+                      controller->gridHandler.get(), tr.persian);
     ThemeScreen& themes = BuildThemeScreen(screens, tr.persian);
     LevelListScreen& levels = BuildLevelListScreen(screens, tr.persian);
 
@@ -438,6 +444,7 @@ void BuildGameScene(Scene&) {
     popupInfos.insert(popupInfos.end(), rewards.popups.begin(), rewards.popups.end());
     BuildPopupManager(managers, std::move(popupInfos), &shopGate);
     BuildScreenManager(managers, {&main.screen, &game, &themes, &levels}, "main");
+    BuildAdComponents(managers);
     BuildExitPanel(canvas, tr.persian);
 }
 

@@ -1,11 +1,13 @@
 #include "online/ad_sdk.h"
 
+#include "online/house_ads.h"
+
 namespace Tessary {
 
 namespace {
 
-// Until a network is installed nothing is ever loaded, so every request falls through to its
-// "no ad" path.
+// After the house ads have shut down (the game is exiting) nothing is ever loaded, so every
+// request falls through to its "no ad" path.
 class NoMediationAds final : public MediationAds {
 public:
     void Initialise(const std::string&, bool) override {}
@@ -42,7 +44,10 @@ std::unique_ptr<SecondNetwork>& InstalledSecond() {
 
 MediationAds& MediationAds::Current() {
     auto& ads = InstalledMediation();
-    if (!ads) ads = std::make_unique<NoMediationAds>();
+    if (!ads) {
+        if (auto core = HouseAds::Shared()) ads = MakeHouseMediationAds(std::move(core));
+        else ads = std::make_unique<NoMediationAds>();
+    }
     return *ads;
 }
 
@@ -50,7 +55,10 @@ void MediationAds::Install(std::unique_ptr<MediationAds> ads) { InstalledMediati
 
 SecondNetwork& SecondNetwork::Current() {
     auto& network = InstalledSecond();
-    if (!network) network = std::make_unique<NoSecondNetwork>();
+    if (!network) {
+        if (auto core = HouseAds::Shared()) network = MakeHouseSecondNetwork(std::move(core));
+        else network = std::make_unique<NoSecondNetwork>();
+    }
     return *network;
 }
 

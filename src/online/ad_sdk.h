@@ -47,7 +47,7 @@ public:
     virtual void SetRewardedVideoListener(RewardedVideoListener* listener) = 0;
 
     static MediationAds& Current();
-    static void Install(std::unique_ptr<MediationAds> ads);  // null: the desktop default
+    static void Install(std::unique_ptr<MediationAds> ads);  // null: the desktop default (house ads)
 };
 
 // Reports of the second network.
@@ -72,7 +72,7 @@ public:
     virtual void SetListener(SecondNetworkListener* listener) = 0;
 
     static SecondNetwork& Current();
-    static void Install(std::unique_ptr<SecondNetwork> network);  // null: the desktop default
+    static void Install(std::unique_ptr<SecondNetwork> network);  // null: the desktop default (house ads)
 };
 
 }  // namespace Tessary

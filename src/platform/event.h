@@ -33,6 +33,7 @@ public:
     void Reset() {
         if (unsubscribe_) std::exchange(unsubscribe_, nullptr)();
     }
+    bool Active() const { return static_cast<bool>(unsubscribe_); }
     // Keeps the handler for the event's whole life.
     void Release() { unsubscribe_ = nullptr; }
 

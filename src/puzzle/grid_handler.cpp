@@ -108,6 +108,21 @@ Vec2 GridHandler::CellPosition(int row, int col) const {
             activeTileSize * (kRowStep * static_cast<float>(row) + 0.5f) - h / 2.0f};
 }
 
+bool GridHandler::Relayout() {
+    if (IsBusy() || IsSelecting()) return false;
+    if (grid.empty()) return true;
+    ComputeLayout(Rows(), Cols());
+    PlaceCells();
+    const float s = std::min(activeTileSize / tileTemplateSize.x, activeTileSize / tileTemplateSize.y);
+    for (auto& line : grid)
+        for (auto& cell : line)
+            if (GridLetterTile* tile = cell.letterTile.get()) {
+                tile->transform().anchoredPosition = cell.position;
+                tile->transform().localScale = {s, s};
+            }
+    return true;
+}
+
 void GridHandler::PlaceCells() {
     for (auto& line : grid)
         for (auto& cell : line) cell.position = CellPosition(cell.row, cell.col);

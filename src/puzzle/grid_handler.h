@@ -92,6 +92,9 @@ public:
     void NotifyWordNotValid(const std::vector<Position>& gridCellPositions);
     void NotifyWordAlreadyFound(const std::vector<Position>& gridCellPositions);
     void NotifyNewBoardData();
+    // The rectangle changed size (the banner band came or went): the tiles take the new size
+    // and places. False, and nothing done, while tiles move or a selection is under way.
+    bool Relayout();
 
     void SetSelectableWords(std::vector<SelectableWord> words) { selectableWords = std::move(words); }
     void ShowHint(const SelectableWord& selectableWord, int letterIndex, bool animate);

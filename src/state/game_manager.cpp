@@ -492,6 +492,9 @@ void GameManager::CheckInternet() {
 // ---- Ads ----
 
 bool GameManager::IsAdRemoved() const { return Preferences::Default().GetInt(kRemoveAdsKey, 0) == 1; }
-void GameManager::RemoveAds() { Preferences::Default().SetInt(kRemoveAdsKey, 1); }
+void GameManager::RemoveAds() {
+    Preferences::Default().SetInt(kRemoveAdsKey, 1);
+    OnAdsRemoved.Invoke();
+}
 
 }  // namespace Tessary::Glyphfall

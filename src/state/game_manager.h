@@ -86,6 +86,7 @@ public:
     Event<const std::string& /*hintId*/> OnHintUnavailable;
     Event<> OnExtraWordFound;
     Event<> OnNetAvailable;                             // CheckInternet found the network
+    Event<> OnAdsRemoved;                               // RemoveAds ran
 
     // Catalogue state.
     bool IsLevelLoaded = false;

@@ -1,0 +1,199 @@
+#include "online/house_ads_view.h"
+
+#include <cmath>
+
+#include "lang/rtl_text.h"
+#include "platform/button.h"
+#include "platform/graphic.h"
+#include "platform/time.h"
+#include "puzzle/grid_handler.h"
+#include "ui/ui_prefabs.h"
+
+namespace Tessary::Glyphfall {
+
+void HouseAdsView::Awake() {
+    if (hintBar) hintBarBaseY_ = hintBar->transform().anchoredPosition.y;
+    if (board) boardBaseHeight_ = board->transform().sizeDelta.y;
+    if (core) core->Attach(this);
+}
+
+void HouseAdsView::OnDestroy() {
+    if (core) core->Detach(this);
+}
+
+void HouseAdsView::Update() {
+    if (core) core->Poll();
+    if (relayoutPending_ && (!grid || grid->Relayout())) relayoutPending_ = false;
+    if (!fullScreen || !fullScreen->activeSelf() || left_ <= 0) return;
+    left_ = std::max(0.0f, left_ - Time::unscaledDeltaTime);
+    ShowCount();
+}
+
+void HouseAdsView::MakeRoom(bool room) {
+    if (room == roomMade_ || !board || !hintBar) return;
+    roomMade_ = room;
+    hintBar->transform().anchoredPosition.y = hintBarBaseY_ + (room ? kHintBarLift : 0);
+    board->transform().sizeDelta.y = boardBaseHeight_ - (room ? kHintBarLift : 0);
+    relayoutPending_ = true;
+}
+
+void HouseAdsView::ShowBanner(const SpritePtr& picture) {
+    if (!bannerBand) return;
+    if (bannerPicture) bannerPicture->sprite = picture;
+    bannerBand->SetActive(true);
+    MakeRoom(true);
+}
+
+void HouseAdsView::HideBanner() {
+    if (bannerBand) bannerBand->SetActive(false);
+    MakeRoom(false);
+}
+
+void HouseAdsView::ShowFullScreen(const FullScreenAd& ad) {
+    if (!fullScreen) return;
+    rewarded_ = ad.rewarded;
+    left_ = std::max(0.0f, ad.seconds);
+    if (fullPicture) fullPicture->sprite = ad.picture;
+    fullScreen->SetActive(true);
+    ShowCount();
+}
+
+void HouseAdsView::ShowCount() {
+    const int seconds = SecondsLeft();
+    if (countdown) {
+        if (rewarded_)
+            countdown->text = seconds > 0 ? (persian ? "جایزه تا " + std::to_string(seconds) + " ثانیه‌ی دیگر"
+                                                     : "المكافأة بعد " + std::to_string(seconds) + " ثانية")
+                                          : (persian ? "جایزه‌ات آماده است" : "مكافأتك جاهزة");
+        else
+            countdown->text = std::to_string(seconds);
+    }
+    // An interstitial offers no way out until its count has run; a rewarded ad always does.
+    if (countdownChip) countdownChip->SetActive(rewarded_ || seconds > 0);
+    if (closeButton) closeButton->SetActive(rewarded_ || seconds == 0);
+}
+
+void HouseAdsView::Close() {
+    if (!fullScreen || !fullScreen->activeSelf() || !CloseShown()) return;
+    fullScreen->SetActive(false);
+    const bool watched = left_ <= 0;
+    if (core) core->FullScreenClosed(watched);
+}
+
+void HouseAdsView::PictureTapped() {
+    if (core && fullScreen && fullScreen->activeSelf()) core->FullScreenClicked();
+}
+
+bool HouseAdsView::BannerShown() const { return bannerBand && bannerBand->activeInHierarchy(); }
+
+std::string HouseAdsView::FullScreenKind() const {
+    if (!fullScreen || !fullScreen->activeSelf()) return "";
+    return rewarded_ ? "rewarded" : "interstitial";
+}
+
+int HouseAdsView::SecondsLeft() const { return static_cast<int>(std::ceil(left_ - 1e-4f)); }
+
+bool HouseAdsView::CloseShown() const {
+    return fullScreen && fullScreen->activeSelf() && closeButton && closeButton->activeSelf();
+}
+
+namespace {
+
+Text& AdLabel(Object& parent, const std::string& name, const std::string& text, int size, Vec2 at, Vec2 box,
+              Color color) {
+    Text& label = BuildLabel(parent, name, text, size, FontWeight::Bold, color);
+    label.transform().anchoredPosition = at;
+    label.transform().sizeDelta = box;
+    return label;
+}
+
+// A small "ad" badge, as every ad carries one.
+void AdBadge(Object& parent, bool persian, Vec2 at) {
+    Object& badge = parent.CreateChild("AdBadge");
+    badge.transform().anchoredPosition = at;
+    badge.transform().sizeDelta = {120, 52};
+    auto& back = badge.AddComponent<Image>();
+    back.color = Color::FromHex("#FFD54F");
+    back.cornerRadius = 14;
+    back.raycastTarget = false;
+    AdLabel(badge, "Caption", persian ? "تبلیغ" : "إعلان", UiType::kBadge, {0, 0}, {110, 52}, Color::FromHex("#1C1B1F"));
+}
+
+}  // namespace
+
+HouseAdsView& BuildHouseAdsView(Object& layer, Object& gameScreen, Object& board, Object& hintBar, GridHandler* grid,
+                                bool persian) {
+    // The banner band: full width along the bottom of the game screen.
+    Object& band = gameScreen.CreateChild("BannerAd");
+    band.transform().anchorMin = {0, 0};
+    band.transform().anchorMax = {1, 0};
+    band.transform().pivot = {0.5f, 0};
+    band.transform().sizeDelta = {0, HouseAdsView::kBannerBandHeight};
+    band.transform().anchoredPosition = {0, 0};
+    auto& bandBack = band.AddComponent<Image>();
+    bandBack.color = Color::FromHex("#101014");
+    Object& bannerObject = band.CreateChild("BannerPicture");
+    bannerObject.transform().sizeDelta = {960, HouseAdsView::kBannerBandHeight - 10};
+    auto& bannerPicture = bannerObject.AddComponent<Image>();
+    bannerPicture.preserveAspect = true;
+    bannerPicture.color = Color::White();
+    AdBadge(band, persian, {-1080 / 2 + 72, HouseAdsView::kBannerBandHeight / 2 - 30});
+    band.SetActive(false);
+
+    // The full-screen ad, over the popups and the busy indicator.
+    Object& full = layer.CreateChild("FullScreenAd");
+    full.transform().StretchToParent();
+    auto& black = full.AddComponent<Image>();
+    black.color = Color::FromHex("#000000");
+    Object& pictureObject = full.CreateChild("AdPicture");
+    pictureObject.transform().sizeDelta = {1040, 1500};
+    pictureObject.transform().anchoredPosition = {0, -40};
+    auto& picture = pictureObject.AddComponent<Image>();
+    picture.preserveAspect = true;
+    picture.color = Color::White();
+    AdBadge(full, persian, {-1080 / 2 + 100, 1920 / 2 - 90});
+    // The count and the close button share the top right corner, as players expect of ads.
+    Object& chip = full.CreateChild("AdCountdown");
+    chip.transform().anchorMin = chip.transform().anchorMax = {0.5f, 1};
+    chip.transform().anchoredPosition = {0, -90};
+    chip.transform().sizeDelta = {620, 96};
+    auto& chipBack = chip.AddComponent<Image>();
+    chipBack.color = {0, 0, 0, 0.6f};
+    chipBack.cornerRadius = 48;
+    chipBack.raycastTarget = false;
+    Text& count = AdLabel(chip, "Count", "", UiType::kCaption, {0, 0}, {600, 90}, Color::White());
+    Button& close = BuildIconButton(full, "AdCloseButton", "close", "", {1080 / 2 - 90, 1920 / 2 - 90}, 110,
+                                    CaptionPlace::Inside, true, "text", Color::FromHex("#2B2930"));
+    full.SetActive(false);
+
+    Object& host = layer.CreateChild("HouseAds");
+    host.SetActive(false);
+    auto& view = host.AddComponent<HouseAdsView>();
+    view.core = HouseAds::Installed();
+    view.persian = persian;
+    view.bannerBand = &band;
+    view.bannerPicture = &bannerPicture;
+    view.board = &board;
+    view.hintBar = &hintBar;
+    view.grid = grid;
+    view.fullScreen = &full;
+    view.fullPicture = &picture;
+    view.countdown = &count;
+    view.countdownChip = &chip;
+    view.closeButton = &close.GetObject();
+
+    Ref<HouseAdsView> self(&view);
+    close.onClick.AddListener([self] {
+        if (self) self->Close();
+    });
+    AddButton(pictureObject).onClick.AddListener([self] {
+        if (self) self->PictureTapped();
+    });
+    AddButton(bannerObject).onClick.AddListener([self] {
+        if (self && self->core) self->core->BannerClicked();
+    });
+    host.SetActive(true);
+    return view;
+}
+
+}  // namespace Tessary::Glyphfall
