@@ -1,0 +1,345 @@
+// The studio server as it is deployed: nginx in front of three processes over one PostgreSQL
+// cluster, all started by scripts/cluster, with players playing while a process dies, the
+// database restarts, or two processes see the same redeem at once.
+#include <atomic>
+#include <latch>
+#include <mutex>
+#include <thread>
+
+#include "platform/json.h"
+#include "server_process.h"
+
+#ifndef GLYPHFALL_SOURCE_DIR
+#error "GLYPHFALL_SOURCE_DIR names the source tree with scripts/cluster"
+#endif
+
+namespace Tessary::Server::Testing {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+JsonValue Json(const std::string& text) {
+    auto parsed = JsonReader::Parse(text);
+    return parsed ? *parsed.document : JsonValue();
+}
+
+// Why the set cannot run here, or empty.
+std::string MissingTools() {
+    std::error_code ec;
+    bool postgres = false;
+    for (const auto& version : fs::directory_iterator("/usr/lib/postgresql", ec))
+        postgres = postgres || fs::exists(version.path() / "bin" / "initdb");
+    if (!postgres) return "the PostgreSQL server (Debian package postgresql) is not installed";
+    if (!fs::exists("/usr/sbin/nginx")) return "nginx is not installed";
+    return {};
+}
+
+// Runs a command to its end with stdout and stderr into `output`; its exit code. A file, not a
+// pipe: the processes the scripts leave running keep the descriptor open.
+int RunToFile(std::vector<std::string> args, const fs::path& output) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string out = output.string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0) _exit(126);
+        dup2(fd, STDOUT_FILENO);
+        dup2(fd, STDERR_FILENO);
+        close(fd);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs one of the source tree's scripts; its exit code and everything it printed.
+CommandResult Script(const std::string& name, std::vector<std::string> args) {
+    args.insert(args.begin(), {"/bin/bash", std::string(GLYPHFALL_SOURCE_DIR) + "/scripts/" + name});
+    const fs::path output = fs::temp_directory_path() / ("glyphfall-script-" + std::to_string(getpid()) + ".out");
+    CommandResult result;
+    result.exitCode = RunToFile(args, output);
+    std::ifstream in(output);
+    result.out.assign(std::istreambuf_iterator<char>(in), {});
+    fs::remove(output);
+    return result;
+}
+
+struct Answer {
+    int status = 0;  // 0: no answer at all
+    std::string body;
+};
+
+// One player on one keep-alive connection.
+class Player {
+public:
+    Player(int port, std::string customId) : client_("127.0.0.1", port), customId_(std::move(customId)) {
+        client_.set_keep_alive(true);
+        client_.set_connection_timeout(5);
+        client_.set_read_timeout(20);
+    }
+    Answer Post(const std::string& path, const std::string& body) {
+        httplib::Headers headers;
+        if (!ticket.empty()) headers.emplace("X-Ticket", ticket);
+        auto res = client_.Post(path, headers, body, "application/json");
+        return res ? Answer{res->status, res->body} : Answer{};
+    }
+    bool Login() {
+        const Answer answer =
+            Post("/backend/login", R"({"titleId":"glyphfall","customId":")" + customId_ + R"(","createAccount":true})");
+        const JsonValue doc = Json(answer.body);
+        id = doc["playerId"].AsString();
+        ticket = doc["ticket"].AsString();
+        return answer.status == 200 && !ticket.empty();
+    }
+    Answer AddCoin() { return Post("/backend/currency/add", R"({"currency":"CN","amount":1})"); }
+    std::int64_t Balance(const char* currency) {
+        const Answer answer = Post("/backend/inventory", "{}");
+        return answer.status == 200 ? Json(answer.body)["virtualCurrency"][currency].AsInt64(-1) : -1;
+    }
+
+    std::string id;
+    std::string ticket;
+
+private:
+    httplib::Client client_;
+    std::string customId_;
+};
+
+// What one player saw during a run.
+struct Record {
+    long acked = 0;       // adds answered 200
+    long ambiguous = 0;   // adds without a 200: they may or may not have been applied
+    long okSince = 0;     // answers 200 since the last mark
+    std::vector<Answer> failures;
+};
+
+class ClusterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::string missing = MissingTools(); !missing.empty()) GTEST_SKIP() << "skipped: " << missing;
+        folder = FreshFolder("cluster");
+        const auto started = Script("cluster", {"start", "3", "--dir", (folder / "set").string(), "--server",
+                                     GLYPHFALL_SERVER_BINARY, "--no-sync", "--workers", "2", "--threads", "4"});
+        ASSERT_EQ(started.exitCode, 0) << started.out;
+        const auto env = Script("cluster", {"status", "--dir", (folder / "set").string()});
+        ASSERT_EQ(env.exitCode, 0) << env.out;
+        const auto values = RunShell("source " + (folder / "set" / "cluster.env").string() +
+                                     " && echo $NGINX_PORT && echo $PORTS && echo $PIDS");
+        std::istringstream lines(values);
+        lines >> balancerPort;
+        ports.resize(3);
+        pids.resize(3);
+        for (int& p : ports) lines >> p;
+        for (pid_t& p : pids) lines >> p;
+        ASSERT_GT(balancerPort, 0) << values;
+        ASSERT_GT(pids.back(), 0) << values;
+    }
+
+    void TearDown() override {
+        if (folder.empty()) return;
+        const auto stopped = Script("cluster", {"stop", "--dir", (folder / "set").string()});
+        EXPECT_EQ(stopped.exitCode, 0) << stopped.out;
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+
+    static std::string RunShell(const std::string& command) {
+        const fs::path output = fs::temp_directory_path() / ("glyphfall-shell-" + std::to_string(getpid()) + ".out");
+        RunToFile({"/bin/bash", "-c", command}, output);
+        std::ifstream in(output);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        fs::remove(output);
+        return text;
+    }
+
+    fs::path database() const { return folder / "set" / "postgres"; }
+
+    std::string Logs() const {
+        std::string text;
+        for (int i = 1; i <= 3; ++i) {
+            std::ifstream in(folder / "set" / ("server-" + std::to_string(i) + ".log"));
+            std::string all((std::istreambuf_iterator<char>(in)), {});
+            text += "--- process " + std::to_string(i) + " (last lines)\n" + all.substr(all.size() > 3000 ? all.size() - 3000 : 0);
+        }
+        return text;
+    }
+
+    // Players log in through nginx and add a coin at a time until `done` says so; `mark`
+    // restarts their okSince counts. Every record is read under `mutex`.
+    void Play(int count, const std::string& name) {
+        records.assign(std::size_t(count), Record{});
+        for (int i = 0; i < count; ++i) {
+            players.emplace_back([this, i, name] {
+                Player player(balancerPort, name + "-" + std::to_string(i));
+                while (!stop && !player.Login()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                {
+                    std::lock_guard lock(mutex);
+                    ids.resize(records.size());
+                    ids[std::size_t(i)] = player.id + " " + player.ticket;
+                }
+                while (!stop) {
+                    const Answer answer = player.AddCoin();
+                    std::lock_guard lock(mutex);
+                    Record& r = records[std::size_t(i)];
+                    if (answer.status == 200) {
+                        ++r.acked;
+                        ++r.okSince;
+                    } else {
+                        ++r.ambiguous;
+                        r.okSince = 0;
+                        if (r.failures.size() < 50) r.failures.push_back(answer);
+                    }
+                    if (answer.status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            });
+        }
+    }
+
+    // Waits until every player has `each` answers 200 in a row since the last Mark.
+    bool AwaitEveryone(long each, std::chrono::seconds limit) {
+        const auto deadline = Steady::now() + limit;
+        while (Steady::now() < deadline) {
+            {
+                std::lock_guard lock(mutex);
+                if (std::all_of(records.begin(), records.end(), [&](const Record& r) { return r.okSince >= each; }))
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    void Mark() {
+        std::lock_guard lock(mutex);
+        for (Record& r : records) r.okSince = 0;
+    }
+
+    void Finish() {
+        stop = true;
+        for (auto& t : players) t.join();
+        players.clear();
+    }
+
+    // Each player's balance against what the players were told: nothing acknowledged is
+    // missing, and nothing appears that was never sent.
+    void ExpectBalancesMatchAcknowledgedAdds() {
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const auto space = ids[i].find(' ');
+            Player player(ports[0], "");
+            player.ticket = ids[i].substr(space + 1);
+            const std::int64_t balance = player.Balance("CN");
+            EXPECT_GE(balance, records[i].acked) << "player " << i << ": an acknowledged add is lost";
+            EXPECT_LE(balance, records[i].acked + records[i].ambiguous) << "player " << i << ": an add counted twice";
+        }
+    }
+
+    fs::path folder;
+    int balancerPort = 0;
+    std::vector<int> ports;
+    std::vector<pid_t> pids;
+
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::vector<Record> records;
+    std::vector<std::string> ids;
+    std::vector<std::thread> players;
+};
+
+TEST_F(ClusterTest, AKilledProcessIsPassedOverAndNoAcknowledgedAddIsLost) {
+    Play(16, "kill");
+    ASSERT_TRUE(AwaitEveryone(5, std::chrono::seconds(60))) << Logs();
+    ASSERT_EQ(kill(pids[1], SIGKILL), 0);
+    Mark();
+    // Only an add that was on the killed process when it died may fail; the next ones go to
+    // the other two.
+    const bool recovered = AwaitEveryone(20, std::chrono::seconds(60));
+    Finish();
+    ASSERT_TRUE(recovered) << Logs();
+    long failed = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_LE(records[i].failures.size(), 1u) << "player " << i << " failed more than the add in flight";
+        for (const Answer& f : records[i].failures) EXPECT_EQ(f.status, 502) << "player " << i << ": " << f.body;
+        failed += long(records[i].failures.size());
+    }
+    ExpectBalancesMatchAcknowledgedAdds();
+    RecordProperty("adds_failed_at_kill", std::to_string(failed));
+    for (int i : {0, 2}) EXPECT_EQ(kill(pids[std::size_t(i)], 0), 0) << "process " << i + 1 << " died too";
+}
+
+TEST_F(ClusterTest, RequestsFailCleanlyWhileTheDatabaseIsDownAndRecoverAfter) {
+    Play(12, "restart");
+    ASSERT_TRUE(AwaitEveryone(5, std::chrono::seconds(60))) << Logs();
+    const auto down = Script("pg-temp", {"stop", database().string()});
+    ASSERT_EQ(down.exitCode, 0) << down.out;
+    // Every player meets the outage before the database comes back.
+    const auto deadline = Steady::now() + std::chrono::seconds(30);
+    bool everyoneFailed = false;
+    while (!everyoneFailed && Steady::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::lock_guard lock(mutex);
+        everyoneFailed = std::all_of(records.begin(), records.end(), [](const Record& r) { return !r.failures.empty(); });
+    }
+    const auto up = Script("pg-temp", {"start", database().string()});
+    ASSERT_EQ(up.exitCode, 0) << up.out;
+    Mark();
+    const bool recovered = AwaitEveryone(10, std::chrono::seconds(60));
+    Finish();
+    EXPECT_TRUE(everyoneFailed);
+    ASSERT_TRUE(recovered) << "the processes did not recover\n" << Logs();
+    for (std::size_t i = 0; i < records.size(); ++i)
+        for (const Answer& f : records[i].failures) {
+            // The backend's own answer for an unavailable database, which the game retries.
+            EXPECT_EQ(f.status, 503) << "player " << i << ": " << f.body;
+            EXPECT_EQ(Json(f.body)["error"].AsString(), "ServiceUnavailable") << "player " << i << ": " << f.body;
+        }
+    ExpectBalancesMatchAcknowledgedAdds();
+    for (std::size_t i = 0; i < pids.size(); ++i) {
+        EXPECT_EQ(kill(pids[i], 0), 0) << "process " << i + 1 << " stopped";
+        EXPECT_EQ(Http(ports[i]).Get("/healthz").status, 200) << "process " << i + 1;
+    }
+}
+
+TEST_F(ClusterTest, TwoRedeemsOfOneReferralOnTwoProcessesAtOnceGrantItOnce) {
+    constexpr int kRedeemers = 12;
+    Player owner(ports[0], "race-owner");
+    ASSERT_TRUE(owner.Login());
+    const std::string call =
+        R"({"name":"RedeemReferral","parameter":{"referralCode":")" + owner.id + R"("},"generateEvent":true})";
+    std::vector<std::unique_ptr<Player>> sides;  // two per redeemer: one on process 1, one on process 2
+    for (int i = 0; i < kRedeemers; ++i) {
+        for (int process : {0, 1}) {
+            sides.push_back(std::make_unique<Player>(ports[std::size_t(process)], "race-" + std::to_string(i)));
+            ASSERT_TRUE(sides.back()->Login());
+            // A warm connection, so both requests leave together.
+            ASSERT_GE(sides.back()->Balance("GM"), 0);
+        }
+    }
+    std::vector<Answer> answers(sides.size());
+    std::latch ready(std::ptrdiff_t(sides.size()));
+    std::vector<std::thread> threads;
+    for (std::size_t s = 0; s < sides.size(); ++s)
+        threads.emplace_back([&, s] {
+            ready.arrive_and_wait();
+            answers[s] = sides[s]->Post("/backend/function", call);
+        });
+    for (auto& t : threads) t.join();
+
+    for (int i = 0; i < kRedeemers; ++i) {
+        const Answer& a = answers[std::size_t(2 * i)];
+        const Answer& b = answers[std::size_t(2 * i + 1)];
+        EXPECT_EQ((a.status == 200) + (b.status == 200), 1) << "redeemer " << i << ": " << a.body << " / " << b.body;
+        const Answer& refused = a.status == 200 ? b : a;
+        EXPECT_EQ(refused.status, 409) << refused.body;
+        EXPECT_EQ(Json(refused.body)["error"].AsString(), "ReferralAlreadyRedeemed") << refused.body;
+        const Answer items = sides[std::size_t(2 * i)]->Post("/backend/inventory", "{}");
+        EXPECT_EQ(Json(items.body)["items"].Size(), 1u) << items.body;
+    }
+    EXPECT_EQ(owner.Balance("GM"), 100 * kRedeemers) << "the owner's reward per redeemer, once each";
+}
+
+}  // namespace
+}  // namespace Tessary::Server::Testing
