@@ -9,6 +9,10 @@
 //
 // The server runs in this process with the per-address cap raised, as behind a proxy: every
 // player comes from 127.0.0.1.
+//
+// StudioLoad_Balanced plays the same load against a server set already running elsewhere
+// (nginx in front of several processes): GLYPHFALL_LOAD_PORT names its loopback port and
+// GLYPHFALL_LOAD_LABEL what it is. `scripts/cluster load` starts each set in turn and runs it.
 #include <benchmark/benchmark.h>
 
 #include <httplib.h>
@@ -76,6 +80,32 @@ void Play(int port, int index, Steady::time_point until, PlayerResult& result) {
     }
 }
 
+// Plays the load against the port for the configured time and reports it on `state`.
+void Measure(benchmark::State& state, int port) {
+    const auto start = Steady::now();
+    const auto until = start + std::chrono::seconds(LoadSeconds());
+    std::vector<PlayerResult> results(kPlayers);
+    std::vector<std::thread> players;
+    for (int i = 0; i < kPlayers; ++i) players.emplace_back(Play, port, i, until, std::ref(results[i]));
+    for (auto& p : players) p.join();
+    const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
+
+    std::vector<double> all;
+    long errors = 0;
+    for (auto& r : results) {
+        all.insert(all.end(), r.latencies.begin(), r.latencies.end());
+        errors += r.errors;
+    }
+    std::sort(all.begin(), all.end());
+    auto percentile = [&](double p) { return all.empty() ? 0.0 : all[std::size_t(p * double(all.size() - 1))]; };
+    state.SetIterationTime(seconds);
+    state.counters["requests_per_s"] = double(all.size()) / seconds;
+    state.counters["p50_ms"] = percentile(0.50);
+    state.counters["p99_ms"] = percentile(0.99);
+    state.counters["errors"] = double(errors);
+    state.counters["requests"] = double(all.size());
+}
+
 void StudioLoad(benchmark::State& state, bool fullSync) {
     Tessary::Log::SetQuiet(true);
     std::random_device rd;
@@ -93,32 +123,21 @@ void StudioLoad(benchmark::State& state, bool fullSync) {
             state.SkipWithError("the server did not start");
             break;
         }
-        const auto start = Steady::now();
-        const auto until = start + std::chrono::seconds(LoadSeconds());
-        std::vector<PlayerResult> results(kPlayers);
-        std::vector<std::thread> players;
-        for (int i = 0; i < kPlayers; ++i) players.emplace_back(Play, app.port(), i, until, std::ref(results[i]));
-        for (auto& p : players) p.join();
-        const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
+        Measure(state, app.port());
         app.Stop();
-
-        std::vector<double> all;
-        long errors = 0;
-        for (auto& r : results) {
-            all.insert(all.end(), r.latencies.begin(), r.latencies.end());
-            errors += r.errors;
-        }
-        std::sort(all.begin(), all.end());
-        auto percentile = [&](double p) { return all.empty() ? 0.0 : all[std::size_t(p * double(all.size() - 1))]; };
-        state.SetIterationTime(seconds);
-        state.counters["requests_per_s"] = double(all.size()) / seconds;
-        state.counters["p50_ms"] = percentile(0.50);
-        state.counters["p99_ms"] = percentile(0.99);
-        state.counters["errors"] = double(errors);
-        state.counters["requests"] = double(all.size());
     }
     std::error_code ec;
     fs::remove_all(folder, ec);
+}
+
+void BM_StudioLoad_Balanced(benchmark::State& state) {
+    const char* port = std::getenv("GLYPHFALL_LOAD_PORT");
+    if (!port || std::atoi(port) <= 0) {
+        state.SkipWithError("GLYPHFALL_LOAD_PORT names no running server set (scripts/cluster load)");
+        return;
+    }
+    if (const char* label = std::getenv("GLYPHFALL_LOAD_LABEL")) state.SetLabel(label);
+    for (auto _ : state) Measure(state, std::atoi(port));
 }
 
 void BM_StudioLoad_FullSync(benchmark::State& state) { StudioLoad(state, true); }
@@ -126,5 +145,6 @@ void BM_StudioLoad_NormalSync(benchmark::State& state) { StudioLoad(state, false
 
 BENCHMARK(BM_StudioLoad_FullSync)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_StudioLoad_NormalSync)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_StudioLoad_Balanced)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -128,13 +128,14 @@ protected:
         const auto env = Script("cluster", {"status", "--dir", (folder / "set").string()});
         ASSERT_EQ(env.exitCode, 0) << env.out;
         const auto values = RunShell("source " + (folder / "set" / "cluster.env").string() +
-                                     " && echo $NGINX_PORT && echo $PORTS && echo $PIDS");
+                                     " && echo $NGINX_PORT && echo $PORTS && echo $PIDS && echo $DB");
         std::istringstream lines(values);
         lines >> balancerPort;
         ports.resize(3);
         pids.resize(3);
         for (int& p : ports) lines >> p;
         for (pid_t& p : pids) lines >> p;
+        lines >> db;
         ASSERT_GT(balancerPort, 0) << values;
         ASSERT_GT(pids.back(), 0) << values;
     }
@@ -237,7 +238,19 @@ protected:
         }
     }
 
+    // The newest login-code mail the processes wrote (they share one outbox on this machine).
+    std::string NewestMail() const {
+        fs::path newest;
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(folder / "set", ec))
+            if (entry.path().extension() == ".eml" && (newest.empty() || entry.path().filename() > newest.filename()))
+                newest = entry.path();
+        std::ifstream in(newest);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+
     fs::path folder;
+    std::string db;
     int balancerPort = 0;
     std::vector<int> ports;
     std::vector<pid_t> pids;
@@ -339,6 +352,48 @@ TEST_F(ClusterTest, TwoRedeemsOfOneReferralOnTwoProcessesAtOnceGrantItOnce) {
         EXPECT_EQ(Json(items.body)["items"].Size(), 1u) << items.body;
     }
     EXPECT_EQ(owner.Balance("GM"), 100 * kRedeemers) << "the owner's reward per redeemer, once each";
+}
+
+// Whatever one process wrote, another honours at once: nothing lives in one process's memory.
+TEST_F(ClusterTest, WhatOneProcessKeepsEveryOtherProcessHonours) {
+    auto at = [&](int process) { return Http(ports[std::size_t(process)]); };
+
+    // A ticket from process 1 opens process 2.
+    Player player(ports[0], "stateless");
+    ASSERT_TRUE(player.Login());
+    Player elsewhere(ports[1], "");
+    elsewhere.ticket = player.ticket;
+    EXPECT_EQ(elsewhere.Balance("CN"), 0);
+
+    // An address bound on 1, its code mailed by 2, proven on 3.
+    ASSERT_EQ(at(0).Get("/account/register.php?deviceid=phone-1&email=sara%40example.com&arabic=False").status, 200);
+    ASSERT_EQ(at(0).PostForm("/account/saveuserdata.php?deviceid=phone-1", "data=%7B%22coins%22%3A5%7D").body, "done");
+    ASSERT_EQ(at(1).Get("/account/login.php?deviceid=phone-2&email=sara%40example.com&arabic=False").body, "emailed");
+    const std::string code = LoginCodeInMail(NewestMail());
+    ASSERT_EQ(code.size(), 6u);
+    EXPECT_EQ(at(2).Get("/account/login.php?deviceid=phone-2&email=sara%40example.com&code=" + code + "&arabic=False").body,
+              R"({"coins":5})");
+
+    // Gift-code guesses counted on one process hold the guesser back on the others.
+    ASSERT_EQ(RunBinary({"setting", "set", "gift_failures_per_window", "2", "--db", db}).exitCode, 0);
+    httplib::Headers guesser = {{"X-Real-IP", "198.51.100.20"}};
+    auto guess = [&](int process) {
+        httplib::Client client("127.0.0.1", ports[std::size_t(process)]);
+        auto res = client.Get("/account/gift.php?gid=NOPE", guesser);
+        return res ? res->status : 0;
+    };
+    EXPECT_EQ(guess(0), 200);
+    EXPECT_EQ(guess(1), 200);
+    EXPECT_EQ(guess(2), 429);
+
+    // A setting changed while they run reaches every process.
+    Player owner(ports[2], "stateless-owner");
+    ASSERT_TRUE(owner.Login());
+    ASSERT_EQ(RunBinary({"setting", "set", "referral_reward", "7", "--db", db}).exitCode, 0);
+    const Answer redeemed = player.Post("/backend/function", R"({"name":"RedeemReferral","parameter":{"referralCode":")" +
+                                                                  owner.id + R"("}})");
+    ASSERT_EQ(redeemed.status, 200) << redeemed.body;
+    EXPECT_EQ(owner.Balance("GM"), 7);
 }
 
 }  // namespace
