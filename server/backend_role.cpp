@@ -153,12 +153,18 @@ HttpResponse BackendRole::Login(const JsonValue& body) {
             created = true;
         }
         lifetime = StudioSettings::Int(tx, "ticket_lifetime_seconds");
-        // A bounded sweep per login keeps the table to the live tickets without a pause.
-        tx.Exec("DELETE FROM tickets WHERE hash IN (SELECT hash FROM tickets WHERE expires_at <= ? LIMIT 50)", {now});
         tx.Exec("INSERT INTO tickets (hash, player_id, expires_at) VALUES (?, ?, ?)",
                 {Secrets::Hash("", ticket), player, now + lifetime});
     });
     if (!ok) return StorageUnavailable(true);
+    // A bounded sweep every few logins keeps the table to the live tickets without a pause. It
+    // is a transaction of its own: inside the login, its read of the expired range made
+    // concurrent logins conflict with each other's new tickets and fail under load.
+    if (!wrongTitle && !missing && logins_.fetch_add(1, std::memory_order_relaxed) % kLoginsPerSweep == 0)
+        storage_.Run(TxKind::Write, "ticket sweep", [&](StorageTx& tx) {
+            tx.Exec("DELETE FROM tickets WHERE hash IN (SELECT hash FROM tickets WHERE expires_at <= ? LIMIT ?)",
+                    {now, std::int64_t{kLoginsPerSweep * 10}});
+        });
     if (wrongTitle) return JsonError(400, "InvalidTitleId", "The title id is not this game's.");
     if (missing) return JsonError(404, "AccountNotFound", "No player has this custom id.");
     JsonWriter out;

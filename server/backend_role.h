@@ -18,6 +18,7 @@
 // only as hashes, expire after the "ticket_lifetime_seconds" setting and are never logged.
 // Balances only grow through positive, bounded adds and never pass 2^31 - 1.
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,8 +50,11 @@ private:
     // The ticket's player, or the 401 answer in `error` (503 when storage fails).
     std::optional<std::string> Authenticate(const HttpRequest& request, HttpResponse& error);
 
+    static constexpr unsigned kLoginsPerSweep = 8;
+
     Storage& storage_;
     Clock clock_;
+    std::atomic<unsigned> logins_{0};
 };
 
 }  // namespace Tessary::Server

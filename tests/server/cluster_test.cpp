@@ -123,7 +123,7 @@ protected:
         if (const std::string missing = MissingTools(); !missing.empty()) GTEST_SKIP() << "skipped: " << missing;
         folder = FreshFolder("cluster");
         const auto started = Script("cluster", {"start", "3", "--dir", (folder / "set").string(), "--server",
-                                     GLYPHFALL_SERVER_BINARY, "--no-sync", "--workers", "2", "--threads", "4"});
+                                     GLYPHFALL_SERVER_BINARY, "--no-sync", "--workers", "2", "--threads", "16"});
         ASSERT_EQ(started.exitCode, 0) << started.out;
         const auto env = Script("cluster", {"status", "--dir", (folder / "set").string()});
         ASSERT_EQ(env.exitCode, 0) << env.out;
@@ -352,6 +352,29 @@ TEST_F(ClusterTest, TwoRedeemsOfOneReferralOnTwoProcessesAtOnceGrantItOnce) {
         EXPECT_EQ(Json(items.body)["items"].Size(), 1u) << items.body;
     }
     EXPECT_EQ(owner.Balance("GM"), 100 * kRedeemers) << "the owner's reward per redeemer, once each";
+}
+
+// A crowd logging in at once on every process: each gets its ticket, none a refusal because
+// the others were logging in too.
+TEST_F(ClusterTest, ACrowdLoggingInAtOnceAllGetIn) {
+    constexpr int kPlayers = 120;
+    constexpr int kRounds = 6;
+    std::vector<std::vector<int>> statuses(kPlayers);
+    std::latch ready(kPlayers);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kPlayers; ++i)
+        threads.emplace_back([&, i] {
+            Player player(balancerPort, "crowd-" + std::to_string(i));
+            ready.arrive_and_wait();
+            for (int round = 0; round < kRounds; ++round) {
+                const Answer answer = player.Post("/backend/login", R"({"titleId":"glyphfall","customId":"crowd-)" +
+                                                                        std::to_string(i) + R"(","createAccount":true})");
+                statuses[std::size_t(i)].push_back(answer.status);
+            }
+        });
+    for (auto& t : threads) t.join();
+    for (int i = 0; i < kPlayers; ++i)
+        for (int status : statuses[std::size_t(i)]) EXPECT_EQ(status, 200) << "player " << i;
 }
 
 // Whatever one process wrote, another honours at once: nothing lives in one process's memory.
