@@ -1,6 +1,6 @@
 // Limits counted per client address behind a load balancer: with the balancer trusted, each
 // player has their own count; without it, a header naming another address changes nothing.
-#include "server_process.h"
+#include "postgres_backend.h"
 
 namespace Tessary::Server::Testing {
 namespace {
@@ -37,7 +37,7 @@ TEST_P(ProxyAddressTest, GiftGuessesAreCountedPerPlayerBehindATrustedBalancer) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Storage, ProxyAddressTest, ::testing::Values(SqliteBackend()), BackendName);
+INSTANTIATE_TEST_SUITE_P(Storage, ProxyAddressTest, AllBackends(), BackendName);
 
 }  // namespace
 }  // namespace Tessary::Server::Testing
