@@ -119,7 +119,7 @@ done
 for lang in fa ar; do
     run "rate-$lang" "wait 3.5\npress playButton\nawait board\nsolve\nwait 2\ntap 390 1070\nwait 0.5\nscreenshot $out/rate_prompt_$lang.png\nquit\n" \
         --lang "$lang" --set dev.start_on_level=6
-    run "follow-$lang" "wait 3.5\npress playButton\nawait board\nsolve\nwait 2\nscreenshot $out/follow_popup_$lang.png\nquit\n" \
+    run "follow-$lang" "wait 3.5\npress playButton\nawait board\nsolve\nwait 3.5\nscreenshot $out/follow_popup_$lang.png\nquit\n" \
         --lang "$lang" --set dev.start_on_level=10
     run "freecoins-$lang" "wait 3.5\npress FreeCoinsButton\nwait 1\nscreenshot $out/free_coins_$lang.png\nquit\n" --lang "$lang"
     run "store-$lang" "wait 3.5\npopup store\nwait 1\nscreenshot $out/store_$lang.png\npress BuyBundle0\nwait 0.3\nscreenshot $out/store_bought_$lang.png\npress Close\nawait popup free_coin\nwait 1\nscreenshot $out/free_coin_$lang.png\nquit\n" \
