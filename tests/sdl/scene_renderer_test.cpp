@@ -517,6 +517,84 @@ TEST_F(SceneRendererTest, ARoundedPictureShowsWhatLiesBehindItsCorners) {
     }
 }
 
+// A popup's dim layer and other translucent fills are blended by the renderer itself in
+// software; the result must be SDL's own blend to the bit, over every colour and at any offset.
+TEST_F(SceneRendererTest, TranslucentFillsBlendExactlyAsSdlBlends) {
+    for (int i = 0; i < 24; ++i)
+        Box(*canvas, "Patch", {180, 160}, {-450.0f + (i % 6) * 180, 700.0f - (i / 6) * 400},
+            {i / 23.0f, (i * 7 % 24) / 23.0f, (i * 13 % 24) / 23.0f, 1});
+    Image& dim = Box(*canvas, "Dim", {}, {}, {0, 0, 0, 0.55f});
+    dim.transform().StretchToParent();
+    // Off the pixel grid, partly outside the output, coloured.
+    Image& glass = Box(*canvas, "Glass", {301.3f, 501.7f}, {-450.3f, 170.9f}, {0.2f, 0.6f, 1, 0.4f});
+    dim.GetObject().SetActive(false);
+    glass.GetObject().SetActive(false);
+    target.Render();
+    SurfacePtr expected(SDL_ConvertSurfaceFormat(target.surface(), SDL_PIXELFORMAT_RGBA32, 0));
+    ASSERT_TRUE(expected);
+    {
+        RendererPtr sdl(SDL_CreateSoftwareRenderer(expected.get()));
+        ASSERT_TRUE(sdl);
+        SDL_SetRenderDrawBlendMode(sdl.get(), SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(sdl.get(), 0, 0, 0, 140);
+        const SDL_FRect all{0, 0, 540, 960};
+        SDL_RenderFillRectF(sdl.get(), &all);
+        const Vec2 a = Canvas::WorldToScreen({-450.3f - 301.3f / 2, 170.9f + 501.7f / 2}) * 0.5f;
+        const Vec2 b = Canvas::WorldToScreen({-450.3f + 301.3f / 2, 170.9f - 501.7f / 2}) * 0.5f;
+        SDL_SetRenderDrawColor(sdl.get(), 51, 153, 255, 102);
+        const SDL_FRect part{a.x, a.y, b.x - a.x, b.y - a.y};
+        SDL_RenderFillRectF(sdl.get(), &part);
+        SDL_RenderPresent(sdl.get());
+    }
+    dim.GetObject().SetActive(true);
+    glass.GetObject().SetActive(true);
+    target.Render();
+    int differing = 0;
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 540; ++x) {
+            const auto* want = static_cast<const Uint8*>(expected->pixels) + y * expected->pitch + x * 4;
+            const Rgba got = target.PixelAt(x, y);
+            if (got != Rgba{want[0], want[1], want[2], want[3]} && differing++ < 5)
+                ADD_FAILURE() << "at " << x << "," << y << ": got " << int(got.r) << "," << int(got.g) << ","
+                              << int(got.b) << "," << int(got.a) << " want " << int(want[0]) << "," << int(want[1])
+                              << "," << int(want[2]) << "," << int(want[3]);
+        }
+    EXPECT_EQ(differing, 0);
+}
+
+// Rounded shapes' corners are blended by the renderer itself in software when tinted or
+// translucent; every pixel must come out as SDL's own copy makes it, clipped or not.
+TEST_F(SceneRendererTest, RoundedCornersBlendExactlyAsSdlCopiesThem) {
+    for (int i = 0; i < 24; ++i)
+        Box(*canvas, "Patch", {180, 160}, {-450.0f + (i % 6) * 180, 700.0f - (i / 6) * 400},
+            {i / 23.0f, (i * 7 % 24) / 23.0f, (i * 13 % 24) / 23.0f, 1});
+    const Color colours[] = {Color::White(), {1, 1, 1, 0.5f}, {0.9f, 0.3f, 0.1f, 1}, {0.1f, 0.5f, 0.8f, 0.7f},
+                             {0.3f, 0.9f, 0.4f, 0.2f}};
+    Object& mask = canvas->CreateChild("Mask");
+    mask.transform().sizeDelta = {700, 1500};
+    mask.AddComponent<RectMask2D>();
+    for (int i = 0; i < 10; ++i) {
+        Object& parent = i % 2 ? mask : *canvas;
+        Image& shape = Box(parent, "Button", {150.0f + i * 17, 130.0f + i * 9}, {-420.0f + i * 95, 760.0f - i * 170},
+                           colours[i % 5]);
+        shape.cornerRadius = 20.0f + i * 7;
+    }
+    OffscreenRenderer bySdl{540, 960};
+    bySdl.sceneRenderer().SetSoftwareTarget(nullptr);
+    target.Render();
+    bySdl.Render();
+    int differing = 0;
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 540; ++x) {
+            const Rgba got = target.PixelAt(x, y), want = bySdl.PixelAt(x, y);
+            if (got != want && differing++ < 5)
+                ADD_FAILURE() << "at " << x << "," << y << ": got " << int(got.r) << "," << int(got.g) << ","
+                              << int(got.b) << "," << int(got.a) << " want " << int(want.r) << "," << int(want.g)
+                              << "," << int(want.b) << "," << int(want.a);
+        }
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(SceneRendererTest, AnOpaqueBackgroundThatLeavesAGapStillGetsTheGapCleared) {
     OffscreenRenderer square(1080, 1080);
     square.sceneRenderer().letterboxColor = kBlue;

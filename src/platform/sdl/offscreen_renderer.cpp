@@ -23,6 +23,7 @@ OffscreenRenderer::OffscreenRenderer(int width, int height, const TtfFontMetrics
     }
     scene_ = std::make_unique<SceneRenderer>(renderer_.get(), fonts);
     scene_->SetViewport(CanvasViewport::Fit(width, height));
+    scene_->SetSoftwareTarget(surface_.get());
 }
 
 void OffscreenRenderer::Render() { Render(Scene::Current()); }

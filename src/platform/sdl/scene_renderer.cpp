@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <numbers>
 
@@ -382,20 +383,21 @@ void SceneRenderer::DrawRoundedFast(const Image& image, const Rect& r, SDL_Color
                              {x1 - radius, y1 - radius, static_cast<SDL_RendererFlip>(SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL)}};
     for (const Place& p : places) {
         // Mirrored once when made: a flipped copy is a slow path in the software renderer.
-        SDL_Texture* corner = CornerTexture(static_cast<int>(radius), p.flip);
+        const Corner* corner = CornerTexture(static_cast<int>(radius), p.flip);
         if (!corner) return;
-        SDL_SetTextureColorMod(corner, col.r, col.g, col.b);
-        SDL_SetTextureAlphaMod(corner, col.a);
         const SDL_FRect dst{p.x, p.y, radius, radius};
         ++stats_.geometryCalls;
-        SDL_RenderCopyF(renderer_, corner, nullptr, &dst);
+        if (BlendCopyDirect(*corner, dst, col)) continue;
+        SDL_SetTextureColorMod(corner->texture.get(), col.r, col.g, col.b);
+        SDL_SetTextureAlphaMod(corner->texture.get(), col.a);
+        SDL_RenderCopyF(renderer_, corner->texture.get(), nullptr, &dst);
     }
 }
 
-SDL_Texture* SceneRenderer::CornerTexture(int radius, SDL_RendererFlip flip) {
+const SceneRenderer::Corner* SceneRenderer::CornerTexture(int radius, SDL_RendererFlip flip) {
     radius = std::clamp(radius, 1, 512);
-    TexturePtr& texture = corners_[radius * 4 + static_cast<int>(flip)];
-    if (texture) return texture.get();
+    Corner& corner = corners_[radius * 4 + static_cast<int>(flip)];
+    if (corner.texture) return &corner;
     SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, radius, radius, 32, SDL_PIXELFORMAT_RGBA32));
     if (!s) return nullptr;
     auto* px = static_cast<Uint32*>(s->pixels);
@@ -414,9 +416,28 @@ SDL_Texture* SceneRenderer::CornerTexture(int radius, SDL_RendererFlip flip) {
             const int fy = (flip & SDL_FLIP_VERTICAL) ? radius - 1 - y : y;
             px[fy * (s->pitch / 4) + fx] = SDL_MapRGBA(s->format, 255, 255, 255, static_cast<Uint8>(inside * 255 / 16));
         }
-    texture.reset(SDL_CreateTextureFromSurface(renderer_, s.get()));
-    if (texture) SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
-    return texture.get();
+    corner.texture.reset(SDL_CreateTextureFromSurface(renderer_, s.get()));
+    if (!corner.texture) return nullptr;
+    SDL_SetTextureBlendMode(corner.texture.get(), SDL_BLENDMODE_BLEND);
+    corner.rows.assign(radius, {});
+    for (int y = 0; y < radius; ++y) {
+        const Uint8* row = static_cast<const Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+        Corner::Row& spans = corner.rows[y];
+        spans = {radius, radius, radius, 0};
+        for (int x = 0; x < radius; ++x) {
+            const Uint8 a = row[x * 4 + 3];
+            if (a == 0) continue;
+            spans.begin = std::min(spans.begin, x);
+            spans.end = x + 1;
+            if (a == 255) {
+                spans.fullBegin = std::min(spans.fullBegin, x);
+                spans.fullEnd = x + 1;
+            }
+        }
+        if (spans.fullBegin >= spans.fullEnd) spans.fullBegin = spans.fullEnd = spans.end;
+    }
+    corner.pixels = std::move(s);
+    return &corner;
 }
 
 void SceneRenderer::DrawRoundedGeometry(const Image& image, const Rect& r, SDL_Color col) {
@@ -475,6 +496,7 @@ void SceneRenderer::FastQuad(SDL_Texture* texture, const Affine& m, Vec2 lo, Vec
     BeginDraw(&dst, !texture && col.a == 255);
     if (!texture) {
         // Opaque fills need no blending, which in software is most of a full-screen fill's cost.
+        if (col.a < 255 && BlendFillDirect(dst, col)) return;
         SDL_SetRenderDrawBlendMode(renderer_, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
         SDL_RenderFillRectF(renderer_, &dst);
@@ -486,6 +508,88 @@ void SceneRenderer::FastQuad(SDL_Texture* texture, const Affine& m, Vec2 lo, Vec
                        std::max(1, static_cast<int>(std::lround((uvMax.x - uvMin.x) * texSize.x))),
                        std::max(1, static_cast<int>(std::lround((uvMax.y - uvMin.y) * texSize.y)))};
     SDL_RenderCopyF(renderer_, texture, &src, &dst);
+}
+
+bool SceneRenderer::BlendFillDirect(const SDL_FRect& dst, SDL_Color col) {
+    SDL_Surface* s = softwareTarget_;
+    if (!s || s->format->format != SDL_PIXELFORMAT_RGBA32 || SDL_GetRenderTarget(renderer_)) return false;
+    // The rectangle as SDL's software renderer makes it whole: truncated, at least a pixel.
+    SDL_Rect r{static_cast<int>(dst.x), static_cast<int>(dst.y), std::max(static_cast<int>(dst.w), 1),
+               std::max(static_cast<int>(dst.h), 1)};
+    SDL_Rect bounds{0, 0, s->w, s->h};
+    if (SDL_RenderIsClipEnabled(renderer_)) {
+        SDL_Rect clip{};
+        SDL_RenderGetClipRect(renderer_, &clip);
+        if (!SDL_IntersectRect(&bounds, &clip, &bounds)) return true;
+    }
+    if (!SDL_IntersectRect(&r, &bounds, &r)) return true;
+    SDL_RenderFlush(renderer_);  // what was queued before lies under the fill
+    // SDL's blend, to the bit: colour premultiplied by alpha, then c' = c * (255 - a) / 255 + premultiplied.
+    const unsigned a = col.a, keep = 255 - a;
+    const Uint8 add[4] = {static_cast<Uint8>(col.r * a / 255), static_cast<Uint8>(col.g * a / 255),
+                          static_cast<Uint8>(col.b * a / 255), static_cast<Uint8>(a)};
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        Uint8* p = static_cast<Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch + static_cast<size_t>(r.x) * 4;
+        for (int x = 0; x < r.w; ++x, p += 4)
+            for (int i = 0; i < 4; ++i) {
+                // v / 255 for v < 65536, without a division, so the loop vectorises.
+                const unsigned v = p[i] * keep;
+                p[i] = static_cast<Uint8>(((v + 1 + (v >> 8)) >> 8) + add[i]);
+            }
+    }
+    return true;
+}
+
+bool SceneRenderer::BlendCopyDirect(const Corner& corner, const SDL_FRect& dst, SDL_Color col) {
+    SDL_Surface* s = softwareTarget_;
+    const SDL_Surface& src = *corner.pixels;
+    if (!s || s->format->format != SDL_PIXELFORMAT_RGBA32 || src.format->format != SDL_PIXELFORMAT_RGBA32 ||
+        SDL_GetRenderTarget(renderer_) || corner.rows.size() != static_cast<size_t>(src.h))
+        return false;
+    // Unmodulated, SDL blends this layout with a fast blitter of its own (and its own rounding).
+    if (col.r == 255 && col.g == 255 && col.b == 255 && col.a == 255) return false;
+    // Whole pixels, one to one: where the software renderer would place the copy without doubt.
+    if (dst.x != std::floor(dst.x) || dst.y != std::floor(dst.y) || dst.w != static_cast<float>(src.w) ||
+        dst.h != static_cast<float>(src.h))
+        return false;
+    const SDL_Rect placed{static_cast<int>(dst.x), static_cast<int>(dst.y), src.w, src.h};
+    SDL_Rect bounds{0, 0, s->w, s->h};
+    if (SDL_RenderIsClipEnabled(renderer_)) {
+        SDL_Rect clip{};
+        SDL_RenderGetClipRect(renderer_, &clip);
+        if (!SDL_IntersectRect(&bounds, &clip, &bounds)) return true;
+    }
+    SDL_Rect r{};
+    if (!SDL_IntersectRect(&placed, &bounds, &r)) return true;
+    SDL_RenderFlush(renderer_);
+    const auto div255 = [](unsigned v) { return (v + 1 + (v >> 8)) >> 8; };  // v / 255 for v < 65536
+    const unsigned mod[3] = {col.r, col.g, col.b}, modA = col.a;
+    // The generic blitter's steps: modulate, premultiply, then over.
+    const auto blend = [&](const Uint8* in, Uint8* out) {
+        const unsigned a = div255(in[3] * modA), keep = 255 - a;
+        for (int i = 0; i < 3; ++i) out[i] = static_cast<Uint8>(div255(div255(in[i] * mod[i]) * a) + div255(keep * out[i]));
+        out[3] = static_cast<Uint8>(a + div255(keep * out[3]));
+    };
+    // Wholly covered and opaque, that gives the colour itself.
+    const bool solid = col.a == 255;
+    Uint32 solidPixel = 0;
+    const Uint8 solidBytes[4] = {col.r, col.g, col.b, 255};
+    std::memcpy(&solidPixel, solidBytes, 4);
+    const int lo = r.x - placed.x, hi = lo + r.w;  // the columns of the mask left after clipping
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        const int my = y - placed.y;
+        const Corner::Row& spans = corner.rows[my];
+        const Uint8* in = static_cast<const Uint8*>(src.pixels) + static_cast<size_t>(my) * src.pitch;
+        Uint8* out = static_cast<Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch + static_cast<size_t>(placed.x) * 4;
+        const int begin = std::max(spans.begin, lo), end = std::min(spans.end, hi);
+        const int fullBegin = solid ? std::clamp(spans.fullBegin, begin, end) : end;
+        const int fullEnd = solid ? std::clamp(spans.fullEnd, fullBegin, end) : end;
+        for (int x = begin; x < fullBegin; ++x) blend(in + x * 4, out + x * 4);
+        if (fullEnd > fullBegin)
+            std::fill_n(reinterpret_cast<Uint32*>(out) + fullBegin, fullEnd - fullBegin, solidPixel);
+        for (int x = fullEnd; x < end; ++x) blend(in + x * 4, out + x * 4);
+    }
+    return true;
 }
 
 SceneRenderer::SpriteEntry* SceneRenderer::SpriteTexture(const SpritePtr& sprite) {

@@ -54,6 +54,10 @@ public:
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
     void SetViewport(const CanvasViewport& viewport) { viewport_ = viewport; }
+    // The memory surface a software renderer draws into: translucent fills (a popup's dim
+    // layer) are blended there directly, exactly as SDL would but many times faster, since
+    // SDL's own blend for this pixel layout goes pixel by pixel through format conversions.
+    void SetSoftwareTarget(SDL_Surface* surface) { softwareTarget_ = surface; }
     const CanvasViewport& viewport() const { return viewport_; }
     // Clears the output (letterbox colour, skipped when an opaque background covers it) and
     // draws the scene; the caller presents.
@@ -129,9 +133,24 @@ private:
     void DrawParticles(const ParticleSystem& particles, float alpha);
     void DrawRoundedFast(const Image& image, const Rect& r, SDL_Color col);
     void DrawRoundedGeometry(const Image& image, const Rect& r, SDL_Color col);
-    SDL_Texture* CornerTexture(int radius, SDL_RendererFlip flip);
+    struct Corner {
+        TexturePtr texture;
+        SurfacePtr pixels;  // the same coverage, for blending it straight into a software target
+        // Per row, the columns [fullBegin, fullEnd) it covers wholly; outside them, between
+        // begin and end, the partly covered rim.
+        struct Row {
+            int begin = 0, fullBegin = 0, fullEnd = 0, end = 0;
+        };
+        std::vector<Row> rows;
+    };
+    const Corner* CornerTexture(int radius, SDL_RendererFlip flip);
+    // src copied 1:1 onto the software target at dst, modulated by col and blended, as SDL's
+    // generic blitter would; false to leave it to SDL (which is fast itself without modulation).
+    bool BlendCopyDirect(const Corner& corner, const SDL_FRect& dst, SDL_Color col);
     void FastQuad(SDL_Texture* texture, const Affine& m, Vec2 lo, Vec2 hi, SDL_FPoint uvMin, SDL_FPoint uvMax,
                   Vec2 texSize, SDL_Color col);
+    // A translucent fill blended straight into the software target; false to leave it to SDL.
+    bool BlendFillDirect(const SDL_FRect& dst, SDL_Color col);
     void Submit(SDL_Texture* texture, const std::vector<SDL_Vertex>& vertices, const std::vector<int>& indices);
     SpriteEntry* SpriteTexture(const std::shared_ptr<class Sprite>& sprite);
     SDL_Texture* FullTexture(SpriteEntry& entry);
@@ -153,6 +172,7 @@ private:
 
     SDL_Renderer* renderer_;
     const TtfFontMetrics* fonts_;
+    SDL_Surface* softwareTarget_ = nullptr;
     CanvasViewport viewport_;
     RenderStats stats_;
     std::unordered_map<const Text*, TextEntry> texts_;
@@ -162,7 +182,7 @@ private:
     int groupsMadeThisFrame_ = 0;
     SDL_FPoint outputOffset_{0, 0};  // subtracted from output points while drawing into a picture
     TexturePtr dot_;
-    std::unordered_map<int, TexturePtr> corners_;  // quarter-disc coverage by radius in pixels and mirroring
+    std::unordered_map<int, Corner> corners_;  // quarter-disc coverage by radius in pixels and mirroring
     bool clearPending_ = false;
     int outputWidth_ = 0, outputHeight_ = 0;
     std::vector<SDL_Vertex> vertices_;
