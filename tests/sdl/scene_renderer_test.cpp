@@ -562,9 +562,10 @@ TEST_F(SceneRendererTest, TranslucentFillsBlendExactlyAsSdlBlends) {
     EXPECT_EQ(differing, 0);
 }
 
-// Rounded shapes' corners are blended by the renderer itself in software when tinted or
-// translucent; every pixel must come out as SDL's own copy makes it, clipped or not.
-TEST_F(SceneRendererTest, RoundedCornersBlendExactlyAsSdlCopiesThem) {
+// Rounded shapes' corners and tinted pictures (icons in the theme's ink) are blended by the
+// renderer itself in software; every pixel must come out as SDL's own copy makes it, clipped
+// or not, at the picture's own size, scaled, or rounded.
+TEST_F(SceneRendererTest, TintedCornersAndPicturesBlendExactlyAsSdlCopiesThem) {
     for (int i = 0; i < 24; ++i)
         Box(*canvas, "Patch", {180, 160}, {-450.0f + (i % 6) * 180, 700.0f - (i / 6) * 400},
             {i / 23.0f, (i * 7 % 24) / 23.0f, (i * 13 % 24) / 23.0f, 1});
@@ -579,10 +580,31 @@ TEST_F(SceneRendererTest, RoundedCornersBlendExactlyAsSdlCopiesThem) {
                            colours[i % 5]);
         shape.cornerRadius = 20.0f + i * 7;
     }
+    auto icon = std::make_shared<PixelBuffer>();
+    icon->width = icon->height = 40;
+    icon->rgba.resize(40 * 40 * 4);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            std::uint8_t* p = &icon->rgba[(y * 40 + x) * 4];
+            p[0] = static_cast<std::uint8_t>(x * 6);
+            p[1] = static_cast<std::uint8_t>(255 - y * 6);
+            p[2] = 200;
+            p[3] = static_cast<std::uint8_t>(std::clamp(300 - (x + y) * 4, 0, 255));
+        }
+    const SpritePtr sprite = Sprite::FromPixels(icon, "icon");
+    for (int i = 0; i < 8; ++i) {
+        // 80 canvas units are the icon's own 40 pixels; the others scale it.
+        Image& picture = Box(i % 3 ? *canvas : mask, "Icon", {80.0f + (i % 4) * 46, 80.0f + (i % 4) * 46},
+                             {-300.0f + i * 80, -500.0f + i * 60}, colours[(i + 2) % 5]);
+        picture.sprite = sprite;
+        if (i >= 6) picture.cornerRadius = 24;
+    }
     OffscreenRenderer bySdl{540, 960};
     bySdl.sceneRenderer().SetSoftwareTarget(nullptr);
-    target.Render();
-    bySdl.Render();
+    for (int frame = 0; frame < 3; ++frame) {
+        target.Render();
+        bySdl.Render();
+    }
     int differing = 0;
     for (int y = 0; y < 960; ++y)
         for (int x = 0; x < 540; ++x) {

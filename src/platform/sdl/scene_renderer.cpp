@@ -91,6 +91,16 @@ bool AxisAligned(const Affine& m) {
     return std::fabs(m.b) < 1e-5f && std::fabs(m.c) < 1e-5f && m.a > 0 && m.d > 0;
 }
 
+// n pixels blended with one premultiplied colour: c' = c * keep / 255 + add, as SDL rounds it.
+void BlendRow(Uint8* p, int n, const Uint8 add[4], unsigned keep) {
+    for (int x = 0; x < n; ++x, p += 4)
+        for (int i = 0; i < 4; ++i) {
+            // v / 255 for v < 65536, without a division, so the loop vectorises.
+            const unsigned v = p[i] * keep;
+            p[i] = static_cast<Uint8>(((v + 1 + (v >> 8)) >> 8) + add[i]);
+        }
+}
+
 }  // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const TtfFontMetrics* fonts) : renderer_(renderer), fonts_(fonts) {
@@ -387,7 +397,7 @@ void SceneRenderer::DrawRoundedFast(const Image& image, const Rect& r, SDL_Color
         if (!corner) return;
         const SDL_FRect dst{p.x, p.y, radius, radius};
         ++stats_.geometryCalls;
-        if (BlendCopyDirect(*corner, dst, col)) continue;
+        if (BlendCopyDirect(*corner->pixels, &corner->rows, dst, col)) continue;
         SDL_SetTextureColorMod(corner->texture.get(), col.r, col.g, col.b);
         SDL_SetTextureAlphaMod(corner->texture.get(), col.a);
         SDL_RenderCopyF(renderer_, corner->texture.get(), nullptr, &dst);
@@ -528,23 +538,17 @@ bool SceneRenderer::BlendFillDirect(const SDL_FRect& dst, SDL_Color col) {
     const unsigned a = col.a, keep = 255 - a;
     const Uint8 add[4] = {static_cast<Uint8>(col.r * a / 255), static_cast<Uint8>(col.g * a / 255),
                           static_cast<Uint8>(col.b * a / 255), static_cast<Uint8>(a)};
-    for (int y = r.y; y < r.y + r.h; ++y) {
-        Uint8* p = static_cast<Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch + static_cast<size_t>(r.x) * 4;
-        for (int x = 0; x < r.w; ++x, p += 4)
-            for (int i = 0; i < 4; ++i) {
-                // v / 255 for v < 65536, without a division, so the loop vectorises.
-                const unsigned v = p[i] * keep;
-                p[i] = static_cast<Uint8>(((v + 1 + (v >> 8)) >> 8) + add[i]);
-            }
-    }
+    for (int y = r.y; y < r.y + r.h; ++y)
+        BlendRow(static_cast<Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch + static_cast<size_t>(r.x) * 4, r.w,
+                 add, keep);
     return true;
 }
 
-bool SceneRenderer::BlendCopyDirect(const Corner& corner, const SDL_FRect& dst, SDL_Color col) {
+bool SceneRenderer::BlendCopyDirect(const SDL_Surface& src, const std::vector<Corner::Row>* rows,
+                                    const SDL_FRect& dst, SDL_Color col) {
     SDL_Surface* s = softwareTarget_;
-    const SDL_Surface& src = *corner.pixels;
     if (!s || s->format->format != SDL_PIXELFORMAT_RGBA32 || src.format->format != SDL_PIXELFORMAT_RGBA32 ||
-        SDL_GetRenderTarget(renderer_) || corner.rows.size() != static_cast<size_t>(src.h))
+        SDL_GetRenderTarget(renderer_) || (rows && rows->size() != static_cast<size_t>(src.h)))
         return false;
     // Unmodulated, SDL blends this layout with a fast blitter of its own (and its own rounding).
     if (col.r == 255 && col.g == 255 && col.b == 255 && col.a == 255) return false;
@@ -570,23 +574,33 @@ bool SceneRenderer::BlendCopyDirect(const Corner& corner, const SDL_FRect& dst, 
         for (int i = 0; i < 3; ++i) out[i] = static_cast<Uint8>(div255(div255(in[i] * mod[i]) * a) + div255(keep * out[i]));
         out[3] = static_cast<Uint8>(a + div255(keep * out[3]));
     };
-    // Wholly covered and opaque, that gives the colour itself.
+    // Wholly covered and opaque, that gives the colour itself; translucent, the colour over
+    // what is there, as a fill blends it.
     const bool solid = col.a == 255;
     Uint32 solidPixel = 0;
     const Uint8 solidBytes[4] = {col.r, col.g, col.b, 255};
     std::memcpy(&solidPixel, solidBytes, 4);
+    const Uint8 premultiplied[4] = {static_cast<Uint8>(col.r * modA / 255), static_cast<Uint8>(col.g * modA / 255),
+                                    static_cast<Uint8>(col.b * modA / 255), col.a};
     const int lo = r.x - placed.x, hi = lo + r.w;  // the columns of the mask left after clipping
     for (int y = r.y; y < r.y + r.h; ++y) {
         const int my = y - placed.y;
-        const Corner::Row& spans = corner.rows[my];
         const Uint8* in = static_cast<const Uint8*>(src.pixels) + static_cast<size_t>(my) * src.pitch;
         Uint8* out = static_cast<Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch + static_cast<size_t>(placed.x) * 4;
+        if (!rows) {
+            for (int x = lo; x < hi; ++x)
+                if (in[x * 4 + 3] != 0) blend(in + x * 4, out + x * 4);  // a clear pixel changes nothing
+            continue;
+        }
+        const Corner::Row& spans = (*rows)[my];
         const int begin = std::max(spans.begin, lo), end = std::min(spans.end, hi);
-        const int fullBegin = solid ? std::clamp(spans.fullBegin, begin, end) : end;
-        const int fullEnd = solid ? std::clamp(spans.fullEnd, fullBegin, end) : end;
+        const int fullBegin = std::clamp(spans.fullBegin, begin, end);
+        const int fullEnd = std::clamp(spans.fullEnd, fullBegin, end);
         for (int x = begin; x < fullBegin; ++x) blend(in + x * 4, out + x * 4);
-        if (fullEnd > fullBegin)
+        if (fullEnd > fullBegin && solid)
             std::fill_n(reinterpret_cast<Uint32*>(out) + fullBegin, fullEnd - fullBegin, solidPixel);
+        else if (fullEnd > fullBegin)
+            BlendRow(out + fullBegin * 4, fullEnd - fullBegin, premultiplied, 255 - modA);
         for (int x = fullEnd; x < end; ++x) blend(in + x * 4, out + x * 4);
     }
     return true;
@@ -697,7 +711,8 @@ SDL_Texture* SceneRenderer::ScaledPicture(SpriteEntry& e, int w, int h, int radi
     if (e.scaled.size() >= 2) e.scaled.erase(std::min_element(e.scaled.begin(), e.scaled.end(), [](auto& a, auto& b) {
         return a.lastUsed < b.lastUsed;
     }));
-    e.scaled.push_back({w, h, radius, std::move(texture), stats_.frames, stats_.frames});
+    if (static_cast<long>(w) * h > kKeptPixelsMax) scaled.reset();
+    e.scaled.push_back({w, h, radius, std::move(texture), std::move(scaled), stats_.frames, stats_.frames});
     ++stats_.spriteTexturesCreated;
     return e.scaled.back().texture.get();
 }
@@ -710,8 +725,22 @@ bool SceneRenderer::DrawPicture(SpriteEntry& e, const Affine& m, const Rect& r, 
     const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
     if (w <= 0 || h <= 0) return true;
     const int radius = static_cast<int>(std::lround(std::min({cornerRadius * viewport_.scale * m.a, w / 2.0f, h / 2.0f})));
-    SDL_Texture* texture = w == e.width && h == e.height && radius == 0 ? FullTexture(e) : ScaledPicture(e, w, h, radius);
+    const bool full = w == e.width && h == e.height && radius == 0;
+    SDL_Texture* texture = full ? FullTexture(e) : ScaledPicture(e, w, h, radius);
     if (!texture) return false;
+    // Tinted (an icon in the theme's ink): modulated copies are SDL's slowest in software.
+    if (col.r != 255 || col.g != 255 || col.b != 255 || col.a != 255) {
+        const SDL_Surface* pixels = full ? e.pixels.get() : nullptr;
+        if (!full)
+            for (const ScaledTexture& st : e.scaled)
+                if (st.texture.get() == texture) pixels = st.pixels.get();
+        const SDL_FRect whole{dst.x, dst.y, static_cast<float>(w), static_cast<float>(h)};
+        BeginDraw(&dst, false);
+        if (pixels && BlendCopyDirect(*pixels, nullptr, whole, col)) {
+            ++stats_.geometryCalls;
+            return true;
+        }
+    }
     const bool opaque = e.opaque && col.a == 255;
     SDL_SetTextureColorMod(texture, col.r, col.g, col.b);
     SDL_SetTextureAlphaMod(texture, col.a);

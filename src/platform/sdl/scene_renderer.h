@@ -96,6 +96,7 @@ private:
     struct ScaledTexture {
         int width = 0, height = 0, radius = 0;  // radius: rounded corners cut in, in pixels
         TexturePtr texture;
+        SurfacePtr pixels;  // kept for small pictures (icons), which are often drawn tinted
         long made = 0, lastUsed = 0;
     };
     struct SpriteEntry {
@@ -119,6 +120,7 @@ private:
         size_t key = 0;  // hash of what it drew last frame
         long frame = 0;
     };
+    static constexpr long kKeptPixelsMax = 256 * 256;  // scaled pictures up to this keep their pixels
     static constexpr int kGroupsMadePerFrame = 12;  // more wait a frame, drawn directly meanwhile
 
     void DrawObject(const Object& object, float alpha, Clip clip);
@@ -146,7 +148,9 @@ private:
     const Corner* CornerTexture(int radius, SDL_RendererFlip flip);
     // src copied 1:1 onto the software target at dst, modulated by col and blended, as SDL's
     // generic blitter would; false to leave it to SDL (which is fast itself without modulation).
-    bool BlendCopyDirect(const Corner& corner, const SDL_FRect& dst, SDL_Color col);
+    // `rows`, when given, are the spans of a coverage mask that make the copy cheaper.
+    bool BlendCopyDirect(const SDL_Surface& src, const std::vector<Corner::Row>* rows, const SDL_FRect& dst,
+                         SDL_Color col);
     void FastQuad(SDL_Texture* texture, const Affine& m, Vec2 lo, Vec2 hi, SDL_FPoint uvMin, SDL_FPoint uvMax,
                   Vec2 texSize, SDL_Color col);
     // A translucent fill blended straight into the software target; false to leave it to SDL.
