@@ -93,12 +93,18 @@ bool AxisAligned(const Affine& m) {
 
 // n pixels blended with one premultiplied colour: c' = c * keep / 255 + add, as SDL rounds it.
 void BlendRow(Uint8* p, int n, const Uint8 add[4], unsigned keep) {
-    for (int x = 0; x < n; ++x, p += 4)
-        for (int i = 0; i < 4; ++i) {
-            // v / 255 for v < 65536, without a division, so the loop vectorises.
-            const unsigned v = p[i] * keep;
-            p[i] = static_cast<Uint8>(((v + 1 + (v >> 8)) >> 8) + add[i]);
-        }
+    // v / 255 for v < 65536 without a division, in 16-bit lanes, four pixels a step: it vectorises.
+    const auto blend = [keep16 = static_cast<std::uint16_t>(keep)](Uint8 c, Uint8 plus) {
+        const std::uint16_t v = static_cast<std::uint16_t>(c * keep16);
+        return static_cast<Uint8>(static_cast<std::uint16_t>(v + 1 + (v >> 8)) >> 8) + plus;
+    };
+    Uint8 pattern[16];
+    for (int k = 0; k < 16; ++k) pattern[k] = add[k & 3];
+    const int bytes = n * 4;
+    int j = 0;
+    for (; j + 16 <= bytes; j += 16)
+        for (int k = 0; k < 16; ++k) p[j + k] = static_cast<Uint8>(blend(p[j + k], pattern[k]));
+    for (; j < bytes; ++j) p[j] = static_cast<Uint8>(blend(p[j], pattern[j & 3]));
 }
 
 }  // namespace
