@@ -26,6 +26,7 @@
 #include "puzzle/grid_handler.h"
 #include "puzzle/puzzle_prefabs.h"
 #include "puzzle/selected_word_handler.h"
+#include "rewards/free_coins.h"
 #include "rewards/more_apps_wall.h"
 #include "rewards/rewards_scene.h"
 #include "state/game_manager.h"
@@ -413,6 +414,12 @@ void BuildGameScene(Scene&) {
     SharingParts sharing = BuildSharing(managers, popups, flyLayer, tr.persian);
     WireChallengeButton(game, sharing.screenshot, tr);
     RewardsParts rewards = BuildRewards(managers, popups, main, controller, busy, tr.persian);
+    // The free-coins panel's share entry shares the invitation; its line says when it has paid.
+    sharing.text.shareButton = &rewards.shareEntry;
+    sharing.text.coinsEffect = &rewards.shareEntry.transform();
+    sharing.text.SubtextInvite = rewards.freeCoins.SubtextInvite;
+    sharing.text.PersianReceivedText = rewards.freeCoins.PersianReceivedText;
+    sharing.text.ArabicReceivedText = rewards.freeCoins.ArabicReceivedText;
     // A tap on the coin counter opens the store (behind the shop gate).
     if (auto* pill = coins.counter.GetComponent<Image>()) pill->raycastTarget = true;
     AddButton(coins.counter).onClick.AddListener([] {

@@ -191,8 +191,6 @@ SharingParts BuildSharing(Object& managers, Object& popups, Object& overlay, boo
     text.Amount = settings.GetInt("share_reward", 50);
     text.toast = &toast;
     text.copiedText = tr("متن دعوت کپی شد؛ برای دوستانت بفرستش.", "نُسخ نص الدعوة؛ أرسله لأصدقائك.");
-    text.PersianReceivedText = "تم الاستلام!";
-    text.ArabicReceivedText = "Received!";
 
     // The chooser: three kinds of share, each a wide button.
     auto& chooser = BuildPopup<Popup>(popups, "ShareChooserPopup", tr("چالش با دوستان", "تحدَّ أصدقاءك"), 900);

@@ -11,14 +11,6 @@
 
 namespace Tessary::Glyphfall {
 
-namespace {
-
-// The store app's own page of a package. The desktop has no store app, so this always falls
-// through to the store's web page.
-bool StartStoreIntent(MarketType, const std::string&) { return false; }
-
-}  // namespace
-
 std::vector<WallItemModel> ReadWallDocument(const JsonValue& document) {
     std::vector<WallItemModel> items;
     if (!document.IsArray()) {
@@ -137,11 +129,18 @@ void RewardWallItem::ShowIcon(HttpRequest& request) {
 }
 
 void RewardWallItem::OnInstallOrGetRewardClick() {
+    // The store app's page of the app when the device has the store, else its web page. The
+    // package id is a checked reverse-DNS name, so it is safe inside the address.
     const MarketType market = CurrentMarket();
+    const std::string& package = wallItemModel.Package;
     if (market == MarketType::GooglePlay) {
-        if (!StartStoreIntent(market, wallItemModel.Package)) Application::OpenURL(wallItemModel.GoogleUrl);
+        DeviceServices::Current().OpenInStore(
+            {"android.intent.action.VIEW", "market://details?id=" + package, "com.android.vending"},
+            wallItemModel.GoogleUrl);
     } else if (market == MarketType::CafeBazaar) {
-        if (!StartStoreIntent(market, wallItemModel.Package)) Application::OpenURL(wallItemModel.CafeUrl);
+        DeviceServices::Current().OpenInStore(
+            {"android.intent.action.VIEW", "bazaar://details?id=" + package, "com.farsitel.bazaar"},
+            wallItemModel.CafeUrl);
     } else {
         return;
     }

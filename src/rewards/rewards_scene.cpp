@@ -234,22 +234,27 @@ Entry BuildEntry(Object& card, const std::string& name, const std::string& icon,
     return {button, sub.GetObject()};
 }
 
-FreeCoinView& BuildFreeCoinsPanel(Object& layer, const Tr& tr) {
-    constexpr float kHeight = 1000;
+FreeCoinView& BuildFreeCoinsPanel(Object& layer, const Tr& tr, Button*& shareEntryOut) {
+    constexpr float kHeight = 1195;
     auto& panel = BuildPopup<FreeCoinView>(layer, "FreeCoinsPopup", tr("سکه‌ی رایگان", "عملات مجانية"), kHeight);
     Object& card = panel.animContainer->GetObject();
     const Settings& s = Settings::Global();
     const std::string invite = std::to_string(s.GetInt("referral_reward", 100));
     const std::string follow = std::to_string(s.GetInt("follow_reward", 100));
+    const std::string share = std::to_string(s.GetInt("share_reward", 50));
     float y = kHeight / 2 - 270;
     Entry inviteEntry = BuildEntry(card, "InviteEntry", "free_coins", tr("دعوت از دوستان", "ادعُ أصدقاءك"),
                                    "هر دوست " + invite + " سکه", invite + " عملة لكل صديق", tr.persian, y);
+    // The share button of the invitation text; the first share pays, then its line says so.
+    Entry shareEntry = BuildEntry(card, "ShareEntry", "share", tr("فرستادن برای دوستان", "شارك مع أصدقائك"),
+                                  share + " سکه برای اولین بار", share + " عملة لأول مرة", tr.persian, y - 195);
     Entry wallEntry = BuildEntry(card, "WallEntry", "gift_box", tr("بازی‌های دیگر", "ألعاب أخرى"),
-                                 "نصب کن و سکه بگیر", "ثبّت واحصل على عملات", tr.persian, y - 195);
+                                 "نصب کن و سکه بگیر", "ثبّت واحصل على عملات", tr.persian, y - 390);
     Entry followEntry = BuildEntry(card, "FollowEntry", "share", tr("دنبال کردن صفحه", "تابع صفحتنا"),
-                                   follow + " سکه‌ی هدیه", follow + " عملة هدية", tr.persian, y - 390);
+                                   follow + " سکه‌ی هدیه", follow + " عملة هدية", tr.persian, y - 585);
     Entry videoEntry = BuildEntry(card, "VideoEntry", "video", tr("تماشای ویدیو", "شاهد فيديو"),
-                                  "سکه‌ی رایگان با هر ویدیو", "عملات مجانية مع كل فيديو", tr.persian, y - 585);
+                                  "سکه‌ی رایگان با هر ویدیو", "عملات مجانية مع كل فيديو", tr.persian, y - 780);
+    shareEntryOut = &shareEntry.button;
     Ref<FreeCoinView> ref(&panel);
     inviteEntry.button.onClick.AddListener([ref] {
         if (ref) ref->OnInviteClick();
@@ -267,7 +272,7 @@ FreeCoinView& BuildFreeCoinsPanel(Object& layer, const Tr& tr) {
     });
     panel.InviteEntry = &inviteEntry.button.GetObject();
     panel.WallEntry = &wallEntry.button.GetObject();
-    panel.SubtextInvite = &inviteEntry.subtext;
+    panel.SubtextInvite = &shareEntry.subtext;
     panel.SubtextFollow = &followEntry.subtext;
     panel.WallEntry->SetActive(false);
     return panel;
@@ -397,7 +402,8 @@ RewardsParts BuildRewards(Object& managers, Object& popupLayer, MainScreenParts&
     active.GoogleText = "به ما در گوگل‌پلی امتیاز بده";
     active.ArabicText = "قيّم اللعبة";
 
-    FreeCoinView& panel = BuildFreeCoinsPanel(popupLayer, tr);
+    Button* shareEntry = nullptr;
+    FreeCoinView& panel = BuildFreeCoinsPanel(popupLayer, tr, shareEntry);
     StorePopup& store = BuildStorePopup(popupLayer, tr);
     VideoOfferPopup& dailyVideo =
         BuildVideoOffer(popupLayer, "DailyVideoPopup", tr("هدیه‌ی بیشتر", "هدية إضافية"),
@@ -425,7 +431,9 @@ RewardsParts BuildRewards(Object& managers, Object& popupLayer, MainScreenParts&
              {"free_coin", &freeCoin},
              {"rewarded_daily", &daily}},
             rate.GetObject(),
-            follow.GetObject()};
+            follow.GetObject(),
+            panel,
+            *shareEntry};
 }
 
 }  // namespace Tessary::Glyphfall

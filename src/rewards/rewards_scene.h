@@ -7,18 +7,22 @@
 #include <vector>
 
 #include "platform/animator.h"
+#include "platform/button.h"
 #include "platform/object.h"
 #include "ui/main_screen.h"
 #include "ui/popup_manager.h"
 
 namespace Tessary::Glyphfall {
 
+class FreeCoinView;
 class GameController;
 
 struct RewardsParts {
     std::vector<PopupInfo> popups;  // "free_coins", "store", "daily_video", "free_coin", "rewarded_daily"
     Object& ratePrompt;
     Object& followPopup;
+    FreeCoinView& freeCoins;
+    Button& shareEntry;  // give it to the invitation text's share
 };
 
 RewardsParts BuildRewards(Object& managers, Object& popupLayer, MainScreenParts& main, GameController* controller,

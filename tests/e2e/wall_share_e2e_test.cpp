@@ -1,7 +1,7 @@
-// The promotion wall and the challenge share in the real game against the real studio server:
-// what the wall lists, a click, an install (a desktop entry the test makes) and the return to
-// the game paying the gift once, and the capture of a level handed on (or skipped when it cannot
-// be written) with the game screen put back.
+// The promotion wall and sharing in the real game against the real studio server: what the wall
+// lists, a click, an install (a desktop entry the test makes) and the return to the game paying
+// the gift once; the invitation's first share paying once; the capture of a level handed on (or
+// skipped when it cannot be written) with the game screen put back.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -129,6 +129,30 @@ TEST_F(WallShareE2E, TheWallPaysForAnAppInstalledAfterItsButtonOnce) {
     EXPECT_EQ(states[1]["wall"]["items"][0]["state"].AsString(), "Gifted");
     EXPECT_EQ(states[1]["wall"]["buttons"].Size(), 0u);
     EXPECT_EQ(states[2]["coins"].AsInt(), coins + 50);
+}
+
+TEST_F(WallShareE2E, TheFirstShareOfTheInvitationPaysOnceEvenAfterARestart) {
+    GameRunner game;
+    const std::string share = "press ShareEntry\nwait 2\nstate\n";
+    const GameRun first = game.Run(kStart + "press FreeCoinsButton\nwait 1\nstate\n" + share + share + "quit\n", Args());
+    ASSERT_EQ(first.exitCode, 0) << first.stdoutText;
+    std::vector<JsonValue> states;
+    for (const JsonValue& line : first.lines)
+        if (line["state"].IsObject()) states.push_back(line["state"]);
+    ASSERT_EQ(states.size(), 3u) << first.stdoutText;
+    const int coins = states[0]["coins"].AsInt();
+    EXPECT_EQ(states[1]["coins"].AsInt(), coins + 50);
+    EXPECT_EQ(states[2]["coins"].AsInt(), coins + 50);
+    EXPECT_TRUE(states[2]["invite_friend_shared"].AsBool());
+    const JsonValue& shares = states[2]["shares"];
+    ASSERT_EQ(shares.Size(), 2u);  // every press shares
+    EXPECT_EQ(shares[1]["type"].AsString(), "text/plain");
+    EXPECT_NE(shares[1]["text"].AsString().find("\n https://cafebazaar.ir/app/com.tessary.glyphfall"), std::string::npos);
+
+    const GameRun again = game.Run("wait 3.5\npress FreeCoinsButton\nwait 1\n" + share + "quit\n", Args());
+    ASSERT_EQ(again.exitCode, 0) << again.stdoutText;
+    EXPECT_EQ(again.LastState()["coins"].AsInt(), coins + 50);
+    EXPECT_EQ(again.LastState()["shares"].Size(), 1u);
 }
 
 const std::string kChallenge = kStart + "press playButton\nawait board 30\npress ChallengeButton\nawait popup share_chooser 5\n"

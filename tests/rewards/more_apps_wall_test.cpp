@@ -185,6 +185,33 @@ TEST_F(MoreAppsWallTest, ClickInstallAndReturnCreditTheGiftOnce) {
     EXPECT_EQ(game.NumCoins(), 250);
 }
 
+TEST_F(MoreAppsWallTest, TheStoreButtonOpensTheStoreAppWhenThereIsOne) {
+    Serve("[" + Entry("com.studio.duel", 50, "https://cafe/duel", "https://play/duel") + "]");
+    const struct {
+        const char* market;
+        const char* scheme;
+        const char* address;
+        const char* package;
+    } cases[] = {
+        {"cafe_bazaar", "bazaar", "bazaar://details?id=com.studio.duel", "com.farsitel.bazaar"},
+        {"google_play", "market", "market://details?id=com.studio.duel", "com.android.vending"},
+    };
+    for (const auto& c : cases) {
+        Settings::Global().ApplyOverride(std::string("market=") + c.market);
+        device->appSchemes = {c.scheme};
+        MoreAppsWall& wall = Open();
+        ASSERT_EQ(Views(wall).size(), 1u) << c.market;
+        Views(wall)[0]->InstallOrGetReward->Press();
+        ASSERT_FALSE(device->PageRequests().empty()) << c.market;
+        const PageRequest& page = device->PageRequests().back();
+        EXPECT_EQ(page.intent.action, "android.intent.action.VIEW") << c.market;
+        EXPECT_EQ(page.intent.package, c.package) << c.market;
+        EXPECT_EQ(page.opened, c.address) << c.market;
+        EXPECT_TRUE(device->openedUrls.empty()) << c.market;  // no web page besides the app
+        Engine::Shutdown();
+    }
+}
+
 TEST_F(MoreAppsWallTest, AnAppInstalledBeforeTheWallShowedItEarnsNothing) {
     Settings::Global().ApplyOverride("market=google_play");
     Serve("[" + Entry("com.studio.old", 40, "", "https://play/old") + "]");
