@@ -82,6 +82,9 @@ constexpr AwaitKind kAwaitKinds[] = {
          const std::string shown = s["ads"]["full_screen"].AsString();
          return shown == (v == "none" ? "" : v);
      }},
+    // The ad network has an ad of that kind loaded: "banner", "interstitial" or "rewarded".
+    {"ad_ready", AwaitKind::Value::Text,
+     [](const JsonValue& s, const std::string& v, bool) { return ListHas(s["ads"]["ready"], v); }},
     // The banner band showing on the game screen.
     {"banner", AwaitKind::Value::None,
      [](const JsonValue& s, const std::string&, bool) { return s["ads"]["banner"].AsBool(false); }},

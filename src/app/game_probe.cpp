@@ -204,6 +204,13 @@ JsonValue AdsJson() {
     if (view && view->bannerBand) ads.Set("banner_rect", CanvasRect(view->bannerBand->transform()));
     if (view && view->board) ads.Set("board_rect", CanvasRect(view->board->transform()));
     if (view && view->hintBar) ads.Set("hint_bar_rect", CanvasRect(view->hintBar->transform()));
+    // What the installed network has loaded, by kind.
+    MediationAds& network = MediationAds::Current();
+    JsonValue ready = JsonValue::Array();
+    for (const auto& [kind, name] : {std::pair{AdKind::BannerView, "banner"}, std::pair{AdKind::Interstitial, "interstitial"},
+                                     std::pair{AdKind::RewardedVideo, "rewarded"}})
+        if (network.IsLoaded(kind)) ready.Push(JsonValue::String(name));
+    ads.Set("ready", std::move(ready));
     return ads;
 }
 

@@ -329,15 +329,20 @@ void HouseAds::Poll() {
 
 void HouseAds::KindSettled(const std::string& kind) {
     bool ready = false, pending = false;
+    int ofKind = 0;
     for (const auto& c : creatives_) {
         if (c->kind != kind) continue;
+        ++ofKind;
         ready = ready || c->state == Creative::State::Ready;
         pending = pending || c->state == Creative::State::Fetching || c->state == Creative::State::Decoding;
     }
     if (inventory_ == InventoryState::Fetching) pending = true;
     if (kind == "rewarded") ResolveSecondLoads();
     if (ready || pending || !(wanted_ & KindBit(kind))) return;
-    if (inventory_ == InventoryState::Ready) Log::Warning("[HouseAds] No {} ad to show: none in the inventory decodes", kind);
+    if (inventory_ == InventoryState::Ready) {
+        if (ofKind == 0) Log::Info("[HouseAds] No {} ad to show: the inventory has none", kind);
+        else Log::Warning("[HouseAds] No {} ad to show: none of the inventory's {} arrived and decoded", kind, ofKind);
+    }
     if (kind == "rewarded")
         reports_->Post([](RewardedVideoListener* l, SecondNetworkListener*) {
             if (l) l->OnRewardedVideoFailedToLoad();
