@@ -53,8 +53,10 @@ std::string ErrorText(PGconn* conn, const PGresult* result) {
 class PgError : public StorageError {
 public:
     PgError(std::string message, std::string state) : StorageError(std::move(message)), state(std::move(state)) {}
-    // Serialization failure and deadlock: the transaction is sound to run again.
-    bool Retryable() const { return state == "40001" || state == "40P01"; }
+    // Another transaction wrote the same row first (or a deadlock): sound to run again.
+    bool Conflict() const { return state == "40001" || state == "40P01"; }
+    // A unique key another transaction took meanwhile: run again, it finds that row.
+    bool Duplicate() const { return state == "23505"; }
     std::string state;
 };
 
@@ -387,13 +389,20 @@ bool PgStorage::Run(TxKind kind, std::string_view what, const std::function<void
         }
     }
     thread_local std::minstd_rand random(std::random_device{}());
+    int duplicates = 0;
     for (int attempt = 1;; ++attempt) {
-        const bool lastTry = kind == TxKind::Read || attempt >= options_.writeAttempts;
-        switch (RunOnce(kind, what, work, lastTry)) {
+        Retry retry;
+        retry.conflict = kind == TxKind::Write && attempt < options_.writeAttempts;
+        // A key taken by a racing write shows on the next try; one taken for good keeps failing.
+        retry.duplicate = retry.conflict && duplicates < 2;
+        switch (RunOnce(kind, what, work, retry)) {
         case Attempt::Done:
             return true;
         case Attempt::Failed:
             return false;
+        case Attempt::Duplicate:
+            ++duplicates;
+            break;
         case Attempt::Again:
             break;
         }
@@ -404,8 +413,8 @@ bool PgStorage::Run(TxKind kind, std::string_view what, const std::function<void
 }
 
 PgStorage::Attempt PgStorage::RunOnce(TxKind kind, std::string_view what,
-                                      const std::function<void(StorageTx&)>& work, bool lastTry) {
-    const char* begin = kind == TxKind::Write ? "BEGIN ISOLATION LEVEL SERIALIZABLE"
+                                      const std::function<void(StorageTx&)>& work, Retry retry) {
+    const char* begin = kind == TxKind::Write ? "BEGIN ISOLATION LEVEL REPEATABLE READ"
                                               : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
     std::unique_ptr<Connection> connection;
     for (;;) {
@@ -442,7 +451,8 @@ PgStorage::Attempt PgStorage::RunOnce(TxKind kind, std::string_view what,
     } catch (const PgError& e) {
         connection->Rollback();
         Release(std::move(connection));
-        if (e.Retryable() && !lastTry) return Attempt::Again;
+        if (e.Conflict() && retry.conflict) return Attempt::Again;
+        if (e.Duplicate() && retry.duplicate) return Attempt::Duplicate;
         Log::Error("[Storage] {}: {}", what, e.what());
         return Attempt::Failed;
     } catch (const StorageError& e) {

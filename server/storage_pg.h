@@ -6,8 +6,12 @@
 // - A pool of connections per process. A connection that broke (the database restarted, an
 //   administrator ended it) is dropped and a fresh one opened; a request during an outage
 //   fails at once with the storage error its role answers, never waits for a reconnect.
-// - Writes are SERIALIZABLE and rerun on a serialization failure or a deadlock, so any write
-//   is as if the server's writes ran one after another (as on SQLite); reads see one snapshot.
+// - Every transaction sees one snapshot (REPEATABLE READ). A write that meets a row another
+//   write changed since its snapshot, or a unique key another took, is rolled back and rerun
+//   on a fresh snapshot. The roles keep each rule that must hold across requests in one row
+//   (a balance, a gift code's uses, a rate-limit counter) or one unique key (a redeemer, a
+//   device, an address), so their writes come out as if they ran one after another, as on
+//   SQLite, without SERIALIZABLE's predicate locks failing unrelated writes under load.
 // - The schema steps run under an advisory lock, so processes that start together migrate once.
 // - A database that cannot be reached at start is tried again on later requests.
 
@@ -26,7 +30,7 @@ namespace Tessary::Server {
 struct PgOptions {
     unsigned maxConnections = 16;
     int connectTimeoutSeconds = 5;
-    int writeAttempts = 40;  // serialization failures are rerun this often before the write fails
+    int writeAttempts = 40;  // a write that keeps colliding fails after this many runs
 };
 
 class PgStorage final : public Storage {
@@ -55,8 +59,12 @@ private:
     std::unique_ptr<Connection> Connect(std::string& error) const;
     std::unique_ptr<Connection> Acquire(std::string& error);
     void Release(std::unique_ptr<Connection> connection);
-    enum class Attempt { Done, Failed, Again };
-    Attempt RunOnce(TxKind kind, std::string_view what, const std::function<void(StorageTx&)>& work, bool lastTry);
+    enum class Attempt { Done, Failed, Again, Duplicate };
+    struct Retry {
+        bool conflict = false;   // rerun after a concurrent update or a deadlock
+        bool duplicate = false;  // rerun after a unique key taken meanwhile
+    };
+    Attempt RunOnce(TxKind kind, std::string_view what, const std::function<void(StorageTx&)>& work, Retry retry);
 
     std::string url_;
     std::string describe_;

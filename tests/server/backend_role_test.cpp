@@ -206,7 +206,7 @@ TEST_P(BackendTest, LoginNeedsTheTitleAndFindsTheSamePlayerAgain) {
 // Logins at the same instant: of one device, one player made and told so once; of many
 // devices, a player each. Nobody gets an error for arriving together.
 TEST_P(BackendTest, SimultaneousLoginsMakeEachPlayerOnce) {
-    constexpr int kSame = 6, kOthers = 12;
+    constexpr int kSame = 10, kOthers = 12;
     std::mutex mutex;
     std::vector<JsonValue> same, others;
     std::vector<std::thread> threads;
