@@ -128,4 +128,26 @@ for lang in fa ar; do
     run "rewardeddaily-$lang" "wait 3.5\npopup rewarded_daily\nwait 1\nscreenshot $out/rewarded_daily_$lang.png\nquit\n" --lang "$lang"
 done
 
+# House ads from the studio server above: the banner band on the game screen (level 12, so
+# LastCompletedLevel 11), an interstitial after level 12 counting down and then with its close
+# button, and a rewarded video's countdown from the free-coins panel.
+python3 tools/house_ad_pictures.py "$work/ads"
+studio media add demo-banner.png "$work/ads/banner.png"
+studio media add demo-full.png "$work/ads/full.png"
+for kind in banner interstitial rewarded; do
+    picture=$([[ $kind == banner ]] && echo demo-banner.png || echo demo-full.png)
+    length=$([[ $kind == rewarded ]] && echo "--seconds 15" || true)
+    # shellcheck disable=SC2086
+    studio ads add "demo-$kind" --kind "$kind" --picture "${base}studio/$picture" --link "https://example.com/$kind" $length
+done
+ads=(--set "ads_url=${base}ads/inventory.json" --set interstitial_after_seconds=0 --set dev.start_on_level=12)
+for lang in fa ar; do
+    run "adbanner-$lang" "wait 3.5\nawait catalogue\nawait ad_ready banner 20\npress playButton\nawait board\nawait banner 10\nwait 1\nscreenshot $out/ad_banner_$lang.png\nquit\n" \
+        --lang "$lang" "${ads[@]}"
+    run "adinterstitial-$lang" "wait 3.5\nawait catalogue\nawait ad_ready interstitial 20\npress playButton\nawait board\nsolve\nawait ad interstitial 10\nwait 1\nscreenshot $out/ad_interstitial_count_$lang.png\nwait 4.5\nscreenshot $out/ad_interstitial_$lang.png\nquit\n" \
+        --lang "$lang" "${ads[@]}"
+    run "adrewarded-$lang" "wait 3.5\nawait ad_ready rewarded 20\npress FreeCoinsButton\nwait 1\npress VideoEntry\nawait ad rewarded 10\nwait 3\nscreenshot $out/ad_rewarded_$lang.png\nquit\n" \
+        --lang "$lang" "${ads[@]}"
+done
+
 echo "screenshots: written to $out"

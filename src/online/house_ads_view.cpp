@@ -54,6 +54,15 @@ void HouseAdsView::ShowFullScreen(const FullScreenAd& ad) {
     rewarded_ = ad.rewarded;
     left_ = std::max(0.0f, ad.seconds);
     if (fullPicture) fullPicture->sprite = ad.picture;
+    // A rewarded ad's count is a sentence across the top; an interstitial's a number in a ring
+    // where its close button will come.
+    if (countdownChip) {
+        Transform& chip = countdownChip->transform();
+        chip.anchoredPosition = rewarded_ ? Vec2{0, -90} : Vec2{1080.0f / 2 - 90, -90};
+        chip.sizeDelta = rewarded_ ? Vec2{620, 96} : Vec2{110, 110};
+        if (auto* back = countdownChip->GetComponent<Image>()) back->cornerRadius = rewarded_ ? 48 : 55;
+        if (countdown) countdown->transform().sizeDelta = rewarded_ ? Vec2{600, 90} : Vec2{100, 100};
+    }
     fullScreen->SetActive(true);
     ShowCount();
 }
@@ -111,12 +120,12 @@ Text& AdLabel(Object& parent, const std::string& name, const std::string& text, 
 void AdBadge(Object& parent, bool persian, Vec2 at) {
     Object& badge = parent.CreateChild("AdBadge");
     badge.transform().anchoredPosition = at;
-    badge.transform().sizeDelta = {120, 52};
+    badge.transform().sizeDelta = {160, 56};
     auto& back = badge.AddComponent<Image>();
     back.color = Color::FromHex("#FFD54F");
     back.cornerRadius = 14;
     back.raycastTarget = false;
-    AdLabel(badge, "Caption", persian ? "تبلیغ" : "إعلان", UiType::kBadge, {0, 0}, {110, 52}, Color::FromHex("#1C1B1F"));
+    AdLabel(badge, "Caption", persian ? "تبلیغ" : "إعلان", UiType::kBadge, {0, 0}, {150, 56}, Color::FromHex("#1C1B1F"));
 }
 
 }  // namespace
@@ -137,7 +146,7 @@ HouseAdsView& BuildHouseAdsView(Object& layer, Object& gameScreen, Object& board
     auto& bannerPicture = bannerObject.AddComponent<Image>();
     bannerPicture.preserveAspect = true;
     bannerPicture.color = Color::White();
-    AdBadge(band, persian, {-1080 / 2 + 72, HouseAdsView::kBannerBandHeight / 2 - 30});
+    AdBadge(band, persian, {-1080 / 2 + 88, HouseAdsView::kBannerBandHeight / 2 - 32});
     band.SetActive(false);
 
     // The full-screen ad, over the popups and the busy indicator.
@@ -151,14 +160,14 @@ HouseAdsView& BuildHouseAdsView(Object& layer, Object& gameScreen, Object& board
     auto& picture = pictureObject.AddComponent<Image>();
     picture.preserveAspect = true;
     picture.color = Color::White();
-    AdBadge(full, persian, {-1080 / 2 + 100, 1920 / 2 - 90});
+    AdBadge(full, persian, {-1080 / 2 + 110, 1920 / 2 - 90});
     // The count and the close button share the top right corner, as players expect of ads.
     Object& chip = full.CreateChild("AdCountdown");
     chip.transform().anchorMin = chip.transform().anchorMax = {0.5f, 1};
     chip.transform().anchoredPosition = {0, -90};
     chip.transform().sizeDelta = {620, 96};
     auto& chipBack = chip.AddComponent<Image>();
-    chipBack.color = {0, 0, 0, 0.6f};
+    chipBack.color = {1, 1, 1, 0.18f};
     chipBack.cornerRadius = 48;
     chipBack.raycastTarget = false;
     Text& count = AdLabel(chip, "Count", "", UiType::kCaption, {0, 0}, {600, 90}, Color::White());
