@@ -91,6 +91,10 @@ constexpr AwaitKind kAwaitKinds[] = {
     // A board on the game screen that takes input now.
     {"board", AwaitKind::Value::None,
      [](const JsonValue& s, const std::string&, bool idle) { return s["board"].Size() > 0 && idle; }},
+    {"tutorial", AwaitKind::Value::Number,
+     [](const JsonValue& s, const std::string& v, bool) { return std::to_string(s["tutorial"].AsInt(-1)) == v; }},
+    {"no-tutorial", AwaitKind::Value::None,
+     [](const JsonValue& s, const std::string&, bool) { return s["tutorial"].AsInt(-1) == -1; }},
 };
 
 constexpr float kDefaultAwaitSeconds = 30;

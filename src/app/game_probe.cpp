@@ -19,6 +19,7 @@
 #include "puzzle/game_controller.h"
 #include "puzzle/grid_handler.h"
 #include "rewards/more_apps_wall.h"
+#include "rewards/tutorial_helper.h"
 #include "state/game_manager.h"
 #include "ui/comfort_settings.h"
 #include "ui/exit_helper.h"
@@ -273,6 +274,18 @@ std::string GameStateJson() {
     state.Set("shares", SharesJson());
     state.Set("invite_friend_shared", JsonValue::Bool(KeyValueStore::Default().KeyExists("InviteFriend")));
     state.Set("ads", AdsJson());
+    // The tutorial step showing (-1: none) and where its hand's fingertip is while it shows.
+    const TutorialHelper* tutorial = Scene::Current().FindObjectOfType<TutorialHelper>();
+    const int step = tutorial ? tutorial->ShownStep() : -1;
+    state.Set("tutorial", JsonValue::Number(step));
+    JsonValue hand = JsonValue::Null();
+    if (step >= 0)
+        if (Object* o = tutorial->Steps[static_cast<size_t>(step)]->Find("Hand"))
+            if (const auto* fader = o->GetComponent<CanvasGroup>(); fader && fader->alpha > 0 && o->activeInHierarchy()) {
+                const Vec2 tip = Canvas::WorldToScreen(o->transform().position());
+                hand = JsonValue::Array().Push(JsonValue::Number(tip.x)).Push(JsonValue::Number(tip.y));
+            }
+    state.Set("tutorial_hand", std::move(hand));
 
     GameManager* gm = Manager();
     GameController* c = Controller();

@@ -29,6 +29,8 @@
 #include "rewards/free_coins.h"
 #include "rewards/more_apps_wall.h"
 #include "rewards/rewards_scene.h"
+#include "rewards/notification_helper.h"
+#include "rewards/tutorial_overlays.h"
 #include "state/game_manager.h"
 #include "state/level_picture_loader.h"
 #include "state/no_connection_panel.h"
@@ -108,7 +110,7 @@ Popup& MessagePopup(Object& layer, const std::string& name, const std::string& t
 
 // The game screen: top bar, picture with its found-words bar, selected-word pill, board, hints.
 Screen& BuildGameScreen(Object& screens, CoinCounterParts& coins, const Captions& tr, GameController*& controllerOut,
-                        Object*& extraWordsMarker, LoadLevelPicture*& loaderOut) {
+                        Object*& extraWordsMarker, LoadLevelPicture*& loaderOut, Object& managers) {
     Object& root = Layer(screens, "GameScreen");
     auto& background = root.AddComponent<Image>();
     background.color = UiPalette::Background();
@@ -208,6 +210,11 @@ Screen& BuildGameScreen(Object& screens, CoinCounterParts& coins, const Captions
     controller.AnswerWord = PuzzlePrefabs::AnswerWordPrefab();
     controller.AnswerParticle = PuzzlePrefabs::AnswerParticlePrefab();
     controller.HintParticle = PuzzlePrefabs::HintParticlePrefab();
+
+    // The first levels' tutorial, over the board and under the level-complete card.
+    BuildTutorial(managers, root, tr.persian,
+                  {grid, hints.letter.GetObject(), hints.tile.GetObject(), hints.shuffle.GetObject(),
+                   hints.extraWords.GetObject()});
 
     LevelCompleteHandler& complete = BuildLevelCompleteOverlay(root, tr.persian, ThemeCatalogue::UnlockLevels());
     controller.levelCompleteHandler = &complete;
@@ -351,7 +358,7 @@ void BuildGameScene(Scene&) {
     GameController* controller = nullptr;
     Object* extraWordsMarker = nullptr;
     LoadLevelPicture* gameLoader = nullptr;
-    Screen& game = BuildGameScreen(screens, coins, tr, controller, extraWordsMarker, gameLoader);
+    Screen& game = BuildGameScreen(screens, coins, tr, controller, extraWordsMarker, gameLoader, managers);
     BuildHouseAdsView(adLayer, game.GetObject(), *game.GetObject().Find("Board"), *game.GetObject().Find("HintBar"),
                       controller->gridHandler.get(), tr.persian);
     ThemeScreen& themes = BuildThemeScreen(screens, tr.persian);
@@ -409,6 +416,7 @@ void BuildGameScene(Scene&) {
     Popup& saveProblem = MessagePopup(popups, "SaveProblemPopup", tr.Pick("ذخیره‌ی بازی", "حفظ اللعبة"), "",
                                       tr.Pick("باشه", "حسنا"));
     BuildSaveNotice(managers, saveProblem, tr.persian);
+    managers.CreateChild("NotificationHelper").AddComponent<NotificationHelper>().LoadSettings(Settings::Global());
     OnlineParts online = BuildOnlineServices(managers, popups, main.screen.GetObject(), tr.persian);
     MoreAppsWall& wall = BuildMoreAppsWall(popups, tr.persian);
     SharingParts sharing = BuildSharing(managers, popups, flyLayer, tr.persian);

@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "platform/ref.h"
 #include "platform/scene.h"
+#include "rewards/notification_helper.h"
 #include "state/game_manager.h"
 #include "ui/popup_manager.h"
 
@@ -75,6 +76,8 @@ void LanguageManager::SetLanguage(GameLanguage lang) {
         return;
     }
     changeLangTo = lang;
+    // In the language being switched to: the reminders are read after the game has closed.
+    if (auto* reminders = NotificationHelper::InstanceOrNull()) reminders->SetupNotifications(lang == GameLanguage::Persian);
     Ref<Animator> indicator;
     if (auto* gm = GameManager::Exists() ? GameManager::Instance() : nullptr) indicator = gm->BusyIndicator;
     if (Animator* a = indicator.get()) {

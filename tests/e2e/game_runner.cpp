@@ -42,12 +42,16 @@ GameRun GameRunner::Run(const std::string& script, const std::vector<std::string
     std::ofstream(scriptFile) << script;
     GameRun run;
     run.logFile = dataDir_ / ("log-" + std::to_string(runs_) + ".txt");
+    // The game never reaches the desktop's own session: no session bus and a runtime folder of
+    // its own, so no run schedules reminders with the user's service manager.
+    const fs::path runtime = dataDir_ / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
     // timeout(1) sends TERM at the limit and KILL a few seconds later if the game ignores it.
-    std::string command;
+    std::string command = "env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR=" + ShellQuote(runtime.string()) + " ";
     for (const auto& [name, value] : environment_) command += name + "=" + ShellQuote(value) + " ";
-    command += "timeout --kill-after=5 " + std::to_string(timeLimit_.count()) + " " +
-                          ShellQuote(GLYPHFALL_BINARY) + " --script " + ShellQuote(scriptFile.string()) +
-                          " --data-dir " + ShellQuote((dataDir_ / "data").string());
+    command += "timeout --kill-after=5 " + std::to_string(timeLimit_.count()) + " " + ShellQuote(GLYPHFALL_BINARY) +
+               " --script " + ShellQuote(scriptFile.string()) + " --data-dir " + ShellQuote((dataDir_ / "data").string());
     for (const auto& a : extraArgs) command += " " + ShellQuote(a);
     command += " 2>" + ShellQuote(run.logFile.string());
 
