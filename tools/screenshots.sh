@@ -150,4 +150,23 @@ for lang in fa ar; do
         --lang "$lang" "${ads[@]}"
 done
 
+# The first levels' tutorial steps with their hands, on levels 1, 2, 3, 6 and 8 as a player
+# reaches them (each level solved, each step put away); the first step in the night theme too.
+tutorial() {  # tutorial LANG NAME [game args...]
+    local lang=$1 name=$2 level shot
+    shift 2
+    local s="wait 3.5\npress playButton\nawait board\nwait 1.2\nscreenshot $out/tutorial_${name}drag_$lang.png\n"
+    [[ -n $name ]] && { run "tutorial-$name$lang" "${s}quit\n" --lang "$lang" "$@"; return; }
+    s+="press TutorialOk\n"
+    for level in 2 3 4 5 6 7 8; do
+        s+="solve\nwait 2.5\npress NextLevelButton\nawait level $level\nawait board\n"
+        case $level in 2) shot=letter ;; 3) shot=tile ;; 6) shot=shuffle ;; 8) shot=extra_words ;; *) shot= ;; esac
+        [[ -n $shot ]] && s+="wait 0.7\nscreenshot $out/tutorial_${shot}_$lang.png\npress TutorialOk\n"
+    done
+    run "tutorial-$lang" "${s}quit\n" --lang "$lang" "$@"
+}
+for lang in fa ar; do
+    tutorial "$lang" ""
+    tutorial "$lang" night_ --set dev.active_theme=1
+done
 echo "screenshots: written to $out"

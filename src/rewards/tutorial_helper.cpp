@@ -68,10 +68,11 @@ bool TutorialHand::Place(float seconds, Vec2& tip, float& pressed) const {
         const Object* button = target.get();
         if (!button || !button->activeInHierarchy()) return false;
         const Transform* t = &button->transform();
-        // Comes down onto the button, presses it, lifts off.
+        // Comes down onto the upper half of the button (the wrist stays on the screen below a
+        // bottom bar), presses it, lifts off.
         const float phase = std::fmod(seconds, kTapCycle) / kTapCycle;
         const float lift = phase < 0.5f ? 1 - Smooth(phase / 0.5f) : Smooth((phase - 0.7f) / 0.3f);
-        tip = t->position() + Vec2{60 * lift, -10 - 90 * lift};
+        tip = t->position() + Vec2{35 * lift, 30 + 70 * lift};
         pressed = phase >= 0.45f && phase < 0.75f ? 1.0f : 0.0f;
         return true;
     }
@@ -101,11 +102,21 @@ void TutorialHand::Update() {
     float pressed = 0;
     const bool shown = Place(elapsed, tip, pressed);
     if (CanvasGroup* f = fader.get()) f->alpha = shown ? 1.0f : 0.0f;
+    if (Image* r = ripple.get(); r && !shown) r->color.a = 0;
     if (!shown) return;
     Transform& t = transform();
     t.SetPosition(tip);
     const float scale = 1 - 0.1f * pressed;
     t.localScale = {scale, scale};
+    // A ring spreads from where the finger presses.
+    if (Image* r = ripple.get()) {
+        if (pressed > 0 && pressStart < 0) pressStart = elapsed;
+        if (pressed <= 0) pressStart = -1;
+        const float grow = pressStart < 0 ? 1.0f : std::clamp((elapsed - pressStart) / 0.4f, 0.0f, 1.0f);
+        r->transform().SetPosition(tip);
+        r->transform().localScale = {0.5f + grow, 0.5f + grow};
+        r->color.a = pressStart < 0 ? 0.0f : 0.8f * (1 - grow);
+    }
 }
 
 // ---- ActivateOnLevel ----

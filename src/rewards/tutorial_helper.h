@@ -20,6 +20,7 @@ namespace Tessary {
 class Object;
 class Transform;
 class CanvasGroup;
+class Image;
 }  // namespace Tessary
 
 namespace Tessary::Glyphfall {
@@ -52,8 +53,12 @@ public:
     Ref<GridHandler> grid;   // Drag: the board whose first selectable word is shown
     Ref<Object> target;      // Tap: the button pressed
     Ref<CanvasGroup> fader;  // the hand's own, hidden while there is nothing to point at
+    Ref<Image> ripple;       // a ring that spreads from each press (optional)
 
-    void OnEnable() override { elapsed = 0; }
+    void OnEnable() override {
+        elapsed = 0;
+        pressStart = -1;
+    }
     void Update() override;
     // Where the fingertip is at `seconds` into the gesture, in world coordinates; false while
     // there is nothing to point at (the board is being made or moving).
@@ -61,6 +66,7 @@ public:
 
 private:
     float elapsed = 0;
+    float pressStart = -1;
 };
 
 class ActivateOnLevel : public Component {

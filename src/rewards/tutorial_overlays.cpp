@@ -59,24 +59,27 @@ Rgba Over(Rgba top, Rgba under) {
     return {mix(top.r, under.r), mix(top.g, under.g), mix(top.b, under.b), a};
 }
 
+// Each step's button has a caption of its own: no two buttons of a screen read the same.
 struct StepText {
     const char* faTitle;
     const char* faBody;
+    const char* faButton;
     const char* arTitle;
     const char* arBody;
+    const char* arButton;
 };
 
 constexpr StepText kSteps[] = {
-    {"کلمه را بکش", "انگشتت را روی خانه‌های یک ردیف یا یک ستون، از حرف اول کلمه تا حرف آخرش بکش.",
-     "اسحب الكلمة", "اسحب إصبعك على خانات صف واحد أو عمود واحد، من أول حرف في الكلمة إلى آخر حرف فيها."},
-    {"راهنمای حرف", "گیر کردی؟ این دکمه حرف اول یکی از کلمه‌ها را روی تصویر می‌نویسد.",
-     "تلميح الحرف", "هل علقت؟ هذا الزر يكتب الحرف الأول من إحدى الكلمات على الصورة."},
-    {"راهنمای کاشی", "این دکمه یکی از حرف‌های یک کلمه را روی صفحه نشان می‌دهد.",
-     "تلميح الخانة", "هذا الزر يميز على اللوحة حرفا من حروف إحدى الكلمات."},
-    {"چینش تازه", "کلمه‌ای پیدا نمی‌کنی؟ این دکمه حرف‌های باقی‌مانده را از نو می‌چیند.",
-     "خلط الحروف", "لا تجد كلمة؟ هذا الزر يعيد ترتيب الحروف الباقية من جديد."},
-    {"کلمه‌های اضافه", "کلمه‌های درستی که جزو این مرحله نیستند اینجا جمع می‌شوند. حلقه که پر شود سکه می‌گیری.",
-     "الكلمات الإضافية", "الكلمات الصحيحة التي ليست من هذه المرحلة تجمع هنا. عندما تمتلئ الحلقة تربح عملات."},
+    {"کلمه را بکش", "انگشتت را روی خانه‌های یک ردیف یا یک ستون، از حرف اول کلمه تا حرف آخرش بکش.", "فهمیدم",
+     "اسحب الكلمة", "اسحب إصبعك على خانات صف واحد أو عمود واحد، من أول حرف في الكلمة إلى آخر حرف فيها.", "فهمت"},
+    {"راهنمای حرف", "گیر کردی؟ این دکمه حرف اول یکی از کلمه‌ها را روی تصویر می‌نویسد.", "باشه",
+     "تلميح الحرف", "هل علقت؟ هذا الزر يكتب الحرف الأول من إحدى الكلمات على الصورة.", "حسنا"},
+    {"راهنمای کاشی", "این دکمه یکی از حرف‌های یک کلمه را روی صفحه نشان می‌دهد.", "ادامه",
+     "تلميح الخانة", "هذا الزر يميز على اللوحة حرفا من حروف إحدى الكلمات.", "متابعة"},
+    {"چینش تازه", "کلمه‌ای پیدا نمی‌کنی؟ این دکمه حرف‌های باقی‌مانده را از نو می‌چیند.", "چه خوب",
+     "خلط الحروف", "لا تجد كلمة؟ هذا الزر يعيد ترتيب الحروف الباقية من جديد.", "جميل"},
+    {"کلمه‌های اضافه", "کلمه‌های درستی که جزو این مرحله نیستند اینجا جمع می‌شوند. حلقه که پر شود سکه می‌گیری.", "عالی",
+     "الكلمات الإضافية", "الكلمات الصحيحة التي ليست من هذه المرحلة تجمع هنا. عندما تمتلئ الحلقة تربح عملات.", "رائع"},
 };
 
 constexpr float kHandWidth = 130;
@@ -84,7 +87,7 @@ constexpr float kHandWidth = 130;
 constexpr float kCardTop = 190, kCardHeight = 540;
 
 Object& BuildStep(Object& layer, int index, bool persian, TutorialHand::Gesture gesture, GridHandler* grid,
-                  Object* target, const SpritePtr& hand) {
+                  Object* target, const SpritePtr& hand, const SpritePtr& ringSprite) {
     const StepText& text = kSteps[index];
     Object& step = layer.CreateChild("TutorialStep" + std::to_string(index));
     step.transform().StretchToParent();
@@ -98,8 +101,16 @@ Object& BuildStep(Object& layer, int index, bool persian, TutorialHand::Gesture 
     body.transform().anchoredPosition = {0, kCardHeight / 2 - 260};
     body.transform().sizeDelta = {UiMetrics::kCardWidth - 2 * UiMetrics::kMargin - 20, 190};
     FitText(body, TextFit::Mode::Balanced);
-    BuildPrimaryButton(card.GetObject(), "TutorialOk", persian ? "فهمیدم" : "فهمت", {0, kCardHeight / 2 - 440},
+    BuildPrimaryButton(card.GetObject(), "TutorialOk", persian ? text.faButton : text.arButton, {0, kCardHeight / 2 - 440},
                        {440, 120});
+
+    Object& rippleObject = step.CreateChild("Ripple");
+    rippleObject.transform().sizeDelta = {110, 110};
+    auto& ripple = rippleObject.AddComponent<Image>();
+    ripple.sprite = ringSprite;
+    ripple.color = UiPalette::Accent();
+    ripple.color.a = 0;
+    ripple.raycastTarget = false;
 
     Object& handObject = step.CreateChild("Hand");
     handObject.transform().sizeDelta = {kHandWidth, kHandWidth * kBoxH / kBoxW};
@@ -115,9 +126,26 @@ Object& BuildStep(Object& layer, int index, bool persian, TutorialHand::Gesture 
     mover.grid = grid;
     mover.target = target;
     mover.fader = &fader;
+    mover.ripple = &ripple;
 
     step.SetActive(false);
     return step;
+}
+
+// A ring `size` pixels across, its band a tenth of that, edges smoothed over a pixel.
+SpritePtr RippleSprite(int size) {
+    auto px = std::make_shared<PixelBuffer>();
+    px->width = px->height = size;
+    px->rgba.assign(static_cast<size_t>(size * size * 4), 255);
+    const float c = static_cast<float>(size) / 2, outer = c - 0.5f, inner = outer - static_cast<float>(size) / 10;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float d = std::hypot(static_cast<float>(x) + 0.5f - c, static_cast<float>(y) + 0.5f - c);
+            const float a = std::clamp(std::min(outer - d, d - inner) + 0.5f, 0.0f, 1.0f);
+            px->rgba[(static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)) * 4 + 3] =
+                static_cast<std::uint8_t>(std::lround(a * 255));
+        }
+    return Sprite::FromPixels(std::move(px), "tutorial_ripple");
 }
 
 }  // namespace
@@ -161,14 +189,15 @@ TutorialHelper& BuildTutorial(Object& managers, Object& gameScreen, bool persian
     Object& layer = gameScreen.CreateChild("Tutorial");
     layer.transform().StretchToParent();
     const SpritePtr hand = PointingHandSprite(static_cast<int>(kHandWidth));
+    const SpritePtr ring = RippleSprite(110);
     using Gesture = TutorialHand::Gesture;
     auto& helper = managers.CreateChild("TutorialHelper").AddComponent<TutorialHelper>();
     helper.Steps = {
-        &BuildStep(layer, 0, persian, Gesture::Drag, &targets.grid, nullptr, hand),
-        &BuildStep(layer, 1, persian, Gesture::Tap, nullptr, &targets.letterHint, hand),
-        &BuildStep(layer, 2, persian, Gesture::Tap, nullptr, &targets.tileHint, hand),
-        &BuildStep(layer, 3, persian, Gesture::Tap, nullptr, &targets.shuffleHint, hand),
-        &BuildStep(layer, 4, persian, Gesture::Tap, nullptr, &targets.extraWords, hand),
+        &BuildStep(layer, 0, persian, Gesture::Drag, &targets.grid, nullptr, hand, ring),
+        &BuildStep(layer, 1, persian, Gesture::Tap, nullptr, &targets.letterHint, hand, ring),
+        &BuildStep(layer, 2, persian, Gesture::Tap, nullptr, &targets.tileHint, hand, ring),
+        &BuildStep(layer, 3, persian, Gesture::Tap, nullptr, &targets.shuffleHint, hand, ring),
+        &BuildStep(layer, 4, persian, Gesture::Tap, nullptr, &targets.extraWords, hand, ring),
     };
     return helper;
 }

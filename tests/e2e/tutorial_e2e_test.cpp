@@ -99,7 +99,8 @@ TEST(TutorialHandE2E, HintHandPointsAtTheLetterHintButton) {
     for (int i = 0; i < 8; ++i) script += "frames 9\nstate\n";
     const GameRun run = runner.Run(script + "quit\n", {"--lang", "ar"});
     ASSERT_EQ(run.exitCode, 0) << run.stdoutText;
-    // The letter hint stands at the right of the hint bar (centre x 940, y 1785 on the canvas).
+    // The letter hint stands at the right of the hint bar (centre x 940, y 1785 on the canvas);
+    // the finger presses its upper half.
     bool pressing = false;
     for (const auto& line : run.lines) {
         const JsonValue& s = line["state"];
@@ -107,8 +108,8 @@ TEST(TutorialHandE2E, HintHandPointsAtTheLetterHintButton) {
         EXPECT_EQ(s["tutorial"].AsInt(), 1);
         const double x = s["tutorial_hand"][0].AsDouble(), y = s["tutorial_hand"][1].AsDouble();
         EXPECT_GT(x, 860);
-        EXPECT_GT(y, 1700);
-        pressing = pressing || (std::abs(x - 940) < 40 && std::abs(y - 1795) < 40);
+        EXPECT_GT(y, 1640);
+        pressing = pressing || (std::abs(x - 940) < 40 && std::abs(y - 1755) < 40);
     }
     EXPECT_TRUE(pressing);
 }
