@@ -56,6 +56,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${GLYPHFALL_HOMEPAGE}")
 # Dependencies are the Debian packages of the shared libraries the programs link, as
 # dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Secure downloads need the certificate store; the credit line opens its page with xdg-open.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, xdg-utils")
+# Secure downloads need the certificate store; the credit line opens its page with xdg-open;
+# reminders are shown by notify-send.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, xdg-utils, libnotify-bin")
 include(CPack)

@@ -10,6 +10,7 @@
 #include "platform/transform.h"
 #include "puzzle/grid_handler.h"
 #include "state/game_manager.h"
+#include "ui/comfort_settings.h"
 
 namespace Tessary::Glyphfall {
 
@@ -71,7 +72,10 @@ bool TutorialHand::Place(float seconds, Vec2& tip, float& pressed) const {
         // Comes down onto the upper half of the button (the wrist stays on the screen below a
         // bottom bar), presses it, lifts off.
         const float phase = std::fmod(seconds, kTapCycle) / kTapCycle;
-        const float lift = phase < 0.5f ? 1 - Smooth(phase / 0.5f) : Smooth((phase - 0.7f) / 0.3f);
+        // With motion reduced the finger stays on the button and only presses.
+        const float lift = ComfortSettings::ReduceMotion() ? 0.0f
+                           : phase < 0.5f                  ? 1 - Smooth(phase / 0.5f)
+                                                           : Smooth((phase - 0.7f) / 0.3f);
         tip = t->position() + Vec2{35 * lift, 30 + 70 * lift};
         pressed = phase >= 0.45f && phase < 0.75f ? 1.0f : 0.0f;
         return true;
@@ -90,7 +94,8 @@ bool TutorialHand::Place(float seconds, Vec2& tip, float& pressed) const {
     const Vec2 a = board.TransformPoint(from->position), b = board.TransformPoint(to->position);
     // 0-0.15 press on the first letter, 0.15-0.65 slide, 0.65-0.8 lift at the last, then rest.
     const float phase = std::fmod(seconds, kDragCycle) / kDragCycle;
-    const float along = Smooth((phase - 0.15f) / 0.5f);
+    // With motion reduced the hand stands on the first letter, then on the last.
+    const float along = ComfortSettings::ReduceMotion() ? (phase < 0.4f ? 0.0f : 1.0f) : Smooth((phase - 0.15f) / 0.5f);
     tip = a + (b - a) * along;
     pressed = phase >= 0.1f && phase < 0.7f ? 1.0f : 0.0f;
     return phase < 0.85f;

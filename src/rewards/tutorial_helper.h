@@ -5,7 +5,8 @@
 // still showing. Replaying an early level shows its step again.
 //
 // TutorialHand moves a hand along the gesture a step teaches: a drag along a word that lies on
-// the board now, or a tap on a button.
+// the board now, or a tap on a button. With motion reduced it stands still at the gesture's
+// ends instead of sliding.
 //
 // ActivateOnLevel: its object is shown from level ActivationLevel on (by progress).
 

@@ -132,22 +132,6 @@ Object& BuildStep(Object& layer, int index, bool persian, TutorialHand::Gesture 
     return step;
 }
 
-// A ring `size` pixels across, its band a tenth of that, edges smoothed over a pixel.
-SpritePtr RippleSprite(int size) {
-    auto px = std::make_shared<PixelBuffer>();
-    px->width = px->height = size;
-    px->rgba.assign(static_cast<size_t>(size * size * 4), 255);
-    const float c = static_cast<float>(size) / 2, outer = c - 0.5f, inner = outer - static_cast<float>(size) / 10;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const float d = std::hypot(static_cast<float>(x) + 0.5f - c, static_cast<float>(y) + 0.5f - c);
-            const float a = std::clamp(std::min(outer - d, d - inner) + 0.5f, 0.0f, 1.0f);
-            px->rgba[(static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)) * 4 + 3] =
-                static_cast<std::uint8_t>(std::lround(a * 255));
-        }
-    return Sprite::FromPixels(std::move(px), "tutorial_ripple");
-}
-
 }  // namespace
 
 Vec2 PointingHandTip() { return {kTipX / kBoxW, 1 - kTipY / kBoxH}; }
@@ -189,7 +173,7 @@ TutorialHelper& BuildTutorial(Object& managers, Object& gameScreen, bool persian
     Object& layer = gameScreen.CreateChild("Tutorial");
     layer.transform().StretchToParent();
     const SpritePtr hand = PointingHandSprite(static_cast<int>(kHandWidth));
-    const SpritePtr ring = RippleSprite(110);
+    const SpritePtr ring = RingSprite(110, 11);
     using Gesture = TutorialHand::Gesture;
     auto& helper = managers.CreateChild("TutorialHelper").AddComponent<TutorialHelper>();
     helper.Steps = {

@@ -30,22 +30,6 @@ Color GoldEdge() { return Color::FromHex("#C98A00"); }
 
 GameManager* FindGameManager() { return GameManager::InstanceOrNull(); }
 
-// A white ring `size` pixels across with a band `band` pixels wide, its edges smoothed over a
-// pixel; tinted by the image colour.
-SpritePtr RingSprite(int size, float band) {
-    auto px = std::make_shared<PixelBuffer>();
-    px->width = px->height = size;
-    px->rgba.assign(static_cast<size_t>(size * size * 4), 255);
-    const float outer = size / 2.0f - 0.5f, inner = outer - band, c = size / 2.0f;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const float d = std::hypot(x + 0.5f - c, y + 0.5f - c);
-            const float a = std::clamp(std::min(outer - d, d - inner) + 0.5f, 0.0f, 1.0f);
-            px->rgba[(static_cast<size_t>(y) * size + x) * 4 + 3] = static_cast<std::uint8_t>(std::lround(a * 255));
-        }
-    return Sprite::FromPixels(std::move(px), "ring");
-}
-
 Image& Shape(Object& parent, const std::string& name, Vec2 size, Vec2 position, Color color, float corner) {
     Object& o = parent.CreateChild(name);
     o.transform().sizeDelta = size;
@@ -104,6 +88,20 @@ Text& Label(Object& parent, const std::string& name, const std::string& text, in
 }
 
 }  // namespace
+
+SpritePtr RingSprite(int size, float band) {
+    auto px = std::make_shared<PixelBuffer>();
+    px->width = px->height = size;
+    px->rgba.assign(static_cast<size_t>(size * size * 4), 255);
+    const float outer = size / 2.0f - 0.5f, inner = outer - band, c = size / 2.0f;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float d = std::hypot(x + 0.5f - c, y + 0.5f - c);
+            const float a = std::clamp(std::min(outer - d, d - inner) + 0.5f, 0.0f, 1.0f);
+            px->rgba[(static_cast<size_t>(y) * size + x) * 4 + 3] = static_cast<std::uint8_t>(std::lround(a * 255));
+        }
+    return Sprite::FromPixels(std::move(px), "ring");
+}
 
 // ---- Themes ----
 

@@ -84,6 +84,10 @@ ToggleSlider& BuildToggle(Object& parent, const std::string& name, Vec2 position
 SegmentedChoice& BuildSegmentedChoice(Object& parent, const std::string& name, const std::vector<std::string>& captions,
                                       Vec2 position, Vec2 optionSize);
 
+// A white ring `size` pixels across with a band `band` pixels wide, its edges smoothed over a
+// pixel; tinted by the image colour.
+SpritePtr RingSprite(int size, float band);
+
 // ---- Gift box ----
 
 GiftBox& BuildGiftBox(Object& parent, Vec2 position);

@@ -58,7 +58,7 @@ protected:
     }
     void TearDown() override {
         StateTest::TearDown();
-        LocalNotifications::Install(nullptr);
+        LocalNotifications::Install(std::make_unique<FakeLocalNotifications>());
     }
     void Start() { SceneManager::LoadSceneNow(LanguageManager::kMainScene); }
     void StepSeconds(float seconds) {

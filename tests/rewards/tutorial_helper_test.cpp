@@ -14,6 +14,7 @@
 #include "state/game_seams.h"
 #include "state/save_manager.h"
 #include "state/state_fixture.h"
+#include "ui/comfort_settings.h"
 
 namespace Tessary::Glyphfall {
 namespace {
@@ -150,6 +151,23 @@ TEST_F(TutorialTest, TapHandPressesOnItsButtonAndLiftsOffIt) {
     Vec2 tip;
     float pressed;
     EXPECT_FALSE(hand.Place(0.5f, tip, pressed)) << "no hand over a hidden button";
+}
+
+TEST_F(TutorialTest, WithMotionReducedTheTapHandStaysOnItsButton) {
+    auto& comfort = Object::Create("Comfort").AddComponent<ComfortSettings>();
+    comfort.SetReduceMotion(true);
+    Object& button = Object::Create("Button");
+    button.transform().sizeDelta = {150, 150};
+    auto& hand = Object::Create("Hand").AddComponent<TutorialHand>();
+    hand.target = &button;
+    const Rect area = button.transform().WorldRect();
+    for (float t = 0; t < TutorialHand::kTapCycle; t += 0.05f) {
+        Vec2 tip;
+        float pressed = 0;
+        ASSERT_TRUE(hand.Place(t, tip, pressed));
+        EXPECT_TRUE(area.Contains(tip)) << t;
+    }
+    comfort.SetReduceMotion(false);
 }
 
 TEST_F(TutorialTest, HandPictureHasItsFingertipAtThePivot) {

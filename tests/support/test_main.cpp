@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 
 #include "platform/log.h"
+#include "support/fake_notifications.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -11,5 +13,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     // Tests read the log through captures; the console stays for failures only.
     if (!std::getenv("GLYPHFALL_TEST_LOG")) Tessary::Log::SetQuiet(true);
+    // No test schedules reminders with the desktop's own service manager.
+    Tessary::LocalNotifications::Install(std::make_unique<Tessary::FakeLocalNotifications>());
     return RUN_ALL_TESTS();
 }
