@@ -159,7 +159,9 @@ tutorial() {  # tutorial LANG NAME [game args...]
     [[ -n $name ]] && { run "tutorial-$name$lang" "${s}quit\n" --lang "$lang" "$@"; return; }
     s+="press TutorialOk\n"
     for level in 2 3 4 5 6 7 8; do
-        s+="solve\nwait 2.5\npress NextLevelButton\nawait level $level\nawait board\n"
+        s+="solve\nwait 2.5\n"
+        [[ $level == 7 ]] && s+="press Close\nwait 1.6\n"  # the rate prompt after level 6
+        s+="press NextLevelButton\nawait level $level\nawait board\n"
         case $level in 2) shot=letter ;; 3) shot=tile ;; 6) shot=shuffle ;; 8) shot=extra_words ;; *) shot= ;; esac
         [[ -n $shot ]] && s+="wait 0.7\nscreenshot $out/tutorial_${shot}_$lang.png\npress TutorialOk\n"
     done

@@ -41,6 +41,8 @@ TEST_P(TutorialE2E, StepsShowOnLevelsOneTwoThreeSixAndEightOnly) {
         script += "wait 0.3\nstate\n";
         if (withStep.count(level)) script += "press TutorialOk\n";
         script += "solve\nwait 2.5\n";
+        // The rate prompt stands over the level-complete card after level 6.
+        if (level == 6) script += "press Close\nwait 1.6\n";
         if (level < 8) script += "press NextLevelButton\nawait level " + std::to_string(level + 1) + "\nawait board\n";
     }
     const GameRun run = runner.Run(script + "quit\n", {"--lang", GetParam()});
