@@ -1,8 +1,11 @@
 #include "rewards/emoji_faces.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <utility>
 #include <string>
 
 namespace Tessary::Glyphfall {
@@ -15,11 +18,15 @@ struct Rgba {
     float r, g, b, a;
 };
 
-// Signed distances in face units (the face spans 0..1, y down); negative inside.
-using Shape = std::function<float(float x, float y)>;
+// Signed distances in face units (the face spans 0..1, y down); negative inside. Outside its
+// box a shape covers nothing, so painting skips it there.
+struct Shape {
+    std::function<float(float x, float y)> distance;
+    float x0, y0, x1, y1;
+};
 
 Shape Disc(float cx, float cy, float r) {
-    return [=](float x, float y) { return std::hypot(x - cx, y - cy) - r; };
+    return {[=](float x, float y) { return std::hypot(x - cx, y - cy) - r; }, cx - r, cy - r, cx + r, cy + r};
 }
 
 float SegmentDistance(float x, float y, float x0, float y0, float x1, float y1) {
@@ -29,45 +36,51 @@ float SegmentDistance(float x, float y, float x0, float y0, float x1, float y1) 
 }
 
 Shape Stroke(float x0, float y0, float x1, float y1, float width) {
-    return [=](float x, float y) { return SegmentDistance(x, y, x0, y0, x1, y1) - width / 2; };
+    const float h = width / 2;
+    return {[=](float x, float y) { return SegmentDistance(x, y, x0, y0, x1, y1) - h; },
+            std::min(x0, x1) - h, std::min(y0, y1) - h, std::max(x0, x1) + h, std::max(y0, y1) + h};
 }
 
 // A round-capped arc of radius r about (cx, cy) from angle a0 to a1 (radians, y down, a0 < a1).
 Shape Arc(float cx, float cy, float r, float a0, float a1, float width) {
-    return [=](float x, float y) {
-        float a = std::atan2(y - cy, x - cx);
-        while (a < a0) a += 2 * kPi;
-        if (a <= a1) return std::fabs(std::hypot(x - cx, y - cy) - r) - width / 2;
-        const float e0 = std::hypot(x - (cx + r * std::cos(a0)), y - (cy + r * std::sin(a0)));
-        const float e1 = std::hypot(x - (cx + r * std::cos(a1)), y - (cy + r * std::sin(a1)));
-        return std::min(e0, e1) - width / 2;
-    };
+    const float ex0 = cx + r * std::cos(a0), ey0 = cy + r * std::sin(a0);
+    const float ex1 = cx + r * std::cos(a1), ey1 = cy + r * std::sin(a1);
+    const float reach = r + width / 2;
+    return {[=](float x, float y) {
+                float a = std::atan2(y - cy, x - cx);
+                while (a < a0) a += 2 * kPi;
+                if (a <= a1) return std::fabs(std::hypot(x - cx, y - cy) - r) - width / 2;
+                return std::min(std::hypot(x - ex0, y - ey0), std::hypot(x - ex1, y - ey1)) - width / 2;
+            },
+            cx - reach, cy - reach, cx + reach, cy + reach};
 }
 
 // The lower half of a disc: an open, laughing mouth.
 Shape LowerHalfDisc(float cx, float cy, float r) {
-    return [=](float x, float y) { return std::max(std::hypot(x - cx, y - cy) - r, cy - y); };
+    return {[=](float x, float y) { return std::max(std::hypot(x - cx, y - cy) - r, cy - y); }, cx - r, cy, cx + r,
+            cy + r};
 }
 
 // A five-pointed star of outer radius r.
 Shape Star(float cx, float cy, float r) {
-    return [=](float x, float y) {
-        const float inner = r * 0.45f;
-        float best = 1e9f;
-        bool inside = false;
-        float px[10], py[10];
-        for (int i = 0; i < 10; ++i) {
-            const float a = -kPi / 2 + i * kPi / 5;
-            const float rr = i % 2 ? inner : r;
-            px[i] = cx + rr * std::cos(a);
-            py[i] = cy + rr * std::sin(a);
-        }
-        for (int i = 0, j = 9; i < 10; j = i++) {
-            best = std::min(best, SegmentDistance(x, y, px[j], py[j], px[i], py[i]));
-            if ((py[i] > y) != (py[j] > y) && x < (px[j] - px[i]) * (y - py[i]) / (py[j] - py[i]) + px[i]) inside = !inside;
-        }
-        return inside ? -best : best;
-    };
+    std::array<float, 10> px{}, py{};
+    for (int i = 0; i < 10; ++i) {
+        const float a = -kPi / 2 + i * kPi / 5;
+        const float rr = i % 2 ? r * 0.45f : r;
+        px[i] = cx + rr * std::cos(a);
+        py[i] = cy + rr * std::sin(a);
+    }
+    return {[=](float x, float y) {
+                float best = 1e9f;
+                bool inside = false;
+                for (int i = 0, j = 9; i < 10; j = i++) {
+                    best = std::min(best, SegmentDistance(x, y, px[j], py[j], px[i], py[i]));
+                    if ((py[i] > y) != (py[j] > y) && x < (px[j] - px[i]) * (y - py[i]) / (py[j] - py[i]) + px[i])
+                        inside = !inside;
+                }
+                return inside ? -best : best;
+            },
+            cx - r, cy - r, cx + r, cy + r};
 }
 
 struct Layer {
@@ -138,8 +151,10 @@ void Paint(PixelBuffer& buffer, const std::vector<Layer>& layers) {
             const float x = (px + 0.5f) * pixel, y = (py + 0.5f) * pixel;
             Rgba out{0, 0, 0, 0};
             for (const Layer& layer : layers) {
+                const Shape& shape = layer.shape;
+                if (x < shape.x0 - pixel || x > shape.x1 + pixel || y < shape.y0 - pixel || y > shape.y1 + pixel) continue;
                 // One pixel of soft edge keeps the outlines smooth at any size.
-                const float coverage = std::clamp(0.5f - layer.shape(x, y) / pixel, 0.0f, 1.0f) * layer.color.a;
+                const float coverage = std::clamp(0.5f - shape.distance(x, y) / pixel, 0.0f, 1.0f) * layer.color.a;
                 if (coverage <= 0) continue;
                 const float a = coverage + out.a * (1 - coverage);
                 auto mix = [&](float src, float dst) { return (src * coverage + dst * out.a * (1 - coverage)) / a; };
@@ -161,14 +176,27 @@ std::shared_ptr<const PixelBuffer> PaintEmojiFace(int stars, int size) {
     return buffer;
 }
 
-SpritePtr StarShapeSprite(int size) {
+std::shared_ptr<const PixelBuffer> PaintStarShape(int size) {
     auto buffer = Blank(size);
     Paint(*buffer, {{Star(0.5f, 0.53f, 0.46f), {1, 1, 1, 1}}});
-    return Sprite::FromPixels(buffer, "rate_star");
+    return buffer;
 }
 
+// Scenes are built on the main thread only.
 SpritePtr EmojiFaceSprite(int stars, int size) {
-    return Sprite::FromPixels(PaintEmojiFace(stars, size), "emoji_face_" + std::to_string(std::clamp(stars, 1, 5)));
+    stars = std::clamp(stars, 1, 5);
+    static std::map<std::pair<int, int>, SpritePtr> painted;
+    SpritePtr& sprite = painted[{stars, size}];
+    if (!sprite) sprite = Sprite::FromPixels(PaintEmojiFace(stars, size), "emoji_face_" + std::to_string(stars));
+    return sprite;
 }
+
+SpritePtr StarShapeSprite(int size) {
+    static std::map<int, SpritePtr> painted;
+    SpritePtr& sprite = painted[size];
+    if (!sprite) sprite = Sprite::FromPixels(PaintStarShape(size), "rate_star");
+    return sprite;
+}
+
 
 }  // namespace Tessary::Glyphfall

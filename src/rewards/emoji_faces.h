@@ -10,8 +10,10 @@ namespace Tessary::Glyphfall {
 
 // A square face `size` pixels across for `stars` 1 to 5 (clamped), on a transparent ground.
 std::shared_ptr<const PixelBuffer> PaintEmojiFace(int stars, int size);
-SpritePtr EmojiFaceSprite(int stars, int size = 256);
 // A white five-pointed star, to be tinted (the rate prompt's stars).
+std::shared_ptr<const PixelBuffer> PaintStarShape(int size);
+// The same as sprites, painted once per run and shared by every scene that shows them.
+SpritePtr EmojiFaceSprite(int stars, int size = 256);
 SpritePtr StarShapeSprite(int size = 160);
 
 }  // namespace Tessary::Glyphfall

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "lang/language_manager.h"
+#include "lang/text_switcher.h"
 #include "platform/canvas.h"
 #include "platform/device_services.h"
 #include "puzzle/game_controller.h"
@@ -315,6 +317,25 @@ TEST(EmojiFaces, EachStarCountHasItsOwnFaceOnAClearGround) {
     }
     // Out-of-range counts draw the nearest face rather than nothing.
     EXPECT_EQ(Glyphfall::PaintEmojiFace(9, 64)->rgba, faces[4]->rgba);
+}
+
+}  // namespace
+}  // namespace Tessary::Testing
+
+namespace Tessary::Testing {
+namespace {
+
+TEST(MarketSetting, TheStoreIsNamedOrNumberedAndAnythingElseIsNoStore) {
+    using Glyphfall::MarketType;
+    struct Case {
+        const char* name;
+        std::optional<MarketType> market;
+    };
+    for (const Case& c : {Case{"google_play", MarketType::GooglePlay}, Case{"GooglePlay", MarketType::GooglePlay},
+                          Case{"1", MarketType::GooglePlay}, Case{"cafe_bazaar", MarketType::CafeBazaar},
+                          Case{"2", MarketType::CafeBazaar}, Case{"3", std::nullopt}, Case{"", std::nullopt},
+                          Case{"google play", std::nullopt}})
+        EXPECT_EQ(Glyphfall::ParseMarket(c.name), c.market) << c.name;
 }
 
 }  // namespace
