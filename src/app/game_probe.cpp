@@ -160,9 +160,11 @@ JsonValue WallJson() {
     MoreAppsWall* popup = Scene::Current().FindObjectOfType<MoreAppsWall>(true);
     if (!popup) return wall;
     static constexpr const char* kStates[] = {"", "Clicked", "Gifted", "None"};
+    // The first entries only: `await` reads the state every frame, and a wall may list thousands.
+    constexpr std::size_t kListed = 50;
     JsonValue items = JsonValue::Array();
     for (const WallItemModel& item : popup->ShownItems())
-        items.Push(JsonValue::Object()
+        if (items.Size() < kListed) items.Push(JsonValue::Object()
                        .Set("package", JsonValue::String(item.Package))
                        .Set("state", JsonValue::String(kStates[static_cast<int>(RewardWallItem::StateOf(item.Package))])));
     JsonValue buttons = JsonValue::Array();
@@ -172,6 +174,7 @@ JsonValue WallJson() {
         if (!view->GetObject().IsDestroyed() && view->InstallOrGetReward && view->InstallOrGetReward->GetObject().activeSelf())
             buttons.Push(JsonValue::String(view->wallItemModel.Package));
     wall.Set("items", std::move(items))
+        .Set("count", JsonValue::Number(static_cast<int>(popup->ShownItems().size())))
         .Set("views", JsonValue::Number(popup->CreatedViews()))
         .Set("buttons", std::move(buttons))
         .Set("loading", JsonValue::Bool(popup->Loading()))
