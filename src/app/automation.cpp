@@ -88,6 +88,9 @@ constexpr AwaitKind kAwaitKinds[] = {
     // The banner band showing on the game screen.
     {"banner", AwaitKind::Value::None,
      [](const JsonValue& s, const std::string&, bool) { return s["ads"]["banner"].AsBool(false); }},
+    // The busy indicator is down (a rewarded video's spinner goes once the network reports).
+    {"no-busy", AwaitKind::Value::None,
+     [](const JsonValue& s, const std::string&, bool) { return !s["busy"].AsBool(true); }},
     // A board on the game screen that takes input now.
     {"board", AwaitKind::Value::None,
      [](const JsonValue& s, const std::string&, bool idle) { return s["board"].Size() > 0 && idle; }},

@@ -131,7 +131,8 @@ TEST_F(AdsE2E, RemovedAdsStopTheBannerAndTheLevelInterstitialButNotTheTimedOne) 
 TEST_F(AdsE2E, RewardedVideoWatchedPaysOnceAndClosedEarlyPaysNothing) {
     GameRunner runner;
     const std::string open = "press FreeCoinsButton\nawait popup free_coins 10\nwait 0.5\npress VideoEntry\n"
-                             "await ad rewarded 20\nstate\n";
+                             // The network reports from its own thread; the spinner goes once it has.
+                             "await ad rewarded 20\nawait no-busy 10\nstate\n";
     const GameRun run = runner.Run(kStart + "await catalogue 20\nawait ad_ready rewarded 20\nstate\n" + open +
                                        "wait 2.3\npress AdCloseButton\nawait popup reward_ad_granted 10\nwait 0.5\nstate\n"
                                        "key back\nwait 1\n" + open +
