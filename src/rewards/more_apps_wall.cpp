@@ -179,6 +179,7 @@ Prefab WallItemPrefab(bool persian, float width, float height) {
         frame.color = UiPalette::Muted();
         frame.cornerRadius = 36;
         frame.raycastTarget = false;
+        ThemeColor(iconFrame, ThemeCatalogue::kMuted);
         Image& icon = BuildIcon(iconFrame, "Icon", "star", 150);
         icon.color = {1, 1, 1, 0.35f};  // a faint placeholder until the app's own icon comes
 
