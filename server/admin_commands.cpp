@@ -60,11 +60,22 @@ int OnDb(const std::string& db, const std::function<std::string(StorageTx&)>& wo
     auto storage = OpenDb(db);
     if (!storage) return Fail("cannot use the database \"" + DescribeDatabase(db) + "\"");
     std::string error;
-    if (!storage->Run(TxKind::Write, "admin", [&](StorageTx& tx) {
-            error = work(tx);
-            if (!error.empty()) tx.RollbackAtEnd();
-        }))
-        return Fail("the database refused the change (see the log above)");
+    // What the work prints shows once the transaction has ended, and once however often a
+    // database reran it after a conflict.
+    std::ostringstream printed;
+    struct Capture {
+        explicit Capture(std::ostream& into) : previous(std::cout.rdbuf(into.rdbuf())) {}
+        ~Capture() { std::cout.rdbuf(previous); }
+        std::streambuf* previous;
+    };
+    const bool ok = storage->Run(TxKind::Write, "admin", [&](StorageTx& tx) {
+        printed.str("");
+        const Capture capture(printed);
+        error = work(tx);
+        if (!error.empty()) tx.RollbackAtEnd();
+    });
+    if (!ok) return Fail("the database refused the change (see the log above)");
+    std::cout << printed.str() << std::flush;
     if (!error.empty()) return Fail(error);
     return 0;
 }
