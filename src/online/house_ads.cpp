@@ -38,22 +38,6 @@ unsigned KindBit(const std::string& kind) {
     return 0;
 }
 
-// Picture bytes to pixels off the main thread; the core reads the result once it has stopped.
-class AdPictureWorker : public Worker {
-public:
-    explicit AdPictureWorker(std::string bytes) : bytes_(std::move(bytes)) {}
-    ~AdPictureWorker() override { AbandonAndJoin(); }
-    void Begin() override {}
-    void DoWork() override {
-        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes_.data());
-        if (!Abandoned()) pixels = PictureDecoder::Decode({data, bytes_.size()});
-        Stop();
-    }
-    std::shared_ptr<const PixelBuffer> pixels;
-
-private:
-    std::string bytes_;
-};
 
 std::string RandomToken() {
     static std::mt19937_64 rng{std::random_device{}()};
@@ -124,7 +108,7 @@ struct HouseAds::Transfers {
     std::vector<std::unique_ptr<WebRequest>> requests;
     struct Decode {
         std::string id;
-        std::unique_ptr<AdPictureWorker> worker;
+        std::unique_ptr<PictureDecodeWorker> worker;
     };
     std::vector<Decode> decodes;
 
@@ -290,7 +274,7 @@ void HouseAds::PictureArrived(const std::string& id, bool ok, std::string body, 
         return;
     }
     creative->state = Creative::State::Decoding;
-    auto worker = std::make_unique<AdPictureWorker>(std::move(body));
+    auto worker = std::make_unique<PictureDecodeWorker>(std::move(body));
     worker->StartWorker();
     transfers_->decodes.push_back({id, std::move(worker)});
 }

@@ -1,6 +1,7 @@
 #include "puzzle/worker.h"
 
 #include "platform/log.h"
+#include "platform/picture_decoder.h"
 
 #include <exception>
 #include <system_error>
@@ -87,6 +88,18 @@ BoardCreatorWorker::~BoardCreatorWorker() { AbandonAndJoin(); }
 
 void BoardCreatorWorker::DoWork() {
     FinishedBoardDada = Glyphfall::BoardCreator::Create(Words, Rows, Cols, Seed, &AbandonedFlag());
+    Stop();
+}
+
+}  // namespace Tessary
+
+namespace Tessary {
+
+PictureDecodeWorker::~PictureDecodeWorker() { AbandonAndJoin(); }
+
+void PictureDecodeWorker::DoWork() {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes_.data());
+    if (!Abandoned()) pixels = PictureDecoder::Decode({data, bytes_.size()});
     Stop();
 }
 

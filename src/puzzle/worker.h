@@ -3,13 +3,18 @@
 //
 //   Worker               base of a job: Begin once, then DoWork until stopped, then SetStopped
 //   BoardCreatorWorker   one board generation (BoardCreator::Create) as a job
+//   PictureDecodeWorker  downloaded picture bytes to pixels (PictureDecoder, bounded in size):
+//                        a large picture takes long enough to stall frames
 //
 // The thread shares only the flags (under stopLock / progressLock) and the job's result, which
 // is written before `stopped` is set and read by the main thread after it reads Stopped().
 
+#include "platform/sprite.h"
 #include "puzzle/board_creator.h"
 
 #include <atomic>
+#include <memory>
+#include <string>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -70,6 +75,22 @@ public:
     int Cols = 0;
     int Seed = 0;
     std::optional<Glyphfall::BoardData> FinishedBoardDada;  // none when generation failed
+};
+
+// The bytes are its own; `pixels` (null when they are not a picture it may decode) is read on the
+// main thread once the worker has stopped.
+class PictureDecodeWorker : public Worker {
+public:
+    explicit PictureDecodeWorker(std::string bytes) : bytes_(std::move(bytes)) {}
+    ~PictureDecodeWorker() override;
+
+    void Begin() override {}
+    void DoWork() override;
+
+    std::shared_ptr<const PixelBuffer> pixels;
+
+private:
+    std::string bytes_;
 };
 
 }  // namespace Tessary

@@ -18,26 +18,6 @@ namespace {
 
 GameManager* Game() { return GameManager::Exists() ? GameManager::Instance() : nullptr; }
 
-// Decodes one downloaded picture off the main thread: a large one takes long enough to stall
-// frames. The bytes are its own; the result is read on the main thread once it has stopped.
-class PictureDecodeWorker : public Worker {
-public:
-    explicit PictureDecodeWorker(std::string bytes) : bytes_(std::move(bytes)) {}
-    ~PictureDecodeWorker() override { AbandonAndJoin(); }
-
-    void Begin() override {}
-    void DoWork() override {
-        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes_.data());
-        if (!Abandoned()) pixels = PictureDecoder::Decode({data, bytes_.size()});
-        Stop();
-    }
-
-    std::shared_ptr<const PixelBuffer> pixels;
-
-private:
-    std::string bytes_;
-};
-
 }  // namespace
 
 LoadLevelPicture::LoadLevelPicture() : url(Settings::Global().GetString(LevelDownloads::kContentUrlSetting, "")) {}

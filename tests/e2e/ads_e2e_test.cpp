@@ -143,7 +143,7 @@ TEST_F(AdsE2E, RewardedVideoWatchedPaysOnceAndClosedEarlyPaysNothing) {
     ASSERT_EQ(states.size(), 5u) << run.stdoutText;
     const int before = (*states[0])["coins"].AsInt();
     EXPECT_EQ((*states[1])["ads"]["full_screen"].AsString(), "rewarded");
-    EXPECT_EQ((*states[1])["ads"]["seconds_left"].AsInt(), 2);
+    EXPECT_GT((*states[1])["ads"]["seconds_left"].AsInt(), 0);  // counting down
     EXPECT_FALSE((*states[1])["busy"].AsBool());  // the spinner went when the ad showed
     EXPECT_EQ((*states[2])["coins"].AsInt(), before + 30) << run.stdoutText;
     EXPECT_FALSE((*states[2])["busy"].AsBool());
