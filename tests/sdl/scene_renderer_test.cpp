@@ -327,6 +327,47 @@ protected:
     std::unique_ptr<OffscreenRenderer> textTarget;
 };
 
+// Fading and tinted labels are blended by the renderer itself in software; every pixel must
+// come out as SDL's own modulated copy makes it, over any colour, also when cut by a mask.
+TEST_F(TextRenderTest, FadingAndTintedLabelsBlendExactlyAsSdlCopiesThem) {
+    for (int i = 0; i < 24; ++i)
+        Box(*canvas, "Patch", {180, 160}, {-450.0f + (i % 6) * 180, 700.0f - (i / 6) * 400},
+            {i / 23.0f, (i * 7 % 24) / 23.0f, (i * 13 % 24) / 23.0f, 1});
+    Object& fading = canvas->CreateChild("Fading");
+    fading.transform().StretchToParent();
+    auto& group = fading.AddComponent<CanvasGroup>();
+    Object& mask = fading.CreateChild("Mask");
+    mask.transform().sizeDelta = {600, 1400};
+    mask.AddComponent<RectMask2D>();
+    std::vector<Text*> labels;
+    for (int i = 0; i < 6; ++i) {
+        Text& label = Label("Label", std::string(i + 1, 'H') + " \xD8\xA8\xD8\xAA", {-200.3f + i * 60, 700.6f - i * 270});
+        label.GetObject().SetParent(i % 2 ? &mask : &fading);
+        label.color = i % 3 ? Color{0.9f, 0.4f, 0.2f, 1} : Color::White();
+        labels.push_back(&label);
+    }
+    // At the reference size, where labels are drawn one to one.
+    OffscreenRenderer direct{1080, 1920, fonts.get()}, bySdl{1080, 1920, fonts.get()};
+    bySdl.sceneRenderer().SetSoftwareTarget(nullptr);
+    // Frames of a fade-in; the last label also changes colour every frame (an animated colour).
+    for (int frame = 0; frame < 14; ++frame) {
+        group.alpha = std::min(1.0f, 0.1f + frame * 0.08f);
+        labels.back()->color = {frame / 13.0f, 1 - frame / 13.0f, 0.5f, 1};
+        direct.Render();
+        bySdl.Render();
+        int differing = 0;
+        for (int y = 0; y < 1920; ++y)
+            for (int x = 0; x < 1080; ++x) {
+                const Rgba got = direct.PixelAt(x, y), want = bySdl.PixelAt(x, y);
+                if (got != want && differing++ < 3)
+                    ADD_FAILURE() << "frame " << frame << " at " << x << "," << y << ": got " << int(got.r) << ","
+                                  << int(got.g) << "," << int(got.b) << " want " << int(want.r) << "," << int(want.g)
+                                  << "," << int(want.b);
+            }
+        EXPECT_EQ(differing, 0) << "frame " << frame;
+    }
+}
+
 TEST_F(TextRenderTest, DrawsTheLabelInItsColourWhereItStands) {
     Label("Title", "HHHH", {0, 400});
     textTarget->Render();

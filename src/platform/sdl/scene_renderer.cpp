@@ -384,6 +384,7 @@ void SceneRenderer::DrawRoundedFast(const Image& image, const Rect& r, SDL_Color
     for (const SDL_FRect& band : bands)
         if (band.w > 0 && band.h > 0) {
             ++stats_.geometryCalls;
+            if (col.a < 255 && BlendFillDirect(band, col)) continue;
             SDL_RenderFillRectF(renderer_, &band);
         }
     if (radius <= 0) return;
@@ -558,11 +559,10 @@ bool SceneRenderer::BlendCopyDirect(const SDL_Surface& src, const std::vector<Co
         return false;
     // Unmodulated, SDL blends this layout with a fast blitter of its own (and its own rounding).
     if (col.r == 255 && col.g == 255 && col.b == 255 && col.a == 255) return false;
-    // Whole pixels, one to one: where the software renderer would place the copy without doubt.
-    if (dst.x != std::floor(dst.x) || dst.y != std::floor(dst.y) || dst.w != static_cast<float>(src.w) ||
-        dst.h != static_cast<float>(src.h))
-        return false;
-    const SDL_Rect placed{static_cast<int>(dst.x), static_cast<int>(dst.y), src.w, src.h};
+    // Placed as the software renderer places a copy (truncated); only one that comes out 1:1.
+    const SDL_Rect placed{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
+                          static_cast<int>(dst.h)};
+    if (placed.w != src.w || placed.h != src.h) return false;
     SDL_Rect bounds{0, 0, s->w, s->h};
     if (SDL_RenderIsClipEnabled(renderer_)) {
         SDL_Rect clip{};
@@ -833,6 +833,23 @@ void SceneRenderer::DrawText(const Text& text, float alpha) {
     const SDL_Color mod = entry->Modulation();
     const SDL_Color col{mod.r, mod.g, mod.b, ToByte(color.a * alpha)};
     if (AxisAligned(m)) {
+        if (col.r != 255 || col.g != 255 || col.b != 255 || col.a != 255) {
+            // Fading or tinted: SDL's modulated copy is its slowest in software.
+            const SDL_FPoint a = ToOutput(m.Apply({x0, top})), b = ToOutput(m.Apply({x0 + w, top - h}));
+            void* pixels = nullptr;
+            int pitch = 0;
+            if (softwareTarget_ && SDL_LockTexture(entry->texture.get(), nullptr, &pixels, &pitch) == 0) {
+                SurfacePtr view(SDL_CreateRGBSurfaceWithFormatFrom(pixels, entry->width, entry->height, 32, pitch,
+                                                                   SDL_PIXELFORMAT_RGBA32));
+                BeginDraw(nullptr, false);
+                const bool drawn = view && BlendCopyDirect(*view, nullptr, {a.x, a.y, b.x - a.x, b.y - a.y}, col);
+                SDL_UnlockTexture(entry->texture.get());
+                if (drawn) {
+                    ++stats_.geometryCalls;
+                    return;
+                }
+            }
+        }
         FastQuad(entry->texture.get(), m, {x0, top - h}, {x0 + w, top}, {0, 0}, {1, 1}, {w, h}, col);
         return;
     }
@@ -944,7 +961,13 @@ TexturePtr SceneRenderer::BuildTextTexture(const Text& text, const TextKey& key,
         SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
         SDL_BlitSurface(s, nullptr, canvas.get(), &dst);
     }
-    TexturePtr texture(SDL_CreateTextureFromSurface(renderer_, canvas.get()));
+    TexturePtr texture;
+    if (softwareTarget_) {
+        // Streaming, so a fading or tinted label can be blended from its pixels directly.
+        texture.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, canvas->w, canvas->h));
+        if (texture && SDL_UpdateTexture(texture.get(), nullptr, canvas->pixels, canvas->pitch) != 0) texture.reset();
+    }
+    if (!texture) texture.reset(SDL_CreateTextureFromSurface(renderer_, canvas.get()));
     if (!texture) {
         Log::Error("[Renderer] Cannot make a text texture: {}", SDL_GetError());
         return nullptr;
