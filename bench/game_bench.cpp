@@ -130,6 +130,7 @@ public:
         target_->Render();
         return Ms(t0, Clock::now());
     }
+    OffscreenRenderer& target() { return *target_; }
     void Stop() {
         app_->Shutdown();
         target_.reset();
@@ -190,8 +191,9 @@ void BM_StartToMainScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToMainScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Software frames of one screen of the real scene: `level` 0 is the main screen.
-void GameFrames(benchmark::State& state, int level) {
+// Software frames of one screen of the real scene: `level` 0 is the main screen; `popup`, when
+// given, is open over it (its dim layer and card).
+void GameFrames(benchmark::State& state, int level, const char* popup = nullptr) {
     Bench::Env();
     GameSession session("fa", "frames");
     if (!session.ok() || !session.StepUntil([] { return OnScreen("main"); })) {
@@ -221,6 +223,12 @@ void GameFrames(benchmark::State& state, int level) {
             return;
         }
     }
+    if (popup) {
+        // 0: translucent parts left to SDL's own blending, as before the renderer blended them itself.
+        if (state.range(0) == 0) session.target().sceneRenderer().SetSoftwareTarget(nullptr);
+        state.SetLabel(state.range(0) == 0 ? "SDL blending" : "direct blending");
+        PopupManager::Instance()->Show(popup);
+    }
     for (int i = 0; i < 90; ++i) session.Frame();  // intro animations done, every cache warm
     std::vector<double> ms;
     for (auto _ : state) ms.push_back(session.Frame());
@@ -236,6 +244,8 @@ void BM_GameFrameLevel20(benchmark::State& state) { GameFrames(state, 20); }
 BENCHMARK(BM_GameFrameMainScreen)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_GameFrameLevel1)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_GameFrameLevel20)->Unit(benchmark::kMillisecond)->Iterations(300);
+void BM_GameFrameSettingsPopup(benchmark::State& state) { GameFrames(state, 0, "settings"); }
+BENCHMARK(BM_GameFrameSettingsPopup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 // Peak resident memory of the real binary playing level 1 (its own process, so nothing of the
 // benchmark is counted).
