@@ -298,7 +298,11 @@ TEST_F(HouseAdsTest, BadInventoriesAndPicturesShowNothingAndSayWhy) {
                           Case{"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/ads/inventory.json",
                                "did not arrive", 0}}) {
         SCOPED_TRACE(c.url);
+        // The last case's networks go first: their report thread delivers what it still holds.
         Engine::Shutdown();
+        MediationAds::Install(std::make_unique<FakeMediationAds>());
+        SecondNetwork::Install(std::make_unique<FakeSecondNetwork>());
+        core.reset();
         listener.Clear();
         Log::Capture log;
         Networks(c.url);
