@@ -3,6 +3,8 @@
 //   Awake        once, when the component first exists on an active object
 //   OnEnable     each time it becomes active and enabled
 //   Start        once, before its first Update
+//   FixedUpdate  at the fixed step (Time::fixedDeltaTime of game time), for components that
+//                asked for it with ReceiveFixedUpdate(); zero or more times a frame, before Update
 //   Update       every frame while active and enabled
 //   OnDisable    each time it stops being active and enabled
 //   OnDestroy    once, when it (or its object) is destroyed at the end of a frame
@@ -52,6 +54,7 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
+    virtual void FixedUpdate() {}
     virtual void Update() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
@@ -62,6 +65,9 @@ public:
 protected:
     // Runs just before Awake; singleton bases register here so subclasses need not chain Awake.
     virtual void BeforeAwake() {}
+    // Opts into FixedUpdate; call in the constructor (most components never need the fixed
+    // step, and the engine skips its pass while none in the scene asked for it).
+    void ReceiveFixedUpdate() { fixedUpdate_ = true; }
 
 private:
     friend class Object;
@@ -76,6 +82,8 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable
     bool destroyed_ = false;
+    bool fixedUpdate_ = false;
+    bool fixedCounted_ = false;  // counted by the scene as wanting the fixed step
     long createdFrame_ = 0;
     size_t routineCount_ = 0;
     std::shared_ptr<const void> life_ = std::make_shared<char>(0);

@@ -13,6 +13,8 @@ namespace Tessary {
 
 namespace {
 
+double fixedAccumulator = 0;  // game time not yet taken by a fixed step
+
 // Running out of memory in one piece of a frame must not end the game: that piece is lost for
 // this frame, the rest of the frame runs, and the next frame comes.
 template <class F>
@@ -61,6 +63,28 @@ void Engine::Step(float dt) {
         if (!c || c->started_ || !c->IsActiveAndEnabled() || c->createdFrame_ == Time::frameCount) continue;
         c->started_ = true;
         Guarded("a component's Start", [c] { c->Start(); });
+    }
+    // Whole fixed steps of the game time this frame brought. A long stall runs at most
+    // kMaxFixedStepsPerFrame of them and drops the rest: the game slows down instead of
+    // spending every following frame catching up.
+    const double step = Time::fixedDeltaTime;
+    if (step > 0) {
+        fixedAccumulator += Time::deltaTime;
+        int steps = 0;
+        // The small slack keeps 1/60 s frames from losing a step to rounding.
+        while (fixedAccumulator + 1e-9 >= step && steps < kMaxFixedStepsPerFrame) {
+            fixedAccumulator -= step;
+            Time::fixedTime += step;
+            ++steps;
+            if (scene.fixedUpdateCount_ == 0) continue;
+            for (size_t i = 0; i < count; ++i) {
+                Component* c = scene.components_[i];
+                if (!c || !c->fixedUpdate_ || !c->started_ || !c->IsActiveAndEnabled()) continue;
+                Guarded("a component's FixedUpdate", [c] { c->FixedUpdate(); });
+            }
+        }
+        if (fixedAccumulator >= step) fixedAccumulator = 0;
+        if (fixedAccumulator < 0) fixedAccumulator = 0;
     }
     for (size_t i = 0; i < count; ++i) {
         Component* c = scene.components_[i];
@@ -120,6 +144,7 @@ void Engine::Shutdown() {
     RoutineScheduler::StopEverything();
     Input::Reset();
     Time::Reset();
+    fixedAccumulator = 0;
 }
 
 }  // namespace Tessary

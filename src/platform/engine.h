@@ -2,7 +2,8 @@
 // The frame loop. One Step is one frame:
 //   1. the clock advances (dt scaled by Time::timeScale)
 //   2. frame-start hooks (web transfers, finished workers) and queued input
-//   3. Start for components that have not started, then Update for every active component
+//   3. Start for components that have not started, then the fixed steps that fit in the game
+//      time so far (FixedUpdate, Time::fixedDeltaTime each), then Update for every active component
 //   4. routines waiting on time, frames or conditions
 //   5. late hooks (UI animations)
 //   6. routines waiting for the end of the frame
@@ -19,6 +20,7 @@ namespace Tessary {
 class Engine {
 public:
     static constexpr float kHeadlessStep = 1.0f / 60.0f;
+    static constexpr int kMaxFixedStepsPerFrame = 8;  // a longer stall is not caught up
 
     static void Step(float dt);
     static void StepFrames(int frames, float dt = kHeadlessStep);

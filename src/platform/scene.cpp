@@ -56,6 +56,10 @@ Object* Scene::Find(std::string_view nameOrPath) const {
 void Scene::Register(Component& c) {
     c.registryIndex_ = components_.size();
     components_.push_back(&c);
+    if (c.fixedUpdate_) {
+        ++fixedUpdateCount_;
+        c.fixedCounted_ = true;
+    }
 }
 
 void Scene::Unregister(Component& c) {
@@ -64,6 +68,10 @@ void Scene::Unregister(Component& c) {
     components_[c.registryIndex_] = nullptr;
     c.registryIndex_ = kNoSlot;
     ++freeSlots_;
+    if (c.fixedCounted_) {
+        --fixedUpdateCount_;
+        c.fixedCounted_ = false;
+    }
 }
 
 void Scene::Compact() {

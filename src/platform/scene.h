@@ -70,6 +70,7 @@ private:
     std::vector<std::unique_ptr<Object>> roots_;
     std::vector<Component*> components_;  // null slots are compacted at the end of the frame
     size_t freeSlots_ = 0;
+    size_t fixedUpdateCount_ = 0;  // registered components that asked for FixedUpdate
     std::vector<Object*> pendingObjects_;
     std::vector<Component*> pendingComponents_;
 };

@@ -9,6 +9,7 @@ double Time::time = 0;
 double Time::unscaledTime = 0;
 long Time::frameCount = 0;
 float Time::fixedDeltaTime = 0.02f;
+double Time::fixedTime = 0;
 
 void Time::Reset() {
     deltaTime = unscaledDeltaTime = 0;
@@ -16,6 +17,7 @@ void Time::Reset() {
     time = unscaledTime = 0;
     frameCount = 0;
     fixedDeltaTime = 0.02f;
+    fixedTime = 0;
 }
 
 }  // namespace Tessary

@@ -11,7 +11,8 @@ public:
     static double time;              // scaled seconds since start
     static double unscaledTime;      // real seconds since start
     static long frameCount;          // frames stepped so far
-    static float fixedDeltaTime;     // the fixed step (seconds)
+    static float fixedDeltaTime;     // the fixed step (seconds of game time): 50 steps a second
+    static double fixedTime;         // game time of the last fixed step
 
     // Back to the state of a fresh start (tests, scene reloads keep it running).
     static void Reset();
