@@ -68,6 +68,9 @@ constexpr AwaitKind kAwaitKinds[] = {
     // A part of the invite flow that is showing: "reward_offer", "restore_offer", "redeem", "error".
     {"invite", AwaitKind::Value::Text,
      [](const JsonValue& s, const std::string& v, bool) { return s["invite"][v].AsBool(false); }},
+    // Rewards: "gift_box_scheduled", "gift_box_showing", "gift_code_error", "gift_code_ready"...
+    {"reward", AwaitKind::Value::Text,
+     [](const JsonValue& s, const std::string& v, bool) { return s["rewards"][v].AsBool(false); }},
     {"last_completed", AwaitKind::Value::Number,
      [](const JsonValue& s, const std::string& v, bool) { return std::to_string(s["last_completed"].AsInt()) == v; }},
     // The promotion wall is open and has read its document (or given up on it).

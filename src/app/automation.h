@@ -11,7 +11,8 @@
 //     conditions: screen ID | popup ID | no-popup ID | level N | last_completed N | catalogue
 //     (the level catalogue is built) | board (a board on the game screen that takes input) |
 //     wall (the promotion wall is open and has read its document) |
-//     tutorial N (tutorial step N showing) | no-tutorial | no-busy (the busy indicator is down),
+//     tutorial N (tutorial step N showing) | no-tutorial | no-busy (the busy indicator is down) |
+//     reward NAME (a flag of the state's "rewards" object holds),
 //     all read from the `state` object
 // Coordinates are reference-canvas points (1080 x 1920, y down from the top-left).
 

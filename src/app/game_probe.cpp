@@ -20,6 +20,9 @@
 #include "puzzle/grid_handler.h"
 #include "rewards/more_apps_wall.h"
 #include "rewards/tutorial_helper.h"
+#include "rewards/daily_gift_manager.h"
+#include "rewards/gift_box_presenter.h"
+#include "rewards/gift_manager.h"
 #include "state/game_manager.h"
 #include "ui/comfort_settings.h"
 #include "ui/exit_helper.h"
@@ -218,6 +221,24 @@ JsonValue AdsJson() {
     return ads;
 }
 
+// The daily gift's stamp, the flying gift box's schedule and the gift-code check.
+JsonValue RewardsJson() {
+    JsonValue rewards = JsonValue::Object();
+    DailyGiftManager* daily = DailyGiftManager::InstanceOrNull();
+    rewards.Set("daily_gift_stamp", JsonValue::String(daily ? daily->lastGiftTimestamp : ""));
+    GiftBoxPresenter* box = Scene::Current().FindObjectOfType<GiftBoxPresenter>(true);
+    rewards.Set("gift_box_scheduled", JsonValue::Bool(box && box->canShow));
+    rewards.Set("gift_box_showing", JsonValue::Bool(box && box->IsShowing()));
+    rewards.Set("gift_box_show_time", JsonValue::Number(box ? box->showTime : 0));
+    GiftManager* gift = Scene::Current().FindObjectOfType<GiftManager>(true);
+    const bool checking = gift && gift->IsChecking();
+    rewards.Set("gift_code_checking", JsonValue::Bool(checking));
+    rewards.Set("gift_code_error", JsonValue::Bool(gift && gift->ErrorText && gift->ErrorText->activeSelf()));
+    rewards.Set("gift_code_ready",
+                JsonValue::Bool(gift && !checking && gift->CheckBtn && gift->CheckBtn->interactable));
+    return rewards;
+}
+
 }  // namespace
 
 std::string GameStateJson() {
@@ -289,6 +310,7 @@ std::string GameStateJson() {
                 hand = JsonValue::Array().Push(JsonValue::Number(tip.x)).Push(JsonValue::Number(tip.y));
             }
     state.Set("tutorial_hand", std::move(hand));
+    state.Set("rewards", RewardsJson());
 
     GameManager* gm = Manager();
     GameController* c = Controller();

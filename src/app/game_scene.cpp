@@ -22,6 +22,7 @@
 #include "platform/object.h"
 #include "platform/settings.h"
 #include "platform/slider.h"
+#include "rewards/reward_popups.h"
 #include "puzzle/game_controller.h"
 #include "puzzle/grid_handler.h"
 #include "puzzle/puzzle_prefabs.h"
@@ -211,6 +212,8 @@ Screen& BuildGameScreen(Object& screens, CoinCounterParts& coins, const Captions
     controller.AnswerParticle = PuzzlePrefabs::AnswerParticlePrefab();
     controller.HintParticle = PuzzlePrefabs::HintParticlePrefab();
 
+    // Under the level-complete overlay: a box still out when the level ends stays behind it.
+    BuildFlyingGiftBox(root, tr.persian);
     // The first levels' tutorial, over the board and under the level-complete card.
     BuildTutorial(managers, root, tr.persian,
                   {grid, hints.letter.GetObject(), hints.tile.GetObject(), hints.shuffle.GetObject(),
@@ -442,6 +445,8 @@ void BuildGameScene(Scene&) {
     gameManager.BusyIndicator = &busy;
     gameManager.InternetPopUp = &internet.GetObject();
     gameManagerObject.SetActive(true);
+    DailyGiftParts dailyGift = BuildDailyGift(managers, popups, tr.persian);
+    GiftCodeParts giftCode = BuildGiftCode(managers, popups, tr.persian);
 
     std::vector<PopupInfo> popupInfos{{"language", &languagePopup},
                        {"end_game", &endGame},
@@ -455,7 +460,9 @@ void BuildGameScene(Scene&) {
                        {"welcome_popup", &online.welcomePopup},
                        {"invite_friend", &online.invitePopup},
                        {"more_apps", &wall},
-                       {"share_chooser", &sharing.chooser}};
+                       {"share_chooser", &sharing.chooser},
+                       {DailyGiftManager::kPopupId, &dailyGift.popup},
+                       {"gift_code", &giftCode.popup}};
     popupInfos.insert(popupInfos.end(), rewards.popups.begin(), rewards.popups.end());
     BuildPopupManager(managers, std::move(popupInfos), &shopGate);
     BuildScreenManager(managers, {&main.screen, &game, &themes, &levels}, "main");

@@ -33,24 +33,6 @@ Text& Line(Object& parent, const std::string& name, const std::string& text, int
     return label;
 }
 
-// A one-line entry on a soft rounded field, with a placeholder while it is empty.
-InputField& BuildInput(Object& parent, const std::string& name, const std::string& placeholder, Vec2 at, Vec2 size) {
-    Object& field = parent.CreateChild(name);
-    field.transform().anchoredPosition = at;
-    field.transform().sizeDelta = size;
-    auto& back = field.AddComponent<Image>();
-    back.color = UiPalette::Background();
-    back.cornerRadius = 32;
-    auto& input = field.AddComponent<InputField>();
-    input.characterLimit = 32;
-    Text& text = Line(field, "Text", "", UiType::kBody, FontWeight::Bold, {0, 0}, {size.x - 48, size.y});
-    Text& hint = Line(field, "Placeholder", placeholder, UiType::kCaption, FontWeight::Regular, {0, 0},
-                      {size.x - 48, size.y}, Color::FromHex("#5E5577"));
-    input.textComponent = &text;
-    input.placeholder = &hint;
-    return input;
-}
-
 // A panel over the invite popup: dim, card, title, body, one primary button, a close button.
 struct Panel {
     Object& root;
@@ -145,7 +127,7 @@ OnlineParts BuildOnlineServices(Object& managers, Object& popups, Object& mainSc
     redeemGroup.transform().sizeDelta = {900, 600};
     Line(redeemGroup, "Prompt", tr("کد دعوت دوستت را بنویس:", "اكتب رمز دعوة صديقك:"), UiType::kCaption,
          FontWeight::Medium, {0, 230}, {780, 60});
-    InputField& input = BuildInput(redeemGroup, "ReferralInput", tr("کد دعوت", "رمز الدعوة"), {110, 120}, {560, 120});
+    InputField& input = BuildTextInput(redeemGroup, "ReferralInput", tr("کد دعوت", "رمز الدعوة"), {110, 120}, {560, 120});
     Button& paste = BuildPrimaryButton(redeemGroup, "PasteButton", tr("چسباندن", "لصق"), {-290, 120}, {260, 120});
     Button& redeem = BuildPrimaryButton(redeemGroup, "RedeemButton", tr("گرفتن هدیه", "احصل على الهدية"),
                                         {0, -30}, {600, 140});
@@ -178,7 +160,7 @@ OnlineParts BuildOnlineServices(Object& managers, Object& popups, Object& mainSc
                              UiPalette::Accent());
     Panel name = BuildPanel(popups, "SetNamePop", tr("نام تو", "اسمك"), tr("نامی که دوستانت می‌بینند:", "الاسم الذي يراه أصدقاؤك:"),
                             "SaveNameButton", tr("ذخیره", "حفظ"), 760);
-    InputField& nameInput = BuildInput(name.card, "DisplayName", tr("نام", "الاسم"), {0, -40}, {700, 120});
+    InputField& nameInput = BuildTextInput(name.card, "DisplayName", tr("نام", "الاسم"), {0, -40}, {700, 120});
     nameInput.characterLimit = 25;
     Panel saved = BuildPanel(popups, "LoadSavedDataPop", tr("بازی ذخیره‌شده", "لعبة محفوظة"),
                              tr("بازی قبلی تو با سکه‌ها و مرحله‌هایش پیدا شد. برگردانده شود؟",

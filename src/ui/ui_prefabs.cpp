@@ -275,6 +275,25 @@ std::string FractionText(int done, int total) {
     return std::to_string(total) + " / " + std::to_string(done);
 }
 
+InputField& BuildTextInput(Object& parent, const std::string& name, const std::string& placeholder, Vec2 at, Vec2 size) {
+    Object& field = parent.CreateChild(name);
+    field.transform().anchoredPosition = at;
+    field.transform().sizeDelta = size;
+    auto& back = field.AddComponent<Image>();
+    back.color = UiPalette::Background();
+    back.cornerRadius = 32;
+    auto& input = field.AddComponent<InputField>();
+    input.characterLimit = 32;
+    Text& text = BuildLabel(field, "Text", "", UiType::kBody, FontWeight::Bold, UiPalette::Ink());
+    text.transform().sizeDelta = {size.x - 48, size.y};
+    Text& hint = BuildLabel(field, "Placeholder", placeholder, UiType::kCaption, FontWeight::Regular,
+                            Color::FromHex("#5E5577"));
+    hint.transform().sizeDelta = {size.x - 48, size.y};
+    input.textComponent = &text;
+    input.placeholder = &hint;
+    return input;
+}
+
 Text* ButtonCaption(Button& button) {
     Object* caption = button.GetObject().Find("Caption");
     return caption ? caption->GetComponent<Text>() : nullptr;

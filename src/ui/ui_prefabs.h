@@ -13,6 +13,7 @@
 #include "platform/component.h"
 #include "platform/event.h"
 #include "platform/graphic.h"
+#include "platform/input_field.h"
 #include "platform/layout.h"
 #include "platform/object.h"
 #include "platform/scroll_rect.h"
@@ -132,6 +133,8 @@ Image& BuildIcon(Object& parent, const std::string& name, const std::string& ico
 // "done / total" as a right-to-left label shows it: every progress figure of the game reads the
 // same way, the part done at the left of the whole (the level-complete bar's "10 / k" does too).
 std::string FractionText(int done, int total);
+// A one-line entry on a soft rounded field, with a placeholder while it is empty.
+InputField& BuildTextInput(Object& parent, const std::string& name, const std::string& placeholder, Vec2 at, Vec2 size);
 // The caption label inside a button built above.
 Text* ButtonCaption(Button& button);
 

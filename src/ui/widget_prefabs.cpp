@@ -12,6 +12,7 @@
 #include "platform/scroll_rect.h"
 #include "puzzle/grid_letter_tile.h"
 #include "state/game_manager.h"
+#include "ui/popup_manager.h"
 #include "ui/screen_manager.h"
 #include "ui/theme_catalogue.h"
 #include "ui/theme_ink.h"
@@ -478,10 +479,12 @@ SegmentedChoice& BuildSegmentedChoice(Object& parent, const std::string& name, c
 }
 
 SettingsPopup& BuildSettingsPopup(Object& popupLayer, bool persian) {
-    auto& popup = BuildPopup<SettingsPopup>(popupLayer, "SettingsPopup", persian ? "تنظیمات" : "الإعدادات", 1160);
+    auto& popup = BuildPopup<SettingsPopup>(popupLayer, "SettingsPopup", persian ? "تنظیمات" : "الإعدادات", 1300);
     Object& card = popup.animContainer->GetObject();
+    // The card grows downwards only: its title and rows keep their places on screen.
+    card.transform().anchoredPosition = {0, -70};
     // One row per setting, captions at the right and controls at the left: the reading order.
-    float y = 330;
+    float y = 400;
     auto caption = [&](const std::string& name, const char* fa, const char* ar) {
         Text& label = Label(card, name, persian ? fa : ar, UiType::kBody, FontWeight::Medium, UiPalette::Ink(), {352, 110},
                             {224, y});
@@ -511,6 +514,12 @@ SettingsPopup& BuildSettingsPopup(Object& popupLayer, bool persian) {
     for (auto& option : digits.options)
         if (auto* label = option ? dynamic_cast<RtlText*>(ButtonCaption(*option)) : nullptr) label->localDigits = false;
     popup.digitsChoice = &digits;
+    y -= 140;
+    caption("GiftCodeLabel", "کد هدیه", "رمز الهدية");
+    BuildPrimaryButton(card, "GiftCodeButton", persian ? "واردکردن" : "إدخال", {-230, y}, {260, 96})
+        .onClick.AddListener([] {
+            if (auto* popups = PopupManager::Exists() ? PopupManager::Instance() : nullptr) popups->Show("gift_code");
+        });
     return popup;
 }
 
