@@ -171,4 +171,16 @@ for lang in fa ar; do
     tutorial "$lang" ""
     tutorial "$lang" night_ --set dev.active_theme=1
 done
+
+# The daily gift as it opens and with the chosen box open; the gift-code popup from the
+# settings, and its error (a server that is not there); the gift box flying over a level from
+# level 10. The gift drawn is random, so the opened box may show any gift of the list.
+for lang in fa ar; do
+    run "daily-$lang" "wait 3.5\npress StartButton\nwait 1\nscreenshot $out/daily_gift_$lang.png\npress GiftBox1\nwait 2.6\nscreenshot $out/daily_gift_open_$lang.png\nquit\n" \
+        --lang "$lang" --set dev.daily_gift_every_start=true
+    run "giftcode-$lang" "wait 3.5\npress SettingsButton\nwait 1\npress GiftCodeButton\nwait 1\nscreenshot $out/gift_code_$lang.png\npress GiftCodeInput\ntype WINTER-25\npress CheckGiftButton\nawait reward gift_code_error 20\nwait 0.5\nscreenshot $out/gift_code_error_$lang.png\nquit\n" \
+        --lang "$lang" --set gift_api_url=http://127.0.0.1:9/account/gift.php?gid=
+    run "giftbox-$lang" "wait 3.5\npress playButton\nawait board\nawait reward gift_box_showing 60\nwait 1.5\nscreenshot $out/flying_gift_box_$lang.png\nquit\n" \
+        --lang "$lang" --set dev.start_on_level=11 --set dev.gift_box_always=true
+done
 echo "screenshots: written to $out"

@@ -133,7 +133,8 @@ DailyGiftParts BuildDailyGift(Object& managers, Object& popupLayer, bool persian
         popup.giftBoxes.push_back(&box);
     }
     Object& marker = card.CreateChild("GiftMarker");
-    marker.transform().anchoredPosition = {0, -120};
+    // Low in the card: the gift rises out of the box to the card's middle.
+    marker.transform().anchoredPosition = {0, -260};
     popup.giftAnimMarker = &marker;
     popup.giftAnimCurve = AnimationCurve::EaseInOut(0, 0, 1, 1);
     popup.contentContainer = &content;
@@ -155,6 +156,8 @@ GiftCodeParts BuildGiftCode(Object& managers, Object& popupLayer, bool persian) 
     InputField& input = BuildTextInput(card, "GiftCodeInput", tr("کد هدیه", "رمز الهدية"), {0, 40}, {700, 120});
     Text& error = Line(card, "GiftCodeError", tr("این کد هدیه‌ای ندارد یا دیگر معتبر نیست.", "هذا الرمز بلا هدية أو لم يعد صالحا."),
                        UiType::kCaption, FontWeight::Medium, {0, -70}, {780, 60}, ErrorRed());
+    // The theme's accent, which reads on every theme's card, sets it apart from the prompt.
+    if (auto* ink = error.GetObject().GetComponent<ThemeInk>()) ink->accent = true;
     error.GetObject().SetActive(false);
     Button& check = BuildPrimaryButton(card, "CheckGiftButton", tr("بررسی کد", "تحقق من الرمز"), {0, -260}, {560, 140});
 
@@ -207,9 +210,12 @@ GiftBoxPresenter& BuildFlyingGiftBox(Object& gameScreen, bool persian) {
     pill.cornerRadius = 27;
     pill.raycastTarget = false;
     FollowThemeColor(badge, ThemeCatalogue::kButton);
-    Text& amount = BuildLabel(badge, "Amount", "+" + std::to_string(coins), UiType::kBadge, FontWeight::Bold,
+    // A coin and its number: a sign before the number would be turned around by right-to-left text.
+    BuildIcon(badge, "Coin", "coin_small", 38).transform().anchoredPosition = {-32, 0};
+    Text& amount = BuildLabel(badge, "Amount", std::to_string(coins), UiType::kBadge, FontWeight::Bold,
                               UiPalette::AccentInk());
-    amount.transform().StretchToParent();
+    amount.transform().sizeDelta = {70, 54};
+    amount.transform().anchoredPosition = {16, 0};
     (void)persian;
     auto& bob = root.AddComponent<GiftBoxBob>();
     bob.group = &group;

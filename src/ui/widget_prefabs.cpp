@@ -516,10 +516,11 @@ SettingsPopup& BuildSettingsPopup(Object& popupLayer, bool persian) {
     popup.digitsChoice = &digits;
     y -= 140;
     caption("GiftCodeLabel", "کد هدیه", "رمز الهدية");
-    BuildPrimaryButton(card, "GiftCodeButton", persian ? "واردکردن" : "إدخال", {-230, y}, {260, 96})
-        .onClick.AddListener([] {
-            if (auto* popups = PopupManager::Exists() ? PopupManager::Instance() : nullptr) popups->Show("gift_code");
-        });
+    Button& giftCode = BuildPrimaryButton(card, "GiftCodeButton", persian ? "وارد کردن" : "إدخال", {-230, y}, {240, 96});
+    if (Text* label = ButtonCaption(giftCode)) label->fontSize = UiType::kBody;
+    giftCode.onClick.AddListener([] {
+        if (auto* popups = PopupManager::Exists() ? PopupManager::Instance() : nullptr) popups->Show("gift_code");
+    });
     return popup;
 }
 
