@@ -37,7 +37,9 @@ class LayoutE2E : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LayoutE2E, LevelTwentyBoardFillsItsBandAndItsAnswersStayOnThePicture) {
     // The board comes from a worker in real time while the script runs frames as fast as it
-    // can: on a loaded machine the first look may come before it, so look again.
+    // can: on a loaded machine the first look may come before it, so look again. Boards are
+    // random, and now and then one stands a row shorter than the tall board this looks at: deal
+    // again then too.
     GameRun run;
     std::vector<const JsonValue*> states;
     for (int attempt = 0; attempt < 5; ++attempt) {
@@ -48,7 +50,7 @@ TEST_P(LayoutE2E, LevelTwentyBoardFillsItsBandAndItsAnswersStayOnThePicture) {
         states = States(run);
         ASSERT_EQ(states.size(), 2u) << run.stdoutText;
         const JsonValue& first = (*states[0])["layout"];
-        if (first["tiles"].Size() > 0 && !first["busy"].AsBool(true)) break;
+        if (first["tiles"].Size() > 0 && !first["busy"].AsBool(true) && (*states[0])["board"].Size() >= 8) break;
     }
     const JsonValue& start = *states[0];
     ASSERT_EQ(start["level"].AsInt(), 20) << run.stdoutText;
