@@ -18,20 +18,7 @@ namespace Tessary::Glyphfall {
 
 namespace {
 
-struct Tr {
-    bool persian;
-    std::string operator()(const char* fa, const char* ar) const { return persian ? fa : ar; }
-};
-
-Color ErrorRed() { return Color::FromHex("#B3261E"); }
-
-Text& Line(Object& parent, const std::string& name, const std::string& text, int size, FontWeight weight, Vec2 at,
-           Vec2 box, Color color = UiPalette::Ink()) {
-    Text& label = BuildLabel(parent, name, text, size, weight, color);
-    label.transform().anchoredPosition = at;
-    label.transform().sizeDelta = box;
-    return label;
-}
+using Tr = LangPick;
 
 // A panel over the invite popup: dim, card, title, body, one primary button, a close button.
 struct Panel {
@@ -45,7 +32,7 @@ Panel BuildPanel(Object& parent, const std::string& name, const std::string& tit
     PopupParts parts = BuildPopupFrame(parent, name, height, title);
     if (auto* group = parts.root.GetComponent<CanvasGroup>()) group->alpha = 1;
     Object& card = parts.card.GetObject();
-    Text& text = Line(card, "Body", body, UiType::kBody, FontWeight::Regular, {0, height / 2 - 280}, {780, 160});
+    Text& text = BuildLabelAt(card, "Body", body, UiType::kBody, FontWeight::Regular, {0, height / 2 - 280}, {780, 160});
     FitText(text, TextFit::Mode::Balanced);
     Button& primary = BuildPrimaryButton(card, buttonName, button, {0, -height / 2 + 130}, {560, 140});
     parts.close.onClick.AddListener([root = Ref<Object>(&parts.root)] {
@@ -57,7 +44,7 @@ Panel BuildPanel(Object& parent, const std::string& name, const std::string& tit
 WelcomePopup& BuildWelcomePopup(Object& popups, const Tr& tr) {
     auto& popup = BuildPopup<WelcomePopup>(popups, "WelcomePopup", tr("خوش آمدی!", "أهلا بك!"), 760);
     Object& card = popup.animContainer->GetObject();
-    Text& body = Line(card, "Body",
+    Text& body = BuildLabelAt(card, "Body",
                       tr("تصویر را ببین، حرف‌ها را به هم وصل کن و کلمه‌ها را پیدا کن. با کد دعوت دوستانت سکه‌ی هدیه بگیر.",
                          "انظر إلى الصورة، وصل الحروف واعثر على الكلمات. واحصل على عملات هدية برمز دعوة أصدقائك."),
                       UiType::kBody, FontWeight::Regular, {0, 40}, {780, 260});
@@ -105,9 +92,9 @@ OnlineParts BuildOnlineServices(Object& managers, Object& popups, Object& mainSc
     constexpr float kHeight = 1200, kTop = kHeight / 2;
     InvitePopup& popup = BuildPopup<InvitePopup>(popups, "InvitePopup", tr("دعوت از دوستان", "دعوة الأصدقاء"), kHeight);
     Object& card = popup.animContainer->GetObject();
-    Text& coins = Line(card, "PlayerCoin", "", UiType::kCaption, FontWeight::Medium, {130, kTop - 230}, {520, 60});
+    Text& coins = BuildLabelAt(card, "PlayerCoin", "", UiType::kCaption, FontWeight::Medium, {130, kTop - 230}, {520, 60});
     Button& nameButton = BuildPrimaryButton(card, "NameButton", tr("نام من", "اسمي"), {-290, kTop - 230}, {260, 90});
-    Line(card, "MyCodeLabel", tr("کد دعوت تو", "رمز دعوتك"), UiType::kCaption, FontWeight::Medium, {0, kTop - 310},
+    BuildLabelAt(card, "MyCodeLabel", tr("کد دعوت تو", "رمز دعوتك"), UiType::kCaption, FontWeight::Medium, {0, kTop - 310},
          {780, 60});
     Object& codeBox = card.CreateChild("MyCodeBox");
     codeBox.transform().anchoredPosition = {110, kTop - 410};
@@ -116,7 +103,7 @@ OnlineParts BuildOnlineServices(Object& managers, Object& popups, Object& mainSc
     codeBack.color = UiPalette::Background();
     codeBack.cornerRadius = 32;
     codeBack.raycastTarget = false;
-    Text& myCode = Line(codeBox, "MyReferralCode", tr("در حال اتصال…", "جار الاتصال…"), UiType::kButton - 4,
+    Text& myCode = BuildLabelAt(codeBox, "MyReferralCode", tr("در حال اتصال…", "جار الاتصال…"), UiType::kButton - 4,
                         FontWeight::Bold, {0, 0}, {530, 110});
     Button& copy = BuildPrimaryButton(card, "CopyButton", tr("کپی", "نسخ"), {-290, kTop - 410}, {260, 120});
     Button& share = BuildPrimaryButton(card, "ShareButton", tr("فرستادن برای دوستان", "أرسل إلى الأصدقاء"),
@@ -125,29 +112,29 @@ OnlineParts BuildOnlineServices(Object& managers, Object& popups, Object& mainSc
     Object& redeemGroup = card.CreateChild("RedeemGroup");
     redeemGroup.transform().anchoredPosition = {0, -310};
     redeemGroup.transform().sizeDelta = {900, 600};
-    Line(redeemGroup, "Prompt", tr("کد دعوت دوستت را بنویس:", "اكتب رمز دعوة صديقك:"), UiType::kCaption,
+    BuildLabelAt(redeemGroup, "Prompt", tr("کد دعوت دوستت را بنویس:", "اكتب رمز دعوة صديقك:"), UiType::kCaption,
          FontWeight::Medium, {0, 230}, {780, 60});
     InputField& input = BuildTextInput(redeemGroup, "ReferralInput", tr("کد دعوت", "رمز الدعوة"), {110, 120}, {560, 120});
     Button& paste = BuildPrimaryButton(redeemGroup, "PasteButton", tr("چسباندن", "لصق"), {-290, 120}, {260, 120});
     Button& redeem = BuildPrimaryButton(redeemGroup, "RedeemButton", tr("گرفتن هدیه", "احصل على الهدية"),
                                         {0, -30}, {600, 140});
-    Text& error = Line(redeemGroup, "ErrorText",
+    Text& error = BuildLabelAt(redeemGroup, "ErrorText",
                        tr("این کد پذیرفته نشد. کد را بررسی کن.", "لم يُقبل هذا الرمز. تحقّق منه."), UiType::kCaption,
-                       FontWeight::Medium, {0, -150}, {780, 60}, ErrorRed());
+                       FontWeight::Medium, {0, -150}, {780, 60}, UiPalette::Error());
     error.GetObject().SetActive(false);
 
     Object& referredGroup = card.CreateChild("ReferredGroup");
     referredGroup.transform().anchoredPosition = {0, -290};
     referredGroup.transform().sizeDelta = {900, 300};
-    Line(referredGroup, "Note", tr("هدیه‌ی کد دعوت را گرفته‌ای.", "لقد حصلت على هدية رمز الدعوة."), UiType::kBody,
+    BuildLabelAt(referredGroup, "Note", tr("هدیه‌ی کد دعوت را گرفته‌ای.", "لقد حصلت على هدية رمز الدعوة."), UiType::kBody,
          FontWeight::Medium, {0, 0}, {780, 120});
 
-    Text& locked = Line(card, "LockedNote",
+    Text& locked = BuildLabelAt(card, "LockedNote",
                         tr("برای گرفتن کد دعوت و واردکردن کد دوستت به اینترنت وصل شو.",
                            "اتصل بالإنترنت لتحصل على رمز دعوتك وتُدخل رمز صديقك."),
                         UiType::kBody, FontWeight::Regular, {0, -250}, {760, 200});
     FitText(locked, TextFit::Mode::Balanced);
-    Text& toast = Line(card, "ShareToast", tr("متن دعوت کپی شد؛ برای دوستانت بفرست.", "نُسخ نص الدعوة؛ أرسله لأصدقائك."),
+    Text& toast = BuildLabelAt(card, "ShareToast", tr("متن دعوت کپی شد؛ برای دوستانت بفرست.", "نُسخ نص الدعوة؛ أرسله لأصدقائك."),
                        UiType::kCaption, FontWeight::Medium, {0, -kTop + 90}, {820, 80}, UiPalette::Accent());
     toast.GetObject().SetActive(false);
 
@@ -156,7 +143,7 @@ OnlineParts BuildOnlineServices(Object& managers, Object& popups, Object& mainSc
                               tr("دوستت با کد تو وارد بازی شد! این سکه‌ها مال توست:",
                                  "انضم صديقك برمزك! هذه العملات لك:"),
                               "GetRewardButton", tr("گرفتن", "احصل عليها"), 760);
-    Text& rewardCoins = Line(reward.card, "Coins", "0", UiType::kTitle + 16, FontWeight::Bold, {0, -40}, {400, 120},
+    Text& rewardCoins = BuildLabelAt(reward.card, "Coins", "0", UiType::kTitle + 16, FontWeight::Bold, {0, -40}, {400, 120},
                              UiPalette::Accent());
     Panel name = BuildPanel(popups, "SetNamePop", tr("نام تو", "اسمك"), tr("نامی که دوستانت می‌بینند:", "الاسم الذي يراه أصدقاؤك:"),
                             "SaveNameButton", tr("ذخیره", "حفظ"), 760);

@@ -23,20 +23,7 @@ namespace Tessary::Glyphfall {
 
 namespace {
 
-struct Tr {
-    bool persian;
-    std::string operator()(const char* fa, const char* ar) const { return persian ? fa : ar; }
-};
-
-Color ErrorRed() { return Color::FromHex("#B3261E"); }
-
-Text& Line(Object& parent, const std::string& name, const std::string& text, int size, FontWeight weight, Vec2 at,
-           Vec2 box, Color color = UiPalette::Ink()) {
-    Text& label = BuildLabel(parent, name, text, size, weight, color);
-    label.transform().anchoredPosition = at;
-    label.transform().sizeDelta = box;
-    return label;
-}
+using Tr = LangPick;
 
 // A popup frame with the popup component of type T, scaled in like every other popup.
 template <class T>
@@ -115,11 +102,11 @@ DailyGiftParts BuildDailyGift(Object& managers, Object& popupLayer, bool persian
     Object& content = card.CreateChild("Content");
     content.transform().StretchToParent();
     content.AddComponent<CanvasGroup>();
-    Text& prompt = Line(content, "Prompt",
+    Text& prompt = BuildLabelAt(content, "Prompt",
                         tr("یکی از جعبه‌ها را باز کن؛ هدیه‌ی امروزت در آن است.", "افتح صندوقا، ففيه هديتك اليوم."),
                         UiType::kBody, FontWeight::Medium, {0, 270}, {780, 130});
     FitText(prompt, TextFit::Mode::Balanced);
-    Line(content, "Tomorrow", tr("فردا هدیه‌ای تازه منتظرت است.", "هدية جديدة بانتظارك غدا."), UiType::kCaption,
+    BuildLabelAt(content, "Tomorrow", tr("فردا هدیه‌ای تازه منتظرت است.", "هدية جديدة بانتظارك غدا."), UiType::kCaption,
          FontWeight::Regular, {0, -350}, {780, 70});
 
     // The first box at the right: the reading order.
@@ -149,13 +136,13 @@ GiftCodeParts BuildGiftCode(Object& managers, Object& popupLayer, bool persian) 
     Button* close = nullptr;
     auto& popup = Frame<Popup>(popupLayer, "GiftCodePopup", tr("کد هدیه", "رمز الهدية"), kHeight, close);
     Object& card = popup.animContainer->GetObject();
-    Text& prompt = Line(card, "Prompt", tr("کد هدیه‌ای را که گرفته‌ای بنویس تا سکه‌هایش مال تو شود.",
+    Text& prompt = BuildLabelAt(card, "Prompt", tr("کد هدیه‌ای را که گرفته‌ای بنویس تا سکه‌هایش مال تو شود.",
                                            "اكتب رمز الهدية الذي وصلك لتحصل على عملاته."),
                         UiType::kBody, FontWeight::Regular, {0, 200}, {780, 140});
     FitText(prompt, TextFit::Mode::Balanced);
     InputField& input = BuildTextInput(card, "GiftCodeInput", tr("کد هدیه", "رمز الهدية"), {0, 40}, {700, 120});
-    Text& error = Line(card, "GiftCodeError", tr("این کد هدیه‌ای ندارد یا دیگر معتبر نیست.", "هذا الرمز بلا هدية أو لم يعد صالحا."),
-                       UiType::kCaption, FontWeight::Medium, {0, -70}, {780, 60}, ErrorRed());
+    Text& error = BuildLabelAt(card, "GiftCodeError", tr("این کد هدیه‌ای ندارد یا دیگر معتبر نیست.", "هذا الرمز بلا هدية أو لم يعد صالحا."),
+                       UiType::kCaption, FontWeight::Medium, {0, -70}, {780, 60}, UiPalette::Error());
     // The theme's accent, which reads on every theme's card, sets it apart from the prompt.
     if (auto* ink = error.GetObject().GetComponent<ThemeInk>()) ink->accent = true;
     error.GetObject().SetActive(false);

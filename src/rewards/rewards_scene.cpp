@@ -22,20 +22,9 @@ namespace Tessary::Glyphfall {
 
 namespace {
 
-struct Tr {
-    bool persian;
-    std::string operator()(const char* fa, const char* ar) const { return persian ? fa : ar; }
-};
+using Tr = LangPick;
 
 Color Gold() { return Color::FromHex("#FFB547"); }
-
-Text& Line(Object& parent, const std::string& name, const std::string& text, int size, FontWeight weight, Vec2 at,
-           Vec2 box, Color color = UiPalette::Ink()) {
-    Text& label = BuildLabel(parent, name, text, size, weight, color);
-    label.transform().anchoredPosition = at;
-    label.transform().sizeDelta = box;
-    return label;
-}
 
 // Fades the object's group in (and the card up from a little smaller) or out.
 void AddFadeClips(Animator& animator, Object& root, Object& card, const std::string& show, const std::string& hide) {
@@ -75,11 +64,11 @@ RateHelper& BuildRatePrompt(Object& layer, const Tr& tr) {
         googleTitle.transform().anchoredPosition = bazaarTitle->transform().anchoredPosition;
         googleTitle.transform().sizeDelta = bazaarTitle->transform().sizeDelta;
     }
-    Text& bazaarText = Line(card, "BazaarText",
+    Text& bazaarText = BuildLabelAt(card, "BazaarText",
                             tr("از بازی خوشت آمده؟ در کافه‌بازار به ما امتیاز بده.",
                                "هل أعجبتك اللعبة؟ قيّمنا في المتجر."),
                             UiType::kBody, FontWeight::Regular, {0, 330}, {780, 130});
-    Text& googleText = Line(card, "GoogleText",
+    Text& googleText = BuildLabelAt(card, "GoogleText",
                             tr("از بازی خوشت آمده؟ در گوگل‌پلی به ما امتیاز بده.", "هل أعجبتك اللعبة؟ قيّمنا على Google Play."),
                             UiType::kBody, FontWeight::Regular, {0, 330}, {780, 130});
     FitText(bazaarText, TextFit::Mode::Balanced);
@@ -134,7 +123,7 @@ RateHelper& BuildRatePrompt(Object& layer, const Tr& tr) {
         });
     }
 
-    Text& comment = Line(card, "Comment", "", UiType::kCaption, FontWeight::Medium, {0, -250}, {780, 60},
+    Text& comment = BuildLabelAt(card, "Comment", "", UiType::kCaption, FontWeight::Medium, {0, -250}, {780, 60},
                          UiPalette::Accent());
     comment.GetObject().SetActive(false);
     Button& yes = BuildPrimaryButton(card, "RateYesButton", tr("ثبت امتیاز", "تأكيد"), {0, -kHeight / 2 + 130},
@@ -175,7 +164,7 @@ InstagramPopUp& BuildFollowPopup(Object& layer, const Tr& tr) {
     popup.amount = Settings::Global().GetInt("follow_reward", 100);
     Image& icon = BuildIcon(card, "Icon", "share", 150);
     icon.transform().anchoredPosition = {0, 150};
-    Text& body = Line(card, "Body",
+    Text& body = BuildLabelAt(card, "Body",
                       tr(("صفحه‌ی بازی را در اینستاگرام دنبال کن و " + std::to_string(popup.amount) + " سکه‌ی هدیه بگیر!").c_str(),
                          ("تابع صفحة اللعبة على إنستغرام واحصل على " + std::to_string(popup.amount) + " عملة هدية!").c_str()),
                       UiType::kBody, FontWeight::Regular, {0, -40}, {780, 150});
@@ -223,9 +212,9 @@ Entry BuildEntry(Object& card, const std::string& name, const std::string& icon,
     discImage.raycastTarget = false;
     FollowThemeColor(disc, ThemeCatalogue::kCard);
     BuildIcon(disc, "Icon", icon, 84);
-    Text& title = Line(row, "Caption", caption, UiType::kBody, FontWeight::Bold, {-70, 28}, {560, 64});
+    Text& title = BuildLabelAt(row, "Caption", caption, UiType::kBody, FontWeight::Bold, {-70, 28}, {560, 64});
     title.alignment = TextAnchor::MiddleRight;
-    Text& sub = Line(row, "Subtext", persian ? fa : ar, UiType::kCaption - 4, FontWeight::Medium, {-70, -36},
+    Text& sub = BuildLabelAt(row, "Subtext", persian ? fa : ar, UiType::kCaption - 4, FontWeight::Medium, {-70, -36},
                      {560, 52}, UiPalette::Accent());
     sub.alignment = TextAnchor::MiddleRight;
     auto& texts = sub.GetObject().AddComponent<TextSwitcher>();
@@ -306,7 +295,7 @@ StorePopup& BuildStorePopup(Object& layer, const Tr& tr) {
         back.raycastTarget = false;
         FollowThemeColor(row, ThemeCatalogue::kBackground);
         BuildIcon(row, "Icon", "hint_" + b.hint, 110).transform().anchoredPosition = {390 - 90, 0};
-        Text& name = Line(row, "Name", std::to_string(b.amount) + " × " + HintName(b.hint, tr.persian), UiType::kBody,
+        Text& name = BuildLabelAt(row, "Name", std::to_string(b.amount) + " × " + HintName(b.hint, tr.persian), UiType::kBody,
                           FontWeight::Bold, {62, 0}, {340, 80});
         name.alignment = TextAnchor::MiddleRight;
         name.horizontalOverflow = HorizontalWrapMode::Overflow;
@@ -332,14 +321,14 @@ StorePopup& BuildStorePopup(Object& layer, const Tr& tr) {
     back.raycastTarget = false;
     FollowThemeColor(row, ThemeCatalogue::kBackground);
     BuildIcon(row, "Icon", "video", 110).transform().anchoredPosition = {390 - 90, 0};
-    Text& name = Line(row, "Name", tr("سکه‌ی رایگان", "عملات مجانية"), UiType::kBody, FontWeight::Bold, {62, 0}, {340, 80});
+    Text& name = BuildLabelAt(row, "Name", tr("سکه‌ی رایگان", "عملات مجانية"), UiType::kBody, FontWeight::Bold, {62, 0}, {340, 80});
     name.alignment = TextAnchor::MiddleRight;
     Button& watch = BuildPrimaryButton(row, "StoreWatchVideo", tr("ویدیو", "فيديو"), {-390 + 150, 0}, {240, 110});
     if (Text* caption = ButtonCaption(watch)) caption->fontSize = UiType::kBody;
     watch.onClick.AddListener([ref] {
         if (ref) ref->WatchVideo();
     });
-    Text& status = Line(card, "Status", "", UiType::kCaption, FontWeight::Medium, {0, -kHeight / 2 + 80}, {780, 60},
+    Text& status = BuildLabelAt(card, "Status", "", UiType::kCaption, FontWeight::Medium, {0, -kHeight / 2 + 80}, {780, 60},
                         UiPalette::Accent());
     store.statusText = &status;
     return store;
@@ -354,7 +343,7 @@ VideoOfferPopup& BuildVideoOffer(Object& layer, const std::string& name, const s
     popup.daily = daily;
     Object& card = popup.animContainer->GetObject();
     BuildIcon(card, "Icon", "video", 150).transform().anchoredPosition = {0, 140};
-    Text& text = Line(card, "Body", body, UiType::kBody, FontWeight::Regular, {0, -40}, {780, 150});
+    Text& text = BuildLabelAt(card, "Body", body, UiType::kBody, FontWeight::Regular, {0, -40}, {780, 150});
     FitText(text, TextFit::Mode::Balanced);
     Button& watch = BuildPrimaryButton(card, "WatchVideoButton", tr("تماشا", "مشاهدة"), {0, -kHeight / 2 + 130},
                                        {560, 140});
@@ -370,7 +359,7 @@ RewardedDailyPopup& BuildRewardedDaily(Object& layer, const Tr& tr) {
     Object& card = popup.animContainer->GetObject();
     Image& coin = BuildIcon(card, "CoinMarker", "coin", 160);
     coin.transform().anchoredPosition = {0, 90};
-    Text& amount = Line(card, "Coins", "x 0", UiType::kTitle, FontWeight::Bold, {0, -70}, {500, 100});
+    Text& amount = BuildLabelAt(card, "Coins", "x 0", UiType::kTitle, FontWeight::Bold, {0, -70}, {500, 100});
     Button& claim = BuildPrimaryButton(card, "Claim", tr("دریافت", "استلام"), {0, -280});
     claim.onClick.AddListener([ref = Ref<RewardedDailyPopup>(&popup)] {
         if (ref) ref->Claim();

@@ -61,6 +61,14 @@ AnimationCurve PopupOvershootCurve() {
     return AnimationCurve{{0, 0, 0, 3.2f}, {0.7f, 1.08f, 0, 0}, {1, 1, 0, 0}};
 }
 
+Text& BuildLabelAt(Object& parent, const std::string& name, const std::string& text, int size, FontWeight weight,
+                   Vec2 at, Vec2 box, Color color) {
+    Text& label = BuildLabel(parent, name, text, size, weight, color);
+    label.transform().anchoredPosition = at;
+    label.transform().sizeDelta = box;
+    return label;
+}
+
 Text& BuildLabel(Object& parent, const std::string& name, const std::string& text, int size, FontWeight weight,
                  Color color) {
     Object& object = parent.CreateChild(name);

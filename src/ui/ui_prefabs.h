@@ -33,6 +33,7 @@ struct UiPalette {
     static Color AccentInk() { return Color::White(); }
     static Color Muted() { return Color::FromHex("#D9CFC1"); }
     static Color Dim() { return {0, 0, 0, 0.55f}; }
+    static Color Error() { return Color::FromHex("#B3261E"); }
 };
 
 struct UiType {
@@ -80,6 +81,14 @@ AnimationCurve PopupOvershootCurve();
 // follows the theme, paired with the ground it stands on (an accent colour stays accent-hued).
 Text& BuildLabel(Object& parent, const std::string& name, const std::string& text, int size, FontWeight weight,
                  Color color);
+// BuildLabel, placed at `at` in a box of `box`.
+Text& BuildLabelAt(Object& parent, const std::string& name, const std::string& text, int size, FontWeight weight,
+                   Vec2 at, Vec2 box, Color color = UiPalette::Ink());
+// The Persian or the Arabic text of a pair, as the language asks.
+struct LangPick {
+    bool persian;
+    std::string operator()(const char* fa, const char* ar) const { return persian ? fa : ar; }
+};
 // Full-screen black at 55 %, catching presses so nothing beneath reacts.
 Image& BuildDimLayer(Object& parent);
 // A card 900 wide in the theme's card colour, with rounded corners and a title near its top.
