@@ -201,6 +201,16 @@ void SceneRenderer::BeginDraw(const SDL_FRect* dst, bool opaque) {
         dst->y + dst->h >= outputHeight_)
         return;  // every pixel is about to be overwritten
     const SDL_Color bg = ToSdl(letterboxColor, 1);
+    SDL_Surface* s = softwareTarget_;
+    if (s && s->format->format == SDL_PIXELFORMAT_RGBA32 && !SDL_GetRenderTarget(renderer_)) {
+        // A clear ignores the clip, as SDL's does; plain stores, as for fills.
+        SDL_RenderFlush(renderer_);
+        const Uint32 pixel = SDL_MapRGBA(s->format, bg.r, bg.g, bg.b, 255);
+        for (int y = 0; y < s->h; ++y)
+            std::fill_n(reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch), s->w,
+                        pixel);
+        return;
+    }
     SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
     SDL_RenderClear(renderer_);
 }
@@ -384,7 +394,7 @@ void SceneRenderer::DrawRoundedFast(const Image& image, const Rect& r, SDL_Color
     for (const SDL_FRect& band : bands)
         if (band.w > 0 && band.h > 0) {
             ++stats_.geometryCalls;
-            if (col.a < 255 && BlendFillDirect(band, col)) continue;
+            if (BlendFillDirect(band, col)) continue;
             SDL_RenderFillRectF(renderer_, &band);
         }
     if (radius <= 0) return;
@@ -513,7 +523,7 @@ void SceneRenderer::FastQuad(SDL_Texture* texture, const Affine& m, Vec2 lo, Vec
     BeginDraw(&dst, !texture && col.a == 255);
     if (!texture) {
         // Opaque fills need no blending, which in software is most of a full-screen fill's cost.
-        if (col.a < 255 && BlendFillDirect(dst, col)) return;
+        if (BlendFillDirect(dst, col)) return;
         SDL_SetRenderDrawBlendMode(renderer_, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
         SDL_RenderFillRectF(renderer_, &dst);
@@ -541,6 +551,15 @@ bool SceneRenderer::BlendFillDirect(const SDL_FRect& dst, SDL_Color col) {
     }
     if (!SDL_IntersectRect(&r, &bounds, &r)) return true;
     SDL_RenderFlush(renderer_);  // what was queued before lies under the fill
+    if (col.a == 255) {
+        // SDL fills with non-temporal stores, which push the frame out of the cache just before
+        // the blends that follow read it back; plain stores keep it there.
+        const Uint32 pixel = SDL_MapRGBA(s->format, col.r, col.g, col.b, 255);
+        for (int y = r.y; y < r.y + r.h; ++y)
+            std::fill_n(reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch) + r.x,
+                        r.w, pixel);
+        return true;
+    }
     // SDL's blend, to the bit: colour premultiplied by alpha, then c' = c * (255 - a) / 255 + premultiplied.
     const unsigned a = col.a, keep = 255 - a;
     const Uint8 add[4] = {static_cast<Uint8>(col.r * a / 255), static_cast<Uint8>(col.g * a / 255),

@@ -153,7 +153,8 @@ private:
                          SDL_Color col);
     void FastQuad(SDL_Texture* texture, const Affine& m, Vec2 lo, Vec2 hi, SDL_FPoint uvMin, SDL_FPoint uvMax,
                   Vec2 texSize, SDL_Color col);
-    // A translucent fill blended straight into the software target; false to leave it to SDL.
+    // A fill drawn straight into the software target (translucent ones blended as SDL blends);
+    // false to leave it to SDL.
     bool BlendFillDirect(const SDL_FRect& dst, SDL_Color col);
     void Submit(SDL_Texture* texture, const std::vector<SDL_Vertex>& vertices, const std::vector<int>& indices);
     SpriteEntry* SpriteTexture(const std::shared_ptr<class Sprite>& sprite);
