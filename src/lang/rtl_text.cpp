@@ -27,8 +27,27 @@ std::optional<std::string> RtlText::ToRtlText(const Text& txt, const std::string
 }
 
 std::string RtlText::DisplayText() const {
+    DisplayMemo key;
+    key.text = text;
+    key.metrics = &FontMetrics::Current();
+    key.width = transform().rect().width;
+    key.lineSpacing = lineSpacing;
+    key.size = ShownFontSize();
+    key.weight = static_cast<int>(font);
+    key.overflow = static_cast<int>(horizontalOverflow);
+    key.digits = static_cast<int>(StringExtensions::Digits());
+    key.persian = LanguageManager::IsPersian();
+    key.localDigits = localDigits;
+    const DisplayMemo& m = memo_;
+    if (m.valid && m.text == key.text && m.metrics == key.metrics && m.width == key.width &&
+        m.lineSpacing == key.lineSpacing && m.size == key.size && m.weight == key.weight && m.overflow == key.overflow &&
+        m.digits == key.digits && m.persian == key.persian && m.localDigits == key.localDigits)
+        return m.shown;
     auto shown = ToRtlText(*this, nullptr);
-    return shown ? *shown : std::string();
+    key.shown = shown ? std::move(*shown) : std::string();
+    key.valid = true;
+    memo_ = std::move(key);
+    return memo_.shown;
 }
 
 namespace StringExtensions {

@@ -34,6 +34,18 @@ public:
     // The text as drawn (empty when there is no layout).
     std::string DisplayText() const override;
     bool DisplayTextIsWrapped() const override { return true; }
+
+private:
+    // The renderer asks every frame; breaking and shaping again only when something it
+    // depends on changed keeps a still label free.
+    struct DisplayMemo {
+        std::string text, shown;
+        const FontMetrics* metrics = nullptr;
+        float width = -1, lineSpacing = 0;
+        int size = -1, weight = -1, overflow = -1, digits = -1;
+        bool persian = false, localDigits = true, valid = false;
+    };
+    mutable DisplayMemo memo_;
 };
 
 class ZandText : public RtlText {};

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "lang/language_manager.h"
 #include "lang/rtl_text.h"
 #include "platform/text_shaper.h"
 #include "support/engine_fixture.h"
@@ -111,6 +114,41 @@ TEST_F(RtlTextTest, LabelsShowTheirNumbersInThePlayersDigitsUnlessTheyKeepTheirO
     EXPECT_EQ(shown.find('1'), std::string::npos) << shown;
     EXPECT_EQ(kept, "123");
     EXPECT_NE(coins.find("٥"), std::string::npos) << coins;
+}
+
+// The shown text is kept between reads; any change the layout or the shaping depends on must
+// still show at once, exactly as a label made afresh with it would.
+TEST_F(RtlTextTest, AKeptDisplayTextFollowsEveryChangeItDependsOn) {
+    struct Case {
+        const char* what;
+        std::function<void(RtlText&)> change;
+    };
+    const std::vector<Case> cases{
+        {"text", [](RtlText& l) { l.SetText("خوب بد زشت"); }},
+        {"width", [](RtlText& l) { l.transform().sizeDelta = {1000, 300}; }},
+        {"size", [](RtlText& l) { l.fontSize = 10; }},
+        {"overflow", [](RtlText& l) { l.horizontalOverflow = HorizontalWrapMode::Overflow; }},
+        {"language", [](RtlText&) { LanguageManager::CurrentLanguage = GameLanguage::Arabic; }},
+        {"text size", [](RtlText&) { Text::SetSizeScale(1.5f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LanguageManager::CurrentLanguage = GameLanguage::Persian;
+        // Wide enough for a larger size to fit, as the text size needs; narrow for the rest.
+        RtlText& label = Label(std::string(c.what) == "text size" ? 150.0f : 45.0f);
+        label.SetText("سلامِ دنیا خوب");  // the kasra goes in Arabic
+        const std::string before = label.DisplayText();
+        c.change(label);
+        RtlText& fresh = Label(0);
+        fresh.text = label.text;
+        fresh.fontSize = label.fontSize;
+        fresh.horizontalOverflow = label.horizontalOverflow;
+        fresh.transform().sizeDelta = label.transform().sizeDelta;
+        EXPECT_EQ(label.DisplayText(), fresh.DisplayText());
+        EXPECT_NE(label.DisplayText(), before);
+        Text::SetSizeScale(1);
+    }
+    LanguageManager::CurrentLanguage = GameLanguage::Persian;
 }
 
 }  // namespace
