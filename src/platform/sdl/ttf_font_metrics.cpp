@@ -73,9 +73,19 @@ float TtfFontMetrics::Width(std::string_view utf8, FontWeight weight, int size) 
     TTF_Font* font = Font(weight, size);
     if (!font) return FontMetrics::Width(utf8, weight, size);
     if (utf8.empty()) return 0;
+    std::string key;
+    key.reserve(utf8.size() + 4);
+    key.push_back(static_cast<char>(std::clamp(static_cast<int>(weight), 0, 2)));
+    const int clamped = std::clamp(size, 1, kMaxSize);
+    key.push_back(static_cast<char>(clamped & 0xFF));
+    key.push_back(static_cast<char>(clamped >> 8));
+    key.append(utf8);
+    if (auto it = widths_.find(key); it != widths_.end()) return it->second;
     int w = 0, h = 0;
     const std::string text(utf8);
     if (TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0) return FontMetrics::Width(utf8, weight, size);
+    if (widths_.size() >= kMaxWidths) widths_.clear();
+    widths_.emplace(std::move(key), static_cast<float>(w));
     return static_cast<float>(w);
 }
 

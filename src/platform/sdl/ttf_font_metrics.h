@@ -8,7 +8,9 @@
 
 #include <filesystem>
 #include <map>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/sdl/sdl_handles.h"
@@ -38,6 +40,10 @@ public:
 private:
     std::filesystem::path files_[3];
     mutable std::map<std::pair<int, int>, FontPtr> fonts_;
+    // Measured runs by weight, size and text: wrapping and fitting measure the same prefixes
+    // over and over, and each measure shapes the run afresh. Emptied when it grows past a bound.
+    static constexpr size_t kMaxWidths = 16384;
+    mutable std::unordered_map<std::string, float> widths_;
 };
 
 }  // namespace Tessary
