@@ -368,6 +368,60 @@ TEST_F(TextRenderTest, FadingAndTintedLabelsBlendExactlyAsSdlCopiesThem) {
     }
 }
 
+// While a popup scales in, its labels and pictures are stretched straight into the frame. The
+// result must look like SDL's own stretched copy: the same place and extent, colours within a
+// few levels (the filters round differently), nothing of the picture lost or smeared outside.
+TEST_F(TextRenderTest, StretchedLabelsAndPicturesLookLikeSdlsStretchedCopies) {
+    for (int i = 0; i < 6; ++i)
+        Box(*canvas, "Patch", {360, 640}, {-360.0f + (i % 3) * 360, 320.0f - (i / 3) * 640},
+            {i / 5.0f, 1 - i / 5.0f, 0.4f, 1});
+    Object& card = canvas->CreateChild("Card");
+    card.transform().sizeDelta = {1000, 1600};
+    Text& label = Label("Label", "HHH \xD8\xA8\xD8\xAA", {0, 300});
+    label.GetObject().SetParent(&card);
+    label.color = {0.9f, 0.4f, 0.2f, 1};
+    auto icon = std::make_shared<PixelBuffer>();
+    icon->width = icon->height = 64;
+    icon->rgba.resize(64 * 64 * 4);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            std::uint8_t* p = &icon->rgba[(y * 64 + x) * 4];
+            p[0] = static_cast<std::uint8_t>(x * 4);
+            p[1] = static_cast<std::uint8_t>(255 - y * 4);
+            p[2] = 120;
+            p[3] = static_cast<std::uint8_t>(std::clamp(320 - (x + y) * 3, 0, 255));
+        }
+    Image& picture = Box(card, "Icon", {300, 300}, {0, -300}, {0.9f, 0.6f, 0.3f, 0.8f});  // tinted, see-through
+    picture.sprite = Sprite::FromPixels(icon, "stretched");
+    OffscreenRenderer direct{1080, 1920, fonts.get()}, bySdl{1080, 1920, fonts.get()};
+    bySdl.sceneRenderer().SetSoftwareTarget(nullptr);
+    // A scale-in: a new size every frame, so nothing is scaled once and kept.
+    for (int frame = 0; frame < 8; ++frame) {
+        const float scale = 0.4f + frame * 0.11f;
+        card.transform().localScale = {scale, scale};
+        direct.Render();
+        bySdl.Render();
+        int far = 0, near = 0, worst = 0;
+        long total = 0;
+        for (int y = 0; y < 1920; ++y)
+            for (int x = 0; x < 1080; ++x) {
+                const Rgba got = direct.PixelAt(x, y), want = bySdl.PixelAt(x, y);
+                const int d = std::max({std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)});
+                if (d > 40 && far++ < 3)
+                    ADD_FAILURE() << "frame " << frame << " at " << x << "," << y << ": got " << int(got.r) << ","
+                                  << int(got.g) << "," << int(got.b) << " want " << int(want.r) << "," << int(want.g)
+                                  << "," << int(want.b);
+                if (d > 0) ++near;
+                total += d;
+                worst = std::max(worst, d);
+            }
+        EXPECT_EQ(far, 0) << "frame " << frame;
+        // Where they differ, by a level or two: the filters' rounding, not another picture.
+        ASSERT_GT(near, 0);
+        EXPECT_LE(static_cast<double>(total) / near, 3.0) << "frame " << frame << ", worst " << worst;
+    }
+}
+
 TEST_F(TextRenderTest, DrawsTheLabelInItsColourWhereItStands) {
     Label("Title", "HHHH", {0, 400});
     textTarget->Render();
@@ -632,12 +686,13 @@ TEST_F(SceneRendererTest, TintedCornersAndPicturesBlendExactlyAsSdlCopiesThem) {
             p[2] = 200;
             p[3] = static_cast<std::uint8_t>(std::clamp(300 - (x + y) * 4, 0, 255));
         }
-    const SpritePtr sprite = Sprite::FromPixels(icon, "icon");
     for (int i = 0; i < 8; ++i) {
-        // 80 canvas units are the icon's own 40 pixels; the others scale it.
+        // 80 canvas units are the icon's own 40 pixels; the others scale it. One picture each, so
+        // each is scaled once and copied 1:1 (a picture at ever new sizes is stretched instead,
+        // see the next test).
         Image& picture = Box(i % 3 ? *canvas : mask, "Icon", {80.0f + (i % 4) * 46, 80.0f + (i % 4) * 46},
                              {-300.0f + i * 80, -500.0f + i * 60}, colours[(i + 2) % 5]);
-        picture.sprite = sprite;
+        picture.sprite = Sprite::FromPixels(icon, "icon" + std::to_string(i));
         if (i >= 6) picture.cornerRadius = 24;
     }
     OffscreenRenderer bySdl{540, 960};

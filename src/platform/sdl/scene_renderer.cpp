@@ -350,6 +350,15 @@ void SceneRenderer::DrawImage(const Image& image, float alpha) {
     if (uvFromRect && shape.singleQuad && AxisAligned(m)) {
         const Vec2 lo = shape.points[0], hi = shape.points[2];
         if (entry && lo == r.Min() && hi == r.Max() && DrawPicture(*entry, m, r, col)) return;
+        if (entry && lo == r.Min() && hi == r.Max() && softwareTarget_) {
+            // A picture whose size is animating: stretched straight into the frame.
+            const SDL_FPoint a = ToOutput(m.Apply({lo.x, hi.y})), b = ToOutput(m.Apply({hi.x, lo.y}));
+            BeginDraw(nullptr, false);
+            if (BlendScaledDirect(*entry->pixels, {a.x, a.y, b.x - a.x, b.y - a.y}, col)) {
+                ++stats_.geometryCalls;
+                return;
+            }
+        }
         SDL_Texture* texture = entry ? FullTexture(*entry) : nullptr;
         if (entry && !texture) return;
         FastQuad(texture, m, lo, hi, {(lo.x - r.x) / r.width, 1 - (hi.y - r.y) / r.height},
@@ -631,6 +640,66 @@ bool SceneRenderer::BlendCopyDirect(const SDL_Surface& src, const std::vector<Co
     return true;
 }
 
+bool SceneRenderer::BlendScaledDirect(const SDL_Surface& src, const SDL_FRect& dst, SDL_Color col) {
+    SDL_Surface* s = softwareTarget_;
+    if (!s || s->format->format != SDL_PIXELFORMAT_RGBA32 || src.format->format != SDL_PIXELFORMAT_RGBA32 ||
+        SDL_GetRenderTarget(renderer_) || src.w <= 0 || src.h <= 0)
+        return false;
+    const SDL_Rect placed{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
+                          static_cast<int>(dst.h)};
+    if (placed.w <= 0 || placed.h <= 0) return true;
+    SDL_Rect bounds{0, 0, s->w, s->h};
+    if (SDL_RenderIsClipEnabled(renderer_)) {
+        SDL_Rect clip{};
+        SDL_RenderGetClipRect(renderer_, &clip);
+        if (!SDL_IntersectRect(&bounds, &clip, &bounds)) return true;
+    }
+    SDL_Rect r{};
+    if (!SDL_IntersectRect(&placed, &bounds, &r)) return true;
+    SDL_RenderFlush(renderer_);
+    // Output pixel centres mapped back into the source in 16.16 fixed point; the four nearest
+    // source pixels weighted by 8-bit fractions, premultiplied so clear pixels add no colour.
+    const std::int64_t stepX = (static_cast<std::int64_t>(src.w) << 16) / placed.w;
+    const std::int64_t stepY = (static_cast<std::int64_t>(src.h) << 16) / placed.h;
+    const std::int64_t maxX = static_cast<std::int64_t>(src.w - 1) << 16, maxY = static_cast<std::int64_t>(src.h - 1) << 16;
+    const unsigned modA = col.a, mod[3] = {col.r, col.g, col.b};
+    std::vector<int> xs0(static_cast<size_t>(r.w)), xs1(static_cast<size_t>(r.w));
+    std::vector<unsigned> wx(static_cast<size_t>(r.w));
+    for (int x = 0; x < r.w; ++x) {
+        const std::int64_t fx = std::clamp<std::int64_t>((x + r.x - placed.x) * stepX + stepX / 2 - 32768, 0, maxX);
+        xs0[x] = static_cast<int>(fx >> 16);
+        xs1[x] = std::min(xs0[x] + 1, src.w - 1);
+        wx[x] = static_cast<unsigned>((fx >> 8) & 255);
+    }
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        const std::int64_t fy = std::clamp<std::int64_t>((y - placed.y) * stepY + stepY / 2 - 32768, 0, maxY);
+        const int y0 = static_cast<int>(fy >> 16), y1 = std::min(y0 + 1, src.h - 1);
+        const unsigned wy = static_cast<unsigned>((fy >> 8) & 255);
+        const Uint8* row0 = static_cast<const Uint8*>(src.pixels) + static_cast<size_t>(y0) * src.pitch;
+        const Uint8* row1 = static_cast<const Uint8*>(src.pixels) + static_cast<size_t>(y1) * src.pitch;
+        Uint8* out = static_cast<Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch + static_cast<size_t>(r.x) * 4;
+        for (int x = 0; x < r.w; ++x, out += 4) {
+            const Uint8* t[4] = {row0 + xs0[x] * 4, row0 + xs1[x] * 4, row1 + xs0[x] * 4, row1 + xs1[x] * 4};
+            const unsigned w[4] = {(256 - wx[x]) * (256 - wy), wx[x] * (256 - wy), (256 - wx[x]) * wy, wx[x] * wy};
+            unsigned a = 0;
+            for (int k = 0; k < 4; ++k) a += t[k][3] * w[k];
+            if (a == 0) continue;  // nothing of it covers this pixel
+            a = (a + 32768) >> 16;  // 0..255
+            const unsigned pa = (a * modA + 127) / 255, keep = 255 - pa;
+            for (int i = 0; i < 3; ++i) {
+                std::uint64_t c = 0;
+                for (int k = 0; k < 4; ++k) c += static_cast<std::uint64_t>(t[k][i] * t[k][3]) * w[k];
+                // Premultiplied colour (0..255), then modulated like the copy it stands in for.
+                const unsigned pc = static_cast<unsigned>((c / 255 + 32768) >> 16);
+                const unsigned v = (pc * mod[i] / 255) * modA / 255;
+                out[i] = static_cast<Uint8>(std::min(255u, v + (keep * out[i] + 127) / 255));
+            }
+            out[3] = static_cast<Uint8>(std::min(255u, pa + (keep * out[3] + 127) / 255));
+        }
+    }
+    return true;
+}
+
 SceneRenderer::SpriteEntry* SceneRenderer::SpriteTexture(const SpritePtr& sprite) {
     auto [it, inserted] = sprites_.try_emplace(sprite->id());
     SpriteEntry& e = it->second;
@@ -852,16 +921,19 @@ void SceneRenderer::DrawText(const Text& text, float alpha) {
     const SDL_Color mod = entry->Modulation();
     const SDL_Color col{mod.r, mod.g, mod.b, ToByte(color.a * alpha)};
     if (AxisAligned(m)) {
-        if (col.r != 255 || col.g != 255 || col.b != 255 || col.a != 255) {
-            // Fading or tinted: SDL's modulated copy is its slowest in software.
-            const SDL_FPoint a = ToOutput(m.Apply({x0, top})), b = ToOutput(m.Apply({x0 + w, top - h}));
+        const SDL_FPoint a = ToOutput(m.Apply({x0, top})), b = ToOutput(m.Apply({x0 + w, top - h}));
+        const bool scaled = static_cast<int>(b.x - a.x) != entry->width || static_cast<int>(b.y - a.y) != entry->height;
+        if (scaled || col.r != 255 || col.g != 255 || col.b != 255 || col.a != 255) {
+            // Fading, tinted or scaling: SDL's modulated or stretched copies are its slowest in software.
             void* pixels = nullptr;
             int pitch = 0;
             if (softwareTarget_ && SDL_LockTexture(entry->texture.get(), nullptr, &pixels, &pitch) == 0) {
                 SurfacePtr view(SDL_CreateRGBSurfaceWithFormatFrom(pixels, entry->width, entry->height, 32, pitch,
                                                                    SDL_PIXELFORMAT_RGBA32));
                 BeginDraw(nullptr, false);
-                const bool drawn = view && BlendCopyDirect(*view, nullptr, {a.x, a.y, b.x - a.x, b.y - a.y}, col);
+                const SDL_FRect where{a.x, a.y, b.x - a.x, b.y - a.y};
+                const bool drawn = view && (scaled ? BlendScaledDirect(*view, where, col)
+                                                   : BlendCopyDirect(*view, nullptr, where, col));
                 SDL_UnlockTexture(entry->texture.get());
                 if (drawn) {
                     ++stats_.geometryCalls;

@@ -149,6 +149,11 @@ private:
     // src copied 1:1 onto the software target at dst, modulated by col and blended, as SDL's
     // generic blitter would; false to leave it to SDL (which is fast itself without modulation).
     // `rows`, when given, are the spans of a coverage mask that make the copy cheaper.
+    // src stretched over dst (placed as the software renderer places it), filtered linearly,
+    // modulated by col and blended onto the software target; false to leave it to SDL, whose
+    // scaled, blended copy goes through a temporary surface each time. Animations (a popup
+    // scaling in) draw every label and picture this way for a few frames.
+    bool BlendScaledDirect(const SDL_Surface& src, const SDL_FRect& dst, SDL_Color col);
     bool BlendCopyDirect(const SDL_Surface& src, const std::vector<Corner::Row>* rows, const SDL_FRect& dst,
                          SDL_Color col);
     void FastQuad(SDL_Texture* texture, const Affine& m, Vec2 lo, Vec2 hi, SDL_FPoint uvMin, SDL_FPoint uvMax,
