@@ -3,15 +3,20 @@
 #include <fmt/format.h>
 
 #include "lang/language_manager.h"
+#include "platform/application.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "platform/time.h"
 #include "state/extra_words.h"
+#include "ui/sound_info.h"
 #include "ui/ui_prefabs.h"
 
 namespace Tessary::Glyphfall {
 
-void Loading::Start() { ExtraWordsList::Preload(LanguageManager::StartLanguage() == GameLanguage::Persian); }
+void Loading::Start() {
+    ExtraWordsList::Preload(LanguageManager::StartLanguage() == GameLanguage::Persian);
+    PreloadGameSounds(Application::assetsPath() / "sounds");
+}
 
 void Loading::Update() {
     time += Time::deltaTime;

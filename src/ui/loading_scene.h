@@ -4,8 +4,9 @@
 //
 // The engine builds scenes in one go, so "loading in the background" is the request being
 // made and "allowing activation" is handing it to the scene manager; the order of the two
-// steps is kept so that a long first frame still starts the game scene. The extra-words list
-// of the player's language is read on a worker thread while the bar runs.
+// steps is kept so that a long first frame still starts the game scene. What is slow to read
+// (the extra-words list of the player's language, the sound clips) is read on worker threads
+// while the bar runs.
 
 #include <string>
 

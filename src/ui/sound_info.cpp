@@ -1,8 +1,23 @@
 #include "ui/sound_info.h"
 
-namespace Tessary {
+#include <future>
+#include <mutex>
 
-std::vector<SoundInfo> GameSoundInfos(const std::filesystem::path& soundsFolder) {
+namespace Tessary {
+namespace {
+
+struct Preloaded {
+    std::mutex mutex;
+    std::filesystem::path folder;
+    std::future<std::vector<SoundInfo>> pending;
+};
+
+Preloaded& PreloadSlot() {
+    static Preloaded preloaded;
+    return preloaded;
+}
+
+std::vector<SoundInfo> ReadSounds(const std::filesystem::path& soundsFolder) {
     struct Entry {
         const char* id;
         SoundType type;
@@ -30,6 +45,26 @@ std::vector<SoundInfo> GameSoundInfos(const std::filesystem::path& soundsFolder)
         out.push_back({e.id, AudioClip::Load(soundsFolder / (std::string(e.id) + e.extension)), e.type, e.loopOnStart,
                        e.volume});
     return out;
+}
+
+}  // namespace
+
+void PreloadGameSounds(const std::filesystem::path& soundsFolder) {
+    Preloaded& p = PreloadSlot();
+    std::lock_guard lock(p.mutex);
+    if (p.pending.valid() && p.folder == soundsFolder) return;
+    p.folder = soundsFolder;
+    p.pending = std::async(std::launch::async, [soundsFolder] { return ReadSounds(soundsFolder); });
+}
+
+std::vector<SoundInfo> GameSoundInfos(const std::filesystem::path& soundsFolder) {
+    std::future<std::vector<SoundInfo>> pending;
+    {
+        Preloaded& p = PreloadSlot();
+        std::lock_guard lock(p.mutex);
+        if (p.pending.valid() && p.folder == soundsFolder) pending = std::move(p.pending);
+    }
+    return pending.valid() ? pending.get() : ReadSounds(soundsFolder);
 }
 
 }  // namespace Tessary

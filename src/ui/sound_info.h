@@ -21,6 +21,9 @@ struct SoundInfo {
 
 // The game's table: every sound id the game plays, and the looping music, read from
 // "<id>.wav" files (the music "music.ogg") in soundsFolder (assets/sounds).
+// Decoding them takes several frames' time, so the loading screen starts it on a worker: the
+// table of the same folder then comes from there (waited for, if still running), once.
 std::vector<SoundInfo> GameSoundInfos(const std::filesystem::path& soundsFolder);
+void PreloadGameSounds(const std::filesystem::path& soundsFolder);
 
 }  // namespace Tessary
