@@ -27,6 +27,7 @@
 #include "puzzle/grid_handler.h"
 #include "puzzle/puzzle_prefabs.h"
 #include "puzzle/selected_word_handler.h"
+#include "rewards/emoji_faces.h"
 #include "rewards/free_coins.h"
 #include "rewards/more_apps_wall.h"
 #include "rewards/rewards_scene.h"
@@ -471,6 +472,8 @@ void BuildGameScene(Scene&) {
 }
 
 void BuildLoadingScreenScene(Scene&) {
+    // Painted while the bar runs, not in the game scene's first frame.
+    PreloadRatePictures();
     Object& canvas = Object::Create("Canvas");
     canvas.transform().sizeDelta = {kWidth, kHeight};
     BuildLoadingScene(canvas, kMainSceneName);

@@ -4,9 +4,11 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <map>
-#include <utility>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Tessary::Glyphfall {
 
@@ -182,21 +184,52 @@ std::shared_ptr<const PixelBuffer> PaintStarShape(int size) {
     return buffer;
 }
 
+namespace {
+constexpr int kFaceSize = 256, kStarSize = 160;
+
+// Faces 1 to 5, then the star; taken by the main thread, which also started it.
+std::shared_future<std::vector<std::shared_ptr<const PixelBuffer>>>& PreloadedPictures() {
+    static std::shared_future<std::vector<std::shared_ptr<const PixelBuffer>>> pending;
+    return pending;
+}
+
+std::shared_ptr<const PixelBuffer> Preloaded(size_t index) {
+    auto& pending = PreloadedPictures();
+    if (!pending.valid()) return nullptr;
+    const auto& pictures = pending.get();
+    return index < pictures.size() ? pictures[index] : nullptr;
+}
+}  // namespace
+
+void PreloadRatePictures() {
+    auto& pending = PreloadedPictures();
+    if (pending.valid()) return;
+    pending = std::async(std::launch::async, [] {
+                  std::vector<std::shared_ptr<const PixelBuffer>> pictures;
+                  for (int stars = 1; stars <= 5; ++stars) pictures.push_back(PaintEmojiFace(stars, kFaceSize));
+                  pictures.push_back(PaintStarShape(kStarSize));
+                  return pictures;
+              }).share();
+}
+
 // Scenes are built on the main thread only.
 SpritePtr EmojiFaceSprite(int stars, int size) {
     stars = std::clamp(stars, 1, 5);
     static std::map<std::pair<int, int>, SpritePtr> painted;
     SpritePtr& sprite = painted[{stars, size}];
-    if (!sprite) sprite = Sprite::FromPixels(PaintEmojiFace(stars, size), "emoji_face_" + std::to_string(stars));
+    if (sprite) return sprite;
+    auto pixels = size == kFaceSize ? Preloaded(static_cast<size_t>(stars - 1)) : nullptr;
+    sprite = Sprite::FromPixels(pixels ? pixels : PaintEmojiFace(stars, size), "emoji_face_" + std::to_string(stars));
     return sprite;
 }
 
 SpritePtr StarShapeSprite(int size) {
     static std::map<int, SpritePtr> painted;
     SpritePtr& sprite = painted[size];
-    if (!sprite) sprite = Sprite::FromPixels(PaintStarShape(size), "rate_star");
+    if (sprite) return sprite;
+    auto pixels = size == kStarSize ? Preloaded(5) : nullptr;
+    sprite = Sprite::FromPixels(pixels ? pixels : PaintStarShape(size), "rate_star");
     return sprite;
 }
-
 
 }  // namespace Tessary::Glyphfall

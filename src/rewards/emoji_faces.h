@@ -15,5 +15,8 @@ std::shared_ptr<const PixelBuffer> PaintStarShape(int size);
 // The same as sprites, painted once per run and shared by every scene that shows them.
 SpritePtr EmojiFaceSprite(int stars, int size = 256);
 SpritePtr StarShapeSprite(int size = 160);
+// Paints the prompt's five faces (256) and its star (160) on a worker, so the scene that shows
+// them does not paint them in its first frame; the sprites above then wait for it if need be.
+void PreloadRatePictures();
 
 }  // namespace Tessary::Glyphfall
