@@ -13,10 +13,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -127,9 +130,12 @@ public:
     double Frame() {
         const auto t0 = Clock::now();
         Engine::Step(Engine::kHeadlessStep);
+        const auto t1 = Clock::now();
         target_->Render();
+        lastStepMs_ = Ms(t0, t1);
         return Ms(t0, Clock::now());
     }
+    double lastStepMs() const { return lastStepMs_; }
     OffscreenRenderer& target() { return *target_; }
     void Stop() {
         app_->Shutdown();
@@ -145,6 +151,7 @@ private:
     std::unique_ptr<App> app_;
     std::unique_ptr<TtfFontMetrics> fonts_;
     std::unique_ptr<OffscreenRenderer> target_;
+    double lastStepMs_ = 0;
     bool ok_ = false;
 };
 
@@ -154,11 +161,16 @@ bool NextStepEndsTheLoadingBar() {
     return !loading || loading->time + Engine::kHeadlessStep >= Loading::LOADING_TIME;
 }
 
-// Start-up to the first main-screen frame, the longest frame from the end of the loading bar
-// through the next two seconds of the main screen, and the exit that follows.
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Start-up to the first main-screen frame and the exit that follows. Headless, the loading bar
+// is only simulated time, so its frames are stepped as fast as they go and not drawn.
 void BM_StartToMainScreen(benchmark::State& state) {
     Bench::Env();
-    std::vector<double> start, longest, exit;
+    std::vector<double> start, exit;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         auto session = std::make_unique<GameSession>(Language(state), "start");
@@ -166,30 +178,69 @@ void BM_StartToMainScreen(benchmark::State& state) {
             state.SkipWithError("the game did not set up");
             return;
         }
-        // The loading bar's frames are not drawn here: headless, the bar is only simulated time.
         session->StepUntil(NextStepEndsTheLoadingBar);
-        // From here every frame is drawn; the first is the one that leaves the loading bar.
-        double worst = 0;
-        while (!OnScreen("main")) worst = std::max(worst, session->Frame());
-        worst = std::max(worst, session->Frame());  // the first main-screen frame
+        while (!OnScreen("main")) session->Frame();
+        session->Frame();  // the first main-screen frame
         start.push_back(Ms(t0, Clock::now()));
-        for (int i = 0; i < 120; ++i) worst = std::max(worst, session->Frame());
-        longest.push_back(worst);
         const auto e0 = Clock::now();
         session->Stop();
         exit.push_back(Ms(e0, Clock::now()));
         session.reset();
     }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : v[v.size() / 2];
-    };
-    state.counters["start_ms"] = median(start);
-    state.counters["longest_frame_ms"] = median(longest);
-    state.counters["exit_ms"] = median(exit);
+    state.counters["start_ms"] = Median(start);
+    state.counters["exit_ms"] = Median(exit);
     state.SetLabel(Language(state));
 }
 BENCHMARK(BM_StartToMainScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A first start as a player sees it: every frame drawn and paced at 60 a second, so the loading
+// bar takes its real three seconds and the work started under it runs alongside, as in the
+// window. The longest frame (step and draw) from the one that leaves the loading bar through
+// two seconds of the main screen, the longest frame of the bar itself, and how many frames
+// after the bar took over 8 ms.
+void BM_FramesAroundLoading(benchmark::State& state) {
+    Bench::Env();
+    std::vector<double> after, during, over;
+    for (auto _ : state) {
+        auto session = std::make_unique<GameSession>(Language(state), "paced");
+        if (!session->ok()) {
+            state.SkipWithError("the game did not set up");
+            return;
+        }
+        const auto frameTime = std::chrono::microseconds(16667);
+        auto next = Clock::now();
+        double worstBar = 0, worstAfter = 0;
+        int slow = 0, afterFrames = 0;
+        bool barDone = false;
+        while (afterFrames <= 120) {
+            if (!barDone && NextStepEndsTheLoadingBar()) barDone = true;
+            const double ms = session->Frame();
+            // GLYPHFALL_BENCH_SLOW_FRAMES=1 lists the slow ones, split into step and draw.
+            static const bool list = std::getenv("GLYPHFALL_BENCH_SLOW_FRAMES") != nullptr;
+            if (list && ms > 8)
+                std::fprintf(stderr, "slow frame %s %d: %.2f ms (step %.2f)\n", barDone ? "after the bar" : "in the bar",
+                             barDone ? afterFrames : 0, ms, session->lastStepMs());
+            if (barDone) {
+                worstAfter = std::max(worstAfter, ms);
+                if (ms > 8) ++slow;
+                if (OnScreen("main") || afterFrames > 0) ++afterFrames;
+            } else {
+                worstBar = std::max(worstBar, ms);
+            }
+            next += frameTime;
+            std::this_thread::sleep_until(next);
+        }
+        after.push_back(worstAfter);
+        during.push_back(worstBar);
+        over.push_back(slow);
+        session->Stop();
+    }
+    state.counters["longest_after_bar_ms"] = Median(after);
+    state.counters["longest_bar_frame_ms"] = Median(during);
+    state.counters["frames_over_8ms"] = Median(over);
+    state.SetLabel(Language(state));
+}
+BENCHMARK(BM_FramesAroundLoading)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Software frames of one screen of the real scene: `level` 0 is the main screen; `popup`, when
 // given, is open over it (its dim layer and card).
@@ -246,6 +297,36 @@ BENCHMARK(BM_GameFrameLevel1)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_GameFrameLevel20)->Unit(benchmark::kMillisecond)->Iterations(300);
 void BM_GameFrameSettingsPopup(benchmark::State& state) { GameFrames(state, 0, "settings"); }
 BENCHMARK(BM_GameFrameSettingsPopup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// The settings popup scaling in over the main screen, opened and closed again and again: the
+// frames of its animation (a new size every frame, so every label and picture is stretched).
+void BM_GameFramePopupScaleIn(benchmark::State& state) {
+    Bench::Env();
+    GameSession session("fa", "scale-in");
+    if (!session.ok() || !session.StepUntil([] { return OnScreen("main"); })) {
+        state.SkipWithError("no main screen");
+        return;
+    }
+    session.StepUntil([] { return GameManager::Exists() && GameManager::Instance()->IsLevelLoaded; });
+    if (Press("StartButton")) Engine::StepSeconds(1);
+    auto* popups = PopupManager::Instance();
+    // Once before measuring: the first opening also renders the popup's texts.
+    popups->Show("settings");
+    for (int i = 0; i < 30; ++i) session.Frame();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        popups->GetPopupById("settings")->Hide(false);
+        for (int i = 0; i < 30; ++i) session.Frame();
+        popups->Show("settings");
+        for (int i = 0; i < 22; ++i) ms.push_back(session.Frame());
+    }
+    std::sort(ms.begin(), ms.end());
+    if (!ms.empty()) {
+        state.counters["median_ms"] = ms[ms.size() / 2];
+        state.counters["max_ms"] = ms.back();
+    }
+}
+BENCHMARK(BM_GameFramePopupScaleIn)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // Peak resident memory of the real binary playing level 1 (its own process, so nothing of the
 // benchmark is counted).
