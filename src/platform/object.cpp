@@ -43,7 +43,11 @@ void Object::Attach(std::unique_ptr<Component> component) {
         c.destroyed_ = true;
         return;
     }
-    if (!activeInHierarchy_) return;
+    if (!activeInHierarchy_) {
+        // Under a scene being prepared: it wakes when the scene loads, in the order it would have now.
+        if (scene_ && WouldBeActive()) scene_->NoteWouldWake(c);
+        return;
+    }
     c.BeforeAwake();
     c.awoken_ = true;
     c.Awake();
@@ -126,10 +130,19 @@ void Object::SetActive(bool value) {
     if (activeSelf_ == value) return;
     activeSelf_ = value;
     RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+    if (value && !activeInHierarchy_ && scene_ && WouldBeActive()) scene_->NoteWouldWake(*this);
+}
+
+bool Object::WouldBeActive() const {
+    for (const Object* o = this; o; o = o->parent_) {
+        if (!o->activeSelf_ || o->destroyPending_) return false;
+        if (!o->parent_) return o->dormant_;
+    }
+    return false;
 }
 
 void Object::RefreshActive(bool parentActive) {
-    const bool now = parentActive && activeSelf_ && !destroyPending_;
+    const bool now = parentActive && activeSelf_ && !destroyPending_ && !dormant_;
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
     // Callbacks may change the hierarchy; destruction is deferred, so these pointers stay valid.

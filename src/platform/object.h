@@ -110,6 +110,8 @@ private:
     void Attach(std::unique_ptr<Component> component);
     static bool IsComponentDestroyed(const Component& c);
     void RefreshActive(bool parentActive);
+    // True when this object would be active but for a dormant root above it (or itself).
+    bool WouldBeActive() const;
     void MarkDestroyed();
     void DestroyNow();  // end of frame: callbacks, then the owner frees it
 
@@ -123,6 +125,7 @@ private:
     bool activeInHierarchy_ = true;
     bool destroyPending_ = false;
     bool keepOnLoad_ = false;
+    bool dormant_ = false;  // a root of a scene being prepared: inactive, whatever activeSelf says
     std::shared_ptr<const void> life_ = std::make_shared<char>(0);
 };
 

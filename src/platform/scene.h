@@ -5,6 +5,12 @@
 //   SceneManager::Register("game", builder);  SceneManager::LoadScene("game");
 // A load takes effect at the end of the frame: every object not kept with DontDestroyOnLoad is
 // destroyed, then the builder makes the new scene.
+//
+// A scene registered in steps can also be prepared ahead of its load, a step a frame
+// (PrepareStep), while another scene still runs: its roots are held dormant, so nothing of it
+// wakes, starts, updates or draws. The load then wakes it in the order the build would have
+// woken it (Awake of each component, as it was made or switched on), switches on what the build
+// left on (OnEnable), and runs any steps not yet made first.
 
 #include <functional>
 #include <map>
@@ -48,6 +54,9 @@ public:
     Object* Find(std::string_view nameOrPath) const;
 
     size_t ComponentCount() const { return components_.size() - freeSlots_; }
+    // Roots of a scene being prepared, in the order they were made; renderers may warm their
+    // caches from them.
+    const std::vector<Object*>& dormantRoots() const { return dormantRoots_; }
     // Destroys every object now, kept ones too (shutdown and tests).
     void DestroyAll();
 
@@ -65,6 +74,14 @@ private:
     void FlushDestroyed();
     void Compact();
     void DestroyRoots(bool keepPersistent);
+    // What would have woken now but for a dormant root: the components of `o`'s subtree that
+    // are switched on, or the one component just added.
+    void NoteWouldWake(Object& o);
+    void NoteWouldWake(Component& c) { wakeOrder_.push_back(&c); }
+    // Wakes a prepared scene: see the file comment.
+    void WakeDormantRoots();
+    // Dormant roots become plain roots (a scene load that is not theirs destroys them).
+    void ForgetDormantRoots();
 
     std::string name_;
     std::vector<std::unique_ptr<Object>> roots_;
@@ -73,6 +90,9 @@ private:
     size_t fixedUpdateCount_ = 0;  // registered components that asked for FixedUpdate
     std::vector<Object*> pendingObjects_;
     std::vector<Component*> pendingComponents_;
+    bool preparing_ = false;  // roots made now are held dormant
+    std::vector<Object*> dormantRoots_;
+    std::vector<Component*> wakeOrder_;  // may hold a component twice, or one gone since
 };
 
 class SceneManager {
@@ -80,6 +100,13 @@ public:
     using Builder = std::function<void(Scene&)>;
 
     static void Register(const std::string& name, Builder builder);
+    // A scene built by a list of steps, made afresh for each build; LoadScene runs them in one go.
+    using Steps = std::vector<std::function<void()>>;
+    static void RegisterInSteps(const std::string& name, std::function<Steps()> plan);
+    // The next step of preparing `name` ahead of its load; false once none is left (or when it
+    // is not a scene registered in steps).
+    static bool PrepareStep(const std::string& name);
+    static bool IsPrepared(const std::string& name);
     // Loads at the end of the current frame; returns false (with an error) for an unknown scene.
     static bool LoadScene(const std::string& name);
     // Loads at once; for start-up, before the first frame.
