@@ -19,6 +19,8 @@ void Loading::Start() {
 }
 
 void Loading::Update() {
+    // One step of the game scene a frame, from the frame after the request.
+    if (preparing) preparing = SceneManager::PrepareStep(nextSceneName);
     time += Time::deltaTime;
     if (time >= LOADING_TIME && !isLoaded) {
         SetBar(1);
@@ -43,6 +45,7 @@ void Loading::Update() {
 
 void Loading::StartLoad() {
     loadStarted = true;
+    preparing = true;
     Log::Info("[Loading] Preparing scene " + nextSceneName);
 }
 

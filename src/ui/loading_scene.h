@@ -2,11 +2,11 @@
 // The loading scene that opens the game: a progress bar runs for LOADING_TIME seconds, the
 // game scene starts loading once the bar reaches 90 % and takes over when the time is full.
 //
-// The engine builds scenes in one go, so "loading in the background" is the request being
-// made and "allowing activation" is handing it to the scene manager; the order of the two
-// steps is kept so that a long first frame still starts the game scene. What is slow to read
-// (the extra-words list of the player's language, the sound clips) is read on worker threads
-// while the bar runs.
+// From the 90 % mark the game scene is prepared a step a frame, held dormant under the bar
+// (a renderer warms its texts and pictures meanwhile); handing it to the scene manager when the
+// time is full wakes it. A first frame long enough to jump past the mark still starts it: the
+// load then makes what was not prepared. What is slow to read (the extra-words list of the
+// player's language, the sound clips) is read on worker threads while the bar runs.
 
 #include <string>
 
@@ -41,6 +41,7 @@ private:
     void SetBar(float value);
 
     bool loadStarted = false;
+    bool preparing = false;  // steps of the game scene still to make
 };
 
 // Builds the loading screen under `canvas`: background, title, bar and percent label, and the
