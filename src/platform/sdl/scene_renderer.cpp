@@ -148,11 +148,70 @@ void SceneRenderer::Render(const Scene& scene) {
     viewport_.PixelRect(clip.x, clip.y, clip.w, clip.h);
     for (const auto& root : scene.roots()) DrawObject(*root, 1, clip);
     SDL_RenderSetClipRect(renderer_, nullptr);
+    Warm(scene);
     BeginDraw(nullptr, false);  // nothing drawn: still a cleared frame
     Evict();
     stats_.cachedTexts = texts_.size();
     stats_.cachedSprites = sprites_.size();
     stats_.cachedGroups = groups_.size();
+}
+
+void SceneRenderer::Warm(const Scene& scene) {
+    if (scene.dormantRoots().empty() || !fonts_) return;
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    warmDeadline_ = static_cast<double>(SDL_GetPerformanceCounter()) + kWarmMsPerFrame * frequency / 1000.0;
+    warmTextBytes_ = 0;
+    for (const auto& [label, e] : texts_) warmTextBytes_ += static_cast<size_t>(e.width) * e.height * 4;
+    for (const Object* root : scene.dormantRoots())
+        if (!WarmObject(*root, 1)) return;
+}
+
+bool SceneRenderer::WarmObject(const Object& object, float alpha) {
+    // As drawing would see it once the scene wakes: switched-off parts are skipped.
+    if (!object.activeSelf() || object.IsDestroyed()) return true;
+    for (const auto& c : object.components())
+        if (auto* group = dynamic_cast<const CanvasGroup*>(c.get()); group && !group->IsDestroyed()) alpha *= group->alpha;
+    if (alpha <= 0.002f) return true;
+    for (const auto& c : object.components()) {
+        if (c->IsDestroyed() || !c->enabled()) continue;
+        if (static_cast<double>(SDL_GetPerformanceCounter()) > warmDeadline_ || warmTextBytes_ > kWarmTextBytes) return false;
+        if (auto* image = dynamic_cast<const Image*>(c.get())) {
+            WarmImage(*image, alpha);
+        } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
+            if (Multiply(text->color, text->tint).a * alpha <= 0.002f) continue;
+            const long made = stats_.textTexturesCreated;
+            const TextEntry* e = TextTexture(*text);
+            if (e && stats_.textTexturesCreated != made) warmTextBytes_ += static_cast<size_t>(e->width) * e->height * 4;
+        }
+    }
+    for (const auto& child : object.children())
+        if (!WarmObject(*child, alpha)) return false;
+    return true;
+}
+
+void SceneRenderer::WarmImage(const Image& image, float alpha) {
+    if (!image.sprite || Multiply(image.color, image.tint).a * alpha <= 0.002f) return;
+    SpriteEntry* entry = SpriteTexture(image.sprite);
+    if (!entry || !entry->pixels) return;
+    if (image.type == Image::Type::Sliced || (image.type == Image::Type::Filled && image.fillAmount < 1)) return;
+    // The size DrawPicture will copy it at, scaled once now.
+    Rect r = image.transform().rect();
+    if (r.width <= 0 || r.height <= 0) return;
+    if (image.preserveAspect) {
+        const float s = std::min(r.width / entry->width, r.height / entry->height);
+        const Vec2 c = r.Center();
+        r = {c.x - entry->width * s / 2, c.y - entry->height * s / 2, entry->width * s, entry->height * s};
+    }
+    const Affine m = image.transform().LocalToWorld();
+    if (!AxisAligned(m)) return;
+    const SDL_FPoint a = ToOutput(m.Apply({r.x, r.y + r.height}));
+    const SDL_FPoint b = ToOutput(m.Apply({r.x + r.width, r.y}));
+    const int w = static_cast<int>(b.x - a.x), h = static_cast<int>(b.y - a.y);
+    if (w <= 0 || h <= 0) return;
+    const int radius =
+        static_cast<int>(std::lround(std::min({image.cornerRadius * viewport_.scale * m.a, w / 2.0f, h / 2.0f})));
+    if (w == entry->width && h == entry->height && radius == 0) FullTexture(*entry);
+    else ScaledPicture(*entry, w, h, radius);
 }
 
 void SceneRenderer::DrawObject(const Object& object, float alpha, Clip clip) {

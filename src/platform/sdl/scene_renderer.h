@@ -14,6 +14,8 @@
 //   RenderCache  its subtree drawn once into a texture shared by every subtree that draws the
 //                same (same letters, colours, pictures, sizes), reused while it stays the same
 //   ParticleSystem  live particles as tinted quads (round dots without a sprite)
+// A scene prepared ahead of its load (Scene::dormantRoots) is not drawn; each frame spends a
+// little time rasterising its labels and scaling its pictures, in drawing order.
 // Everything goes through SDL_RenderGeometry, so rotation, scale and tint are free.
 
 #include <cstdint>
@@ -122,6 +124,16 @@ private:
     };
     static constexpr long kKeptPixelsMax = 256 * 256;  // scaled pictures up to this keep their pixels
     static constexpr int kGroupsMadePerFrame = 12;  // more wait a frame, drawn directly meanwhile
+
+    // A scene being prepared (dormant roots): its labels rasterised and its pictures decoded and
+    // scaled ahead, a little each frame, so its first frame finds them ready.
+    void Warm(const Scene& scene);
+    bool WarmObject(const Object& object, float alpha);  // false once this frame's share is spent
+    void WarmImage(const Image& image, float alpha);
+    static constexpr double kWarmMsPerFrame = 2.5;
+    static constexpr size_t kWarmTextBytes = kTextBudgetBytes / 2;
+    double warmDeadline_ = 0;  // in SDL performance-counter ticks
+    size_t warmTextBytes_ = 0;
 
     void DrawObject(const Object& object, float alpha, Clip clip);
     void DrawContents(const Object& object, float alpha, Clip clip);
