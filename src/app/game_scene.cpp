@@ -531,6 +531,7 @@ void BuildGameScene(Scene&) {
 void BuildLoadingScreenScene(Scene&) {
     // Painted while the bar runs, not in the game scene's first frame.
     PreloadRatePictures();
+    PreloadTutorialPictures();
     Object& canvas = Object::Create("Canvas");
     canvas.transform().sizeDelta = {kWidth, kHeight};
     BuildLoadingScene(canvas, kMainSceneName);

@@ -4,11 +4,12 @@
 #include <array>
 #include <cmath>
 #include <functional>
-#include <future>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/painted_pictures.h"
 
 namespace Tessary::Glyphfall {
 
@@ -186,30 +187,14 @@ std::shared_ptr<const PixelBuffer> PaintStarShape(int size) {
 
 namespace {
 constexpr int kFaceSize = 256, kStarSize = 160;
-
-// Faces 1 to 5, then the star; taken by the main thread, which also started it.
-std::shared_future<std::vector<std::shared_ptr<const PixelBuffer>>>& PreloadedPictures() {
-    static std::shared_future<std::vector<std::shared_ptr<const PixelBuffer>>> pending;
-    return pending;
-}
-
-std::shared_ptr<const PixelBuffer> Preloaded(size_t index) {
-    auto& pending = PreloadedPictures();
-    if (!pending.valid()) return nullptr;
-    const auto& pictures = pending.get();
-    return index < pictures.size() ? pictures[index] : nullptr;
-}
+std::string FaceKey(int stars, int size) { return "emoji_face/" + std::to_string(stars) + "/" + std::to_string(size); }
+std::string StarKey(int size) { return "rate_star/" + std::to_string(size); }
 }  // namespace
 
 void PreloadRatePictures() {
-    auto& pending = PreloadedPictures();
-    if (pending.valid()) return;
-    pending = std::async(std::launch::async, [] {
-                  std::vector<std::shared_ptr<const PixelBuffer>> pictures;
-                  for (int stars = 1; stars <= 5; ++stars) pictures.push_back(PaintEmojiFace(stars, kFaceSize));
-                  pictures.push_back(PaintStarShape(kStarSize));
-                  return pictures;
-              }).share();
+    for (int stars = 1; stars <= 5; ++stars)
+        PaintAhead(FaceKey(stars, kFaceSize), [stars] { return PaintEmojiFace(stars, kFaceSize); });
+    PaintAhead(StarKey(kStarSize), [] { return PaintStarShape(kStarSize); });
 }
 
 // Scenes are built on the main thread only.
@@ -217,18 +202,16 @@ SpritePtr EmojiFaceSprite(int stars, int size) {
     stars = std::clamp(stars, 1, 5);
     static std::map<std::pair<int, int>, SpritePtr> painted;
     SpritePtr& sprite = painted[{stars, size}];
-    if (sprite) return sprite;
-    auto pixels = size == kFaceSize ? Preloaded(static_cast<size_t>(stars - 1)) : nullptr;
-    sprite = Sprite::FromPixels(pixels ? pixels : PaintEmojiFace(stars, size), "emoji_face_" + std::to_string(stars));
+    if (!sprite)
+        sprite = Sprite::FromPixels(TakePainted(FaceKey(stars, size), [stars, size] { return PaintEmojiFace(stars, size); }),
+                                    "emoji_face_" + std::to_string(stars));
     return sprite;
 }
 
 SpritePtr StarShapeSprite(int size) {
     static std::map<int, SpritePtr> painted;
     SpritePtr& sprite = painted[size];
-    if (sprite) return sprite;
-    auto pixels = size == kStarSize ? Preloaded(5) : nullptr;
-    sprite = Sprite::FromPixels(pixels ? pixels : PaintStarShape(size), "rate_star");
+    if (!sprite) sprite = Sprite::FromPixels(TakePainted(StarKey(size), [size] { return PaintStarShape(size); }), "rate_star");
     return sprite;
 }
 

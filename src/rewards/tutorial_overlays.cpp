@@ -6,6 +6,7 @@
 
 #include "platform/graphic.h"
 #include "platform/object.h"
+#include "platform/painted_pictures.h"
 #include "platform/text.h"
 #include "rewards/tutorial_helper.h"
 #include "ui/theme_catalogue.h"
@@ -136,7 +137,8 @@ Object& BuildStep(Object& layer, int index, bool persian, TutorialHand::Gesture 
 
 Vec2 PointingHandTip() { return {kTipX / kBoxW, 1 - kTipY / kBoxH}; }
 
-SpritePtr PointingHandSprite(int width) {
+namespace {
+std::shared_ptr<const PixelBuffer> PaintPointingHand(int width) {
     const int height = static_cast<int>(std::lround(width * kBoxH / kBoxW));
     const float unit = kBoxW / static_cast<float>(width);  // box units per pixel
     const float outline = 3.2f;
@@ -166,7 +168,18 @@ SpritePtr PointingHandSprite(int width) {
             px->rgba[at + 2] = static_cast<std::uint8_t>(std::lround(out.b * 255));
             px->rgba[at + 3] = static_cast<std::uint8_t>(std::lround(out.a * 255));
         }
-    return Sprite::FromPixels(std::move(px), "pointing_hand");
+    return px;
+}
+}  // namespace
+
+SpritePtr PointingHandSprite(int width) {
+    auto pixels = TakePainted("pointing_hand/" + std::to_string(width), [width] { return PaintPointingHand(width); });
+    return Sprite::FromPixels(std::move(pixels), "pointing_hand");
+}
+
+void PreloadTutorialPictures() {
+    const int width = static_cast<int>(kHandWidth);
+    PaintAhead("pointing_hand/" + std::to_string(width), [width] { return PaintPointingHand(width); });
 }
 
 TutorialHelper& BuildTutorial(Object& managers, Object& gameScreen, bool persian, const TutorialTargets& targets) {

@@ -29,6 +29,9 @@ TutorialHelper& BuildTutorial(Object& managers, Object& gameScreen, bool persian
 // A pointing hand, index finger up, `width` pixels wide (5:4 tall), its fingertip at the top:
 // white with an ink outline and an accent cuff, over a soft shadow.
 SpritePtr PointingHandSprite(int width);
+// Paints the tutorial's hand on a worker (the loading bar starts it); PointingHandSprite then
+// takes it from there.
+void PreloadTutorialPictures();
 // Where the fingertip is, as a pivot of the sprite (0..1, y up).
 Vec2 PointingHandTip();
 
