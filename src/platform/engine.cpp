@@ -45,6 +45,7 @@ Event<>& Engine::OnFrameEnd() {
 }
 
 void Engine::Step(float dt) {
+    Time::frameStartedAt = Time::Now();
     if (dt < 0) dt = 0;
     Time::unscaledDeltaTime = dt;
     Time::deltaTime = dt * Time::timeScale;

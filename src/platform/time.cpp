@@ -1,5 +1,7 @@
 #include "platform/time.h"
 
+#include <chrono>
+
 namespace Tessary {
 
 float Time::deltaTime = 0;
@@ -10,6 +12,11 @@ double Time::unscaledTime = 0;
 long Time::frameCount = 0;
 float Time::fixedDeltaTime = 0.02f;
 double Time::fixedTime = 0;
+double Time::frameStartedAt = 0;
+
+double Time::Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 void Time::Reset() {
     deltaTime = unscaledDeltaTime = 0;

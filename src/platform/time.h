@@ -13,6 +13,9 @@ public:
     static long frameCount;          // frames stepped so far
     static float fixedDeltaTime;     // the fixed step (seconds of game time): 50 steps a second
     static double fixedTime;         // game time of the last fixed step
+    static double frameStartedAt;    // steady-clock seconds when this frame's step began (work
+                                     // done after it, such as drawing, can tell what is left)
+    static double Now();             // steady-clock seconds
 
     // Back to the state of a fresh start (tests, scene reloads keep it running).
     static void Reset();

@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -14,9 +15,11 @@
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/particle_system.h"
+#include "platform/picture_size.h"
 #include "platform/scene.h"
 #include "platform/sdl/ttf_font_metrics.h"
 #include "platform/sprite.h"
+#include "platform/time.h"
 
 namespace Tessary {
 namespace {
@@ -144,6 +147,10 @@ void SceneRenderer::Render(const Scene& scene) {
     if (SDL_GetRendererOutputSize(renderer_, &outputWidth_, &outputHeight_) != 0) outputWidth_ = outputHeight_ = 0;
     clearPending_ = true;
     groupsMadeThisFrame_ = 0;
+    rasterMsThisFrame_ = 0;
+    const bool dormant = !scene.dormantRoots().empty();
+    if (hadDormant_ && !dormant) settleUntil_ = stats_.frames + kSettleFrames;
+    hadDormant_ = dormant;
     Clip clip{};
     viewport_.PixelRect(clip.x, clip.y, clip.w, clip.h);
     for (const auto& root : scene.roots()) DrawObject(*root, 1, clip);
@@ -158,8 +165,9 @@ void SceneRenderer::Render(const Scene& scene) {
 
 void SceneRenderer::Warm(const Scene& scene) {
     if (scene.dormantRoots().empty() || !fonts_) return;
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    warmDeadline_ = static_cast<double>(SDL_GetPerformanceCounter()) + kWarmMsPerFrame * frequency / 1000.0;
+    const double now = Time::Now();
+    const double left = Time::frameStartedAt > 0 ? kWarmFrameMs / 1000.0 - (now - Time::frameStartedAt) : kWarmMaxMs / 1000.0;
+    warmDeadline_ = now + std::clamp(left, kWarmMinMs / 1000.0, kWarmMaxMs / 1000.0);
     warmTextBytes_ = 0;
     for (const auto& [label, e] : texts_) warmTextBytes_ += static_cast<size_t>(e.width) * e.height * 4;
     for (const Object* root : scene.dormantRoots())
@@ -174,7 +182,7 @@ bool SceneRenderer::WarmObject(const Object& object, float alpha) {
     if (alpha <= 0.002f) return true;
     for (const auto& c : object.components()) {
         if (c->IsDestroyed() || !c->enabled()) continue;
-        if (static_cast<double>(SDL_GetPerformanceCounter()) > warmDeadline_ || warmTextBytes_ > kWarmTextBytes) return false;
+        if (Time::Now() > warmDeadline_ || warmTextBytes_ > kWarmTextBytes) return false;
         if (auto* image = dynamic_cast<const Image*>(c.get())) {
             WarmImage(*image, alpha);
         } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
@@ -759,46 +767,91 @@ bool SceneRenderer::BlendScaledDirect(const SDL_Surface& src, const SDL_FRect& d
     return true;
 }
 
+namespace {
+// Whether every pixel of an RGBA32 surface is fully opaque.
+bool AllOpaque(const SDL_Surface& s) {
+    const auto* bytes = static_cast<const std::uint8_t*>(s.pixels);
+    for (int y = 0; y < s.h; ++y) {
+        const std::uint8_t* row = bytes + static_cast<size_t>(y) * s.pitch;
+        for (int x = 0; x < s.w; ++x)
+            if (row[x * 4 + 3] != 255) return false;
+    }
+    return true;
+}
+}  // namespace
+
 SceneRenderer::SpriteEntry* SceneRenderer::SpriteTexture(const SpritePtr& sprite) {
     auto [it, inserted] = sprites_.try_emplace(sprite->id());
     SpriteEntry& e = it->second;
     e.lastUsed = stats_.frames;
-    if (!inserted) return &e;
+    if (!inserted) {
+        if (e.decoding.valid() && e.decoding.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            const std::shared_ptr<Decoded> done = e.decoding.get();
+            e.decoding = {};
+            if (done && done->pixels) {
+                e.pixels = std::move(done->pixels);
+                e.width = e.pixels->w;
+                e.height = e.pixels->h;
+                e.opaque = done->opaque;
+                sprite->SetKnownSize({static_cast<float>(e.width), static_cast<float>(e.height)});
+                ++stats_.spriteTexturesCreated;
+            }
+        }
+        return &e;
+    }
     e.sprite = sprite;
-    SurfacePtr surface;
     if (const auto& px = sprite->pixels()) {
+        SurfacePtr surface;
         if (px->width > 0 && px->height > 0 && px->rgba.size() >= static_cast<size_t>(px->width) * px->height * 4)
             surface.reset(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(px->rgba.data()), px->width,
                                                              px->height, 32, px->width * 4, SDL_PIXELFORMAT_RGBA32));
-        if (!surface) Log::Error("[Renderer] Picture '{}' has no usable pixels", sprite->name());
-    } else {
-        std::filesystem::path path = sprite->path();
-        std::error_code ec;
-        if (path.is_relative() && !std::filesystem::exists(path, ec)) path = Application::assetsPath() / path;
-        surface.reset(IMG_Load(path.string().c_str()));
-        if (!surface) Log::Error("[Renderer] Cannot load picture {}: {}", path.string(), IMG_GetError());
-    }
-    if (!surface) return &e;  // remembered as failed, so it is not retried every frame
-    // One 32-bit copy of our own: it can be scaled, and the sprite's pixels may go away.
-    e.pixels.reset(SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_RGBA32, 0));
-    if (!e.pixels) {
-        Log::Error("[Renderer] Cannot convert picture '{}': {}", sprite->name(), SDL_GetError());
+        if (!surface) {
+            Log::Error("[Renderer] Picture '{}' has no usable pixels", sprite->name());
+            return &e;  // remembered as failed, so it is not retried every frame
+        }
+        // Already in our layout: read in place (never written), the buffer kept alive with it.
+        e.source = px;
+        e.pixels = std::move(surface);
+        e.width = e.pixels->w;
+        e.height = e.pixels->h;
+        e.opaque = AllOpaque(*e.pixels);
+        sprite->SetKnownSize({static_cast<float>(e.width), static_cast<float>(e.height)});
+        ++stats_.spriteTexturesCreated;
         return &e;
     }
+    std::filesystem::path path = sprite->path();
+    std::error_code ec;
+    if (path.is_relative() && !std::filesystem::exists(path, ec)) path = Application::assetsPath() / path;
+    const std::string name = sprite->name();
+    auto decode = [path, name]() {
+        auto out = std::make_shared<Decoded>();
+        SurfacePtr surface(IMG_Load(path.string().c_str()));
+        if (!surface) {
+            Log::Error("[Renderer] Cannot load picture {}: {}", path.string(), IMG_GetError());
+            return out;
+        }
+        // One 32-bit copy of our own, to scale from.
+        out->pixels.reset(SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_RGBA32, 0));
+        if (!out->pixels) {
+            Log::Error("[Renderer] Cannot convert picture '{}': {}", name, SDL_GetError());
+            return out;
+        }
+        out->opaque = !(SDL_ISPIXELFORMAT_ALPHA(surface->format->format) || surface->format->Amask) || AllOpaque(*out->pixels);
+        return out;
+    };
+    // Drawing frame after frame, a large picture (a level's) decodes on a worker and shows a
+    // frame or two later; a single frame (a capture) waits for it.
+    const auto size = stats_.frames > 1 ? PictureSizeOf(path) : std::nullopt;
+    if (size && static_cast<long>(size->width) * size->height >= kDecodeAheadPixels) {
+        e.decoding = std::async(std::launch::async, decode).share();
+        return &e;
+    }
+    const std::shared_ptr<Decoded> done = decode();
+    if (!done->pixels) return &e;  // remembered as failed, so it is not retried every frame
+    e.pixels = std::move(done->pixels);
     e.width = e.pixels->w;
     e.height = e.pixels->h;
-    e.opaque = true;
-    if (SDL_ISPIXELFORMAT_ALPHA(surface->format->format) || surface->format->Amask) {
-        const auto* bytes = static_cast<const std::uint8_t*>(e.pixels->pixels);
-        for (int y = 0; y < e.height && e.opaque; ++y) {
-            const std::uint8_t* row = bytes + static_cast<size_t>(y) * e.pixels->pitch;
-            for (int x = 0; x < e.width; ++x)
-                if (row[x * 4 + 3] != 255) {
-                    e.opaque = false;
-                    break;
-                }
-        }
-    }
+    e.opaque = done->opaque;
     sprite->SetKnownSize({static_cast<float>(e.width), static_cast<float>(e.height)});
     ++stats_.spriteTexturesCreated;
     return &e;
@@ -820,22 +873,15 @@ SDL_Texture* SceneRenderer::FullTexture(SpriteEntry& e) {
     return e.texture.get();
 }
 
-SDL_Texture* SceneRenderer::ScaledPicture(SpriteEntry& e, int w, int h, int radius) {
-    for (ScaledTexture& s : e.scaled)
-        if (s.width == w && s.height == h && s.radius == radius) {
-            s.lastUsed = stats_.frames;
-            return s.texture.get();
-        }
-    // A size new since a frame or two ago: the picture is being animated.
-    for (const ScaledTexture& s : e.scaled)
-        if (stats_.frames - s.made <= 2) return nullptr;
-    if (w > 4 * e.width || h > 4 * e.height) return nullptr;
+namespace {
+// The picture scaled to w x h (filtered linearly), its corners cut to `radius` pixels.
+SurfacePtr ScaleSurface(SDL_Surface* source, int w, int h, int radius) {
     SurfacePtr scaled(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
     if (!scaled) return nullptr;
-    if (w == e.width && h == e.height) {
-        SDL_SetSurfaceBlendMode(e.pixels.get(), SDL_BLENDMODE_NONE);
-        if (SDL_BlitSurface(e.pixels.get(), nullptr, scaled.get(), nullptr) != 0) return nullptr;
-    } else if (SDL_SoftStretchLinear(e.pixels.get(), nullptr, scaled.get(), nullptr) != 0) {
+    if (w == source->w && h == source->h) {
+        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+        if (SDL_BlitSurface(source, nullptr, scaled.get(), nullptr) != 0) return nullptr;
+    } else if (SDL_SoftStretchLinear(source, nullptr, scaled.get(), nullptr) != 0) {
         return nullptr;
     }
     if (radius > 0) {
@@ -858,14 +904,59 @@ SDL_Texture* SceneRenderer::ScaledPicture(SpriteEntry& e, int w, int h, int radi
                 }
             }
     }
+    return scaled;
+}
+}  // namespace
+
+SDL_Texture* SceneRenderer::ScaledPicture(SpriteEntry& e, int w, int h, int radius) {
+    scalePending_ = false;
+    for (ScaledTexture& s : e.scaled)
+        if (s.width == w && s.height == h && s.radius == radius) {
+            s.lastUsed = stats_.frames;
+            if (s.scaling.valid()) {
+                if (s.scaling.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+                    scalePending_ = true;
+                    return nullptr;
+                }
+                const std::shared_ptr<SDL_Surface> done = s.scaling.get();
+                s.scaling = {};
+                if (done) s.texture.reset(SDL_CreateTextureFromSurface(renderer_, done.get()));
+                s.made = stats_.frames;
+                ++stats_.spriteTexturesCreated;
+            }
+            return s.texture.get();
+        }
+    // A size new since a frame or two ago: the picture is being animated.
+    for (const ScaledTexture& s : e.scaled)
+        if (stats_.frames - s.made <= 2) return nullptr;
+    if (w > 4 * e.width || h > 4 * e.height) return nullptr;
+    // Two sizes at most: the one on screen and the one before it (one still scaling stays).
+    const auto makeRoom = [&] {
+        if (e.scaled.size() < 2) return;
+        auto oldest = std::min_element(e.scaled.begin(), e.scaled.end(), [](auto& a, auto& b) {
+            return a.lastUsed < b.lastUsed;
+        });
+        if (!oldest->scaling.valid()) e.scaled.erase(oldest);
+    };
+    if (stats_.frames > 1 && static_cast<long>(w) * h >= kScaleAheadPixels) {
+        // Drawing frame after frame, a large picture scales on a worker and shows when it is done.
+        makeRoom();
+        ScaledTexture pending{w, h, radius, nullptr, nullptr, stats_.frames, stats_.frames, {}};
+        SDL_Surface* source = e.pixels.get();
+        pending.scaling = std::async(std::launch::async, [source, w, h, radius] {
+                              return std::shared_ptr<SDL_Surface>(ScaleSurface(source, w, h, radius).release(), SdlDeleter{});
+                          }).share();
+        e.scaled.push_back(std::move(pending));
+        scalePending_ = true;
+        return nullptr;
+    }
+    SurfacePtr scaled = ScaleSurface(e.pixels.get(), w, h, radius);
+    if (!scaled) return nullptr;
     TexturePtr texture(SDL_CreateTextureFromSurface(renderer_, scaled.get()));
     if (!texture) return nullptr;
-    // Two sizes at most: the one on screen and the one before it.
-    if (e.scaled.size() >= 2) e.scaled.erase(std::min_element(e.scaled.begin(), e.scaled.end(), [](auto& a, auto& b) {
-        return a.lastUsed < b.lastUsed;
-    }));
+    makeRoom();
     if (static_cast<long>(w) * h > kKeptPixelsMax) scaled.reset();
-    e.scaled.push_back({w, h, radius, std::move(texture), std::move(scaled), stats_.frames, stats_.frames});
+    e.scaled.push_back({w, h, radius, std::move(texture), std::move(scaled), stats_.frames, stats_.frames, {}});
     ++stats_.spriteTexturesCreated;
     return e.scaled.back().texture.get();
 }
@@ -880,6 +971,7 @@ bool SceneRenderer::DrawPicture(SpriteEntry& e, const Affine& m, const Rect& r, 
     const int radius = static_cast<int>(std::lround(std::min({cornerRadius * viewport_.scale * m.a, w / 2.0f, h / 2.0f})));
     const bool full = w == e.width && h == e.height && radius == 0;
     SDL_Texture* texture = full ? FullTexture(e) : ScaledPicture(e, w, h, radius);
+    if (!texture && !full && scalePending_) return true;  // shown once its worker is done
     if (!texture) return false;
     // Tinted (an icon in the theme's ink): modulated copies are SDL's slowest in software.
     if (col.r != 255 || col.g != 255 || col.b != 255 || col.a != 255) {
@@ -1047,10 +1139,15 @@ SceneRenderer::TextEntry* SceneRenderer::TextTexture(const Text& text) {
     const bool settled = !e.colorAnimating;
     const SDL_Color bake = settled ? SDL_Color{asked.r, asked.g, asked.b, 255} : SDL_Color{255, 255, 255, 255};
     if (sameOwner && e.key == key && (same(e.baked, bake) || !e.texture)) return &e;
+    // Just after a prepared scene woke, labels past this frame's share wait for the next one.
+    if (stats_.frames <= settleUntil_ && rasterMsThisFrame_ >= kSettleRasterMs) return nullptr;
+    const Uint64 started = SDL_GetPerformanceCounter();
     e.owner = token;
     e.key = std::move(key);
     e.baked = bake;
     e.texture = BuildTextTexture(text, e.key, bake, e.width, e.height);
+    rasterMsThisFrame_ += static_cast<double>(SDL_GetPerformanceCounter() - started) * 1000.0 /
+                          static_cast<double>(SDL_GetPerformanceFrequency());
     return &e;
 }
 

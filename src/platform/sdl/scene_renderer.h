@@ -19,6 +19,7 @@
 // Everything goes through SDL_RenderGeometry, so rotation, scale and tint are free.
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -35,6 +36,7 @@ class Object;
 class Image;
 class ParticleSystem;
 class TtfFontMetrics;
+struct PixelBuffer;
 
 struct RenderStats {
     long frames = 0;
@@ -100,16 +102,34 @@ private:
         TexturePtr texture;
         SurfacePtr pixels;  // kept for small pictures (icons), which are often drawn tinted
         long made = 0, lastUsed = 0;
+        std::shared_future<std::shared_ptr<SDL_Surface>> scaling;  // a large one, scaled on a worker
+    };
+    struct Decoded {
+        SurfacePtr pixels;
+        bool opaque = false;
     };
     struct SpriteEntry {
         std::weak_ptr<const void> sprite;
+        std::shared_ptr<const PixelBuffer> source;  // a picture from pixels is read in place
         SurfacePtr pixels;    // the decoded picture, kept to scale from
         TexturePtr texture;   // at its own size, made on first need
         std::vector<ScaledTexture> scaled;
         int width = 0, height = 0;
         bool opaque = false;  // every pixel fully opaque
         long lastUsed = 0;
+        // A large picture file being decoded on a worker (continuous drawing only): drawn once there.
+        std::shared_future<std::shared_ptr<Decoded>> decoding;
     };
+    static constexpr long kDecodeAheadPixels = 256 * 1024;  // picture files this large decode on a worker
+    static constexpr long kScaleAheadPixels = 256 * 1024;          // scaled pictures this large scale on one
+    // Right after a prepared scene wakes, new labels may take this much of a frame; the rest
+    // wait a frame (its new popups are still scaling in from nothing).
+    static constexpr double kSettleRasterMs = 2.0;
+    static constexpr long kSettleFrames = 10;
+    long settleUntil_ = 0;
+    bool hadDormant_ = false;
+    double rasterMsThisFrame_ = 0;
+    bool scalePending_ = false;  // the last ScaledPicture call is waiting for its worker
     struct Clip {
         int x, y, w, h;
     };
@@ -130,9 +150,11 @@ private:
     void Warm(const Scene& scene);
     bool WarmObject(const Object& object, float alpha);  // false once this frame's share is spent
     void WarmImage(const Image& image, float alpha);
-    static constexpr double kWarmMsPerFrame = 2.5;
+    // The warming takes what is left of a frame of kWarmFrameMs (from the start of its step),
+    // between kWarmMinMs and kWarmMaxMs.
+    static constexpr double kWarmFrameMs = 6.0, kWarmMinMs = 0.5, kWarmMaxMs = 2.5;
     static constexpr size_t kWarmTextBytes = kTextBudgetBytes / 2;
-    double warmDeadline_ = 0;  // in SDL performance-counter ticks
+    double warmDeadline_ = 0;  // steady-clock seconds
     size_t warmTextBytes_ = 0;
 
     void DrawObject(const Object& object, float alpha, Clip clip);
