@@ -1073,7 +1073,10 @@ void SceneRenderer::DrawText(const Text& text, float alpha) {
     const SDL_Color col{mod.r, mod.g, mod.b, ToByte(color.a * alpha)};
     if (AxisAligned(m)) {
         const SDL_FPoint a = ToOutput(m.Apply({x0, top})), b = ToOutput(m.Apply({x0 + w, top - h}));
-        const bool scaled = static_cast<int>(b.x - a.x) != entry->width || static_cast<int>(b.y - a.y) != entry->height;
+        // Drawn at other than its usual size (the raster at the output's scale, give or take a
+        // pixel of rounding): a label whose size is animating.
+        const bool scaled = std::fabs((b.x - a.x) - entry->width * viewport_.scale) > 1.5f ||
+                            std::fabs((b.y - a.y) - entry->height * viewport_.scale) > 1.5f;
         if (scaled || col.r != 255 || col.g != 255 || col.b != 255 || col.a != 255) {
             // Fading, tinted or scaling: SDL's modulated or stretched copies are its slowest in software.
             void* pixels = nullptr;
