@@ -8,6 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <numbers>
+#include <optional>
+#include <string_view>
+#include <tuple>
 
 #include "platform/application.h"
 #include "platform/canvas.h"
@@ -164,14 +167,105 @@ void SceneRenderer::Render(const Scene& scene) {
 }
 
 void SceneRenderer::Warm(const Scene& scene) {
-    if (scene.dormantRoots().empty() || !fonts_) return;
+    if (scene.dormantRoots().empty() || !fonts_) {
+        fontsCollectedAt_ = 0;  // the next preparation looks afresh
+        return;
+    }
     const double now = Time::Now();
     const double left = Time::frameStartedAt > 0 ? kWarmFrameMs / 1000.0 - (now - Time::frameStartedAt) : kWarmMaxMs / 1000.0;
     warmDeadline_ = now + std::clamp(left, kWarmMinMs / 1000.0, kWarmMaxMs / 1000.0);
     warmTextBytes_ = 0;
     for (const auto& [label, e] : texts_) warmTextBytes_ += static_cast<size_t>(e.width) * e.height * 4;
+    // What will show first, in drawing order; then the fonts of everything (its hidden popups
+    // too), most used first: with their glyphs drawn, a label rasterises several times faster.
     for (const Object* root : scene.dormantRoots())
         if (!WarmObject(*root, 1)) return;
+    WarmFonts(scene, false);
+}
+
+namespace {
+// The glyphs shaped Persian and Arabic text is drawn with (every letter's joined forms, the
+// Persian letters, diacritics), the three sets of digits and common punctuation, in runs.
+const std::vector<std::string>& GlyphRuns() {
+    static const std::vector<std::string> runs = [] {
+        std::vector<char32_t> all;
+        for (char32_t c = 0xFE80; c <= 0xFEFC; ++c) all.push_back(c);
+        for (char32_t c : {0xFB56, 0xFB57, 0xFB58, 0xFB59, 0xFB7A, 0xFB7B, 0xFB7C, 0xFB7D, 0xFB8A, 0xFB8B, 0xFB8E,
+                           0xFB8F, 0xFB90, 0xFB91, 0xFB92, 0xFB93, 0xFB94, 0xFB95, 0xFBFC, 0xFBFD, 0xFBFE, 0xFBFF})
+            all.push_back(c);
+        for (char32_t c = 0x064B; c <= 0x0652; ++c) all.push_back(c);
+        for (char32_t c = 0x06F0; c <= 0x06F9; ++c) all.push_back(c);
+        for (char32_t c = 0x0660; c <= 0x0669; ++c) all.push_back(c);
+        for (char32_t c : std::u32string_view(U"0123456789%+-/:.!()\u060C\u061B\u061F")) all.push_back(c);
+        std::vector<std::string> out;
+        constexpr size_t kRun = 24;
+        for (size_t i = 0; i < all.size(); i += kRun) {
+            std::string run;
+            for (size_t j = i; j < std::min(all.size(), i + kRun); ++j) {
+                const char32_t c = all[j];
+                if (c < 0x80) {
+                    run.push_back(static_cast<char>(c));
+                } else if (c < 0x800) {
+                    run.push_back(static_cast<char>(0xC0 | (c >> 6)));
+                    run.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+                } else {
+                    run.push_back(static_cast<char>(0xE0 | (c >> 12)));
+                    run.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+                    run.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+                }
+            }
+            out.push_back(std::move(run));
+        }
+        return out;
+    }();
+    return runs;
+}
+}  // namespace
+
+void SceneRenderer::CollectFonts(const Object& object, bool shown, std::map<std::pair<int, int>, FontUse>& uses) {
+    if (object.IsDestroyed()) return;
+    shown = shown && object.activeSelf();
+    for (const auto& c : object.components())
+        if (auto* text = dynamic_cast<const Text*>(c.get()); text && !text->IsDestroyed() && !text->text.empty()) {
+            FontUse& use = uses[{static_cast<int>(text->font), text->ShownFontSize()}];
+            ++use.count;
+            use.shown = use.shown || shown;
+        }
+    for (const auto& child : object.children()) CollectFonts(*child, shown, uses);
+}
+
+bool SceneRenderer::WarmFonts(const Scene& scene, bool shownOnly) {
+    // Looked over again whenever the preparation has made more.
+    if (scene.ComponentCount() != fontsCollectedAt_) {
+        fontsCollectedAt_ = scene.ComponentCount();
+        std::map<std::pair<int, int>, FontUse> uses;
+        for (const Object* root : scene.dormantRoots()) CollectFonts(*root, true, uses);
+        // Fonts of what will show first, then the rest; the most used first in each.
+        std::vector<std::tuple<bool, int, std::pair<int, int>>> order;
+        for (const auto& [font, use] : uses)
+            if (!fontsWarmed_.count(font)) order.emplace_back(!use.shown, -use.count, font);
+        std::sort(order.begin(), order.end());
+        // The font being warmed keeps its place, so its runs done so far are not drawn again.
+        const std::optional<WarmFont> current = fontsToWarm_.empty() ? std::nullopt : std::optional(fontsToWarm_.front());
+        fontsToWarm_.clear();
+        if (current) fontsToWarm_.push_back(*current);
+        for (const auto& [hidden, count, font] : order)
+            if (!current || font != current->font) fontsToWarm_.push_back({font, !hidden});
+        if (!current) fontChunk_ = 0;
+    }
+    const auto& runs = GlyphRuns();
+    while (!fontsToWarm_.empty() && (!shownOnly || fontsToWarm_.front().shown) && Time::Now() < warmDeadline_) {
+        const auto [weight, size] = fontsToWarm_.front().font;
+        if (TTF_Font* font = fonts_->Font(static_cast<FontWeight>(weight), size); font && fontChunk_ < runs.size()) {
+            SurfacePtr drawn(TTF_RenderUTF8_Blended(font, runs[fontChunk_].c_str(), SDL_Color{255, 255, 255, 255}));
+            ++fontChunk_;
+            if (fontChunk_ < runs.size()) continue;
+        }
+        fontsWarmed_.insert(fontsToWarm_.front().font);
+        fontsToWarm_.erase(fontsToWarm_.begin());
+        fontChunk_ = 0;
+    }
+    return Time::Now() < warmDeadline_;
 }
 
 bool SceneRenderer::WarmObject(const Object& object, float alpha) {
@@ -1143,7 +1237,9 @@ SceneRenderer::TextEntry* SceneRenderer::TextTexture(const Text& text) {
     const SDL_Color bake = settled ? SDL_Color{asked.r, asked.g, asked.b, 255} : SDL_Color{255, 255, 255, 255};
     if (sameOwner && e.key == key && (same(e.baked, bake) || !e.texture)) return &e;
     // Just after a prepared scene woke, labels past this frame's share wait for the next one.
-    if (stats_.frames <= settleUntil_ && rasterMsThisFrame_ >= kSettleRasterMs) return nullptr;
+    if (stats_.frames <= settleUntil_ && rasterMsThisFrame_ > 0 &&
+        rasterMsThisFrame_ + kSettleMsPerByte * static_cast<double>(key.text.size()) > kSettleRasterMs)
+        return nullptr;
     const Uint64 started = SDL_GetPerformanceCounter();
     e.owner = token;
     e.key = std::move(key);

@@ -20,6 +20,8 @@
 
 #include <cstdint>
 #include <future>
+#include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -122,9 +124,11 @@ private:
     };
     static constexpr long kDecodeAheadPixels = 256 * 1024;  // picture files this large decode on a worker
     static constexpr long kScaleAheadPixels = 256 * 1024;          // scaled pictures this large scale on one
-    // Right after a prepared scene wakes, new labels may take this much of a frame; the rest
-    // wait a frame (its new popups are still scaling in from nothing).
+    // Right after a prepared scene wakes, new labels may take this much of a frame (the first
+    // always goes; the others when their length says they fit); the rest wait a frame (its new
+    // popups are still scaling in from nothing).
     static constexpr double kSettleRasterMs = 2.0;
+    static constexpr double kSettleMsPerByte = 0.01;  // about what a label costs per byte of text, cold
     static constexpr long kSettleFrames = 10;
     long settleUntil_ = 0;
     bool hadDormant_ = false;
@@ -156,6 +160,24 @@ private:
     static constexpr size_t kWarmTextBytes = kTextBudgetBytes / 2;
     double warmDeadline_ = 0;  // steady-clock seconds
     size_t warmTextBytes_ = 0;
+    // Before the labels, the fonts the prepared scene uses (its hidden popups too), most used
+    // first, get their glyphs drawn once, a few at a time: a label in a font whose glyphs are
+    // cached rasterises many times faster (its own, and a popup's opening for the first time).
+    // False once this frame's share is spent; `shownOnly` stops at the first font of a hidden part.
+    bool WarmFonts(const Scene& scene, bool shownOnly);
+    struct FontUse {
+        int count = 0;
+        bool shown = false;  // by a label of a part that is switched on
+    };
+    void CollectFonts(const Object& object, bool shown, std::map<std::pair<int, int>, FontUse>& uses);
+    struct WarmFont {
+        std::pair<int, int> font;  // weight, size
+        bool shown = false;
+    };
+    std::vector<WarmFont> fontsToWarm_;
+    std::set<std::pair<int, int>> fontsWarmed_;
+    size_t fontChunk_ = 0;
+    size_t fontsCollectedAt_ = 0;  // the scene's component count when last looked over
 
     void DrawObject(const Object& object, float alpha, Clip clip);
     void DrawContents(const Object& object, float alpha, Clip clip);
