@@ -24,6 +24,7 @@
 #include "platform/sdl/sdl_system.h"
 #include "platform/sdl/ttf_font_metrics.h"
 #include "platform/settings.h"
+#include "ui/sound_info.h"
 
 namespace Tessary::Glyphfall {
 
@@ -142,6 +143,7 @@ void App::Shutdown() {
     Engine::Shutdown();
     // Before the web layer goes: the house ads end their transfers and their report thread.
     HouseAds::Shutdown();
+    DropPreloadedSounds();
     AudioManager::Instance().Reset();
     AudioManager::Instance().CloseDevice();
     Preferences::CloseDefault();

@@ -57,6 +57,16 @@ void PreloadGameSounds(const std::filesystem::path& soundsFolder) {
     p.pending = std::async(std::launch::async, [soundsFolder] { return ReadSounds(soundsFolder); });
 }
 
+void DropPreloadedSounds() {
+    std::future<std::vector<SoundInfo>> pending;
+    {
+        Preloaded& p = PreloadSlot();
+        std::lock_guard lock(p.mutex);
+        pending = std::move(p.pending);
+    }
+    if (pending.valid()) pending.get();
+}
+
 std::vector<SoundInfo> GameSoundInfos(const std::filesystem::path& soundsFolder) {
     std::future<std::vector<SoundInfo>> pending;
     {

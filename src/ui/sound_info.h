@@ -25,5 +25,8 @@ struct SoundInfo {
 // table of the same folder then comes from there (waited for, if still running), once.
 std::vector<SoundInfo> GameSoundInfos(const std::filesystem::path& soundsFolder);
 void PreloadGameSounds(const std::filesystem::path& soundsFolder);
+// A preload never taken (the game quit under the loading bar) is waited for and let go; before
+// the sound device closes, since its clips belong to the device.
+void DropPreloadedSounds();
 
 }  // namespace Tessary
