@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
+#include "platform/application.h"
 #include "platform/canvas.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -711,6 +713,37 @@ TEST_F(SceneRendererTest, TintedCornersAndPicturesBlendExactlyAsSdlCopiesThem) {
                               << "," << int(want.b) << "," << int(want.a);
         }
     EXPECT_EQ(differing, 0);
+}
+
+// Drawing frame after frame, a level's picture decodes and scales on workers: the frame it
+// first appears in does not wait for it, and once it shows it is the picture a single frame
+// (a capture) draws at once.
+TEST_F(SceneRendererTest, ALargePictureDrawnFrameAfterFrameComesFromWorkersAndLooksAsDrawnAtOnce) {
+    const auto file = Application::assetsPath() / "levels" / "fa" / "1.jpg";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    OffscreenRenderer frames{1080, 1920};
+    frames.Render();
+    frames.Render();
+    Image& picture = Box(*canvas, "Picture", {1000, 684}, {0, 0}, Color::White());
+    picture.cornerRadius = 32;
+    picture.sprite = Sprite::FromFile(file.string());
+    OffscreenRenderer once{1080, 1920};
+    once.Render();
+    const auto sameAsOnce = [&] {
+        for (int y = 700; y < 1220; y += 7)
+            for (int x = 60; x < 1020; x += 7)
+                if (frames.PixelAt(x, y) != once.PixelAt(x, y)) return false;
+        return true;
+    };
+    frames.Render();
+    EXPECT_EQ(frames.PixelAt(540, 960), frames.PixelAt(10, 10)) << "not waited for: the ground shows meanwhile";
+    bool shown = false;
+    for (int i = 0; i < 200 && !shown; ++i) {
+        SDL_Delay(5);
+        frames.Render();
+        shown = sameAsOnce();
+    }
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(SceneRendererTest, AnOpaqueBackgroundThatLeavesAGapStillGetsTheGapCleared) {
