@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "platform/application.h"
@@ -421,6 +422,45 @@ TEST_F(TextRenderTest, StretchedLabelsAndPicturesLookLikeSdlsStretchedCopies) {
         // Where they differ, by a level or two: the filters' rounding, not another picture.
         ASSERT_GT(near, 0);
         EXPECT_LE(static_cast<double>(total) / near, 3.0) << "frame " << frame << ", worst " << worst;
+    }
+}
+
+// What lies under the last opaque fill covering the whole output is not drawn at all (a label
+// under it is not even rasterised); a fill that lets anything through covers nothing.
+TEST_F(TextRenderTest, OnlyAWholeOpaqueFillHidesWhatIsUnderIt) {
+    struct Case {
+        const char* what;
+        std::function<void(Image&, Object&)> make;
+        bool hides;
+    };
+    const std::vector<Case> cases{
+        {"opaque, whole output", [](Image&, Object&) {}, true},
+        {"see-through", [](Image& f, Object&) { f.color.a = 0.9f; }, false},
+        {"faded by its group", [](Image&, Object& o) { o.AddComponent<CanvasGroup>().alpha = 0.95f; }, false},
+        {"rounded", [](Image& f, Object&) { f.cornerRadius = 40; }, false},
+        {"a pixel short", [](Image& f, Object&) { f.transform().sizeDelta = {-4, 0}; }, false},
+        {"under a mask", [](Image&, Object& o) { o.AddComponent<RectMask2D>(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine::Shutdown();
+        canvas = &CanvasRoot();
+        Label("Under", "HHHH", {0, 400});
+        Object& top = canvas->CreateChild("Top");
+        top.transform().StretchToParent();
+        Image& fill = top.AddComponent<Image>();
+        fill.color = kBlue;
+        c.make(fill, top);
+        OffscreenRenderer target{540, 960, fonts.get()};
+        target.Render();
+        EXPECT_EQ(target.sceneRenderer().stats().textTexturesCreated, c.hides ? 0 : 1);
+        // The edge column: the fill's own colour where it covers, what is under it where it stops short.
+        if (c.hides) {
+            EXPECT_RGB(target.PixelAt(539, 100), 0, 0, 255);
+        }
+        if (std::string(c.what) == "a pixel short") {
+            EXPECT_FALSE(Near(target.PixelAt(539, 100), 0, 0, 255));
+        }
     }
 }
 

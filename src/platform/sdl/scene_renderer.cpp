@@ -156,7 +156,13 @@ void SceneRenderer::Render(const Scene& scene) {
     hadDormant_ = dormant;
     Clip clip{};
     viewport_.PixelRect(clip.x, clip.y, clip.w, clip.h);
+    cover_ = nullptr;
+    coverPath_.clear();
+    for (const auto& root : scene.roots()) FindCover(*root, 1);
+    for (const Object* o = cover_ ? &cover_->GetObject() : nullptr; o; o = o->parent()) coverPath_.insert(o);
+    beforeCover_ = cover_ != nullptr;
     for (const auto& root : scene.roots()) DrawObject(*root, 1, clip);
+    beforeCover_ = false;
     SDL_RenderSetClipRect(renderer_, nullptr);
     Warm(scene);
     BeginDraw(nullptr, false);  // nothing drawn: still a cleared frame
@@ -316,8 +322,37 @@ void SceneRenderer::WarmImage(const Image& image, float alpha) {
     else ScaledPicture(*entry, w, h, radius);
 }
 
+void SceneRenderer::FindCover(const Object& object, float alpha) {
+    if (!object.activeInHierarchy() || object.IsDestroyed()) return;
+    for (const auto& c : object.components())
+        if (auto* group = dynamic_cast<const CanvasGroup*>(c.get()); group && !group->IsDestroyed()) alpha *= group->alpha;
+    if (alpha <= 0.002f) return;
+    // A cached subtree draws from its picture and a mask cuts what is under it: neither covers.
+    if (auto* cache = object.GetComponent<RenderCache>(); cache && cache->enabled()) return;
+    if (auto* mask = object.GetComponent<RectMask2D>(); mask && mask->enabled()) return;
+    for (const auto& c : object.components())
+        if (auto* image = dynamic_cast<const Image*>(c.get()); image && !image->IsDestroyed() && image->enabled() &&
+                                                                IsCover(*image, alpha))
+            cover_ = image;
+    for (const auto& child : object.children()) FindCover(*child, alpha);
+}
+
+bool SceneRenderer::IsCover(const Image& image, float alpha) const {
+    if (image.sprite || image.cornerRadius > 0 || outputWidth_ <= 0 || outputHeight_ <= 0) return false;
+    if (image.type == Image::Type::Filled && image.fillAmount < 1) return false;
+    if (Multiply(image.color, image.tint).a * alpha < 0.999f) return false;
+    const Affine m = image.transform().LocalToWorld();
+    if (!AxisAligned(m)) return false;
+    const Rect r = image.transform().rect();
+    const SDL_FPoint a = ToOutput(m.Apply({r.x, r.y + r.height})), b = ToOutput(m.Apply({r.x + r.width, r.y}));
+    // As the fill is placed: truncated.
+    const int x = static_cast<int>(a.x), y = static_cast<int>(a.y);
+    return x <= 0 && y <= 0 && x + static_cast<int>(b.x - a.x) >= outputWidth_ && y + static_cast<int>(b.y - a.y) >= outputHeight_;
+}
+
 void SceneRenderer::DrawObject(const Object& object, float alpha, Clip clip) {
     if (!object.activeInHierarchy() || object.IsDestroyed()) return;
+    if (beforeCover_ && !coverPath_.count(&object)) return;  // wholly under the cover
     for (const auto& c : object.components())
         if (auto* group = dynamic_cast<const CanvasGroup*>(c.get()); group && !group->IsDestroyed())
             alpha *= group->alpha;
@@ -340,6 +375,10 @@ void SceneRenderer::DrawContents(const Object& object, float alpha, Clip clip) {
     }
     ApplyClip(clip);
     for (const auto& c : object.components()) {
+        if (beforeCover_) {
+            if (c.get() != cover_) continue;
+            beforeCover_ = false;
+        }
         if (c->IsDestroyed() || !c->enabled()) continue;
         if (auto* image = dynamic_cast<const Image*>(c.get()))
             DrawImage(*image, alpha);

@@ -16,7 +16,8 @@
 //   ParticleSystem  live particles as tinted quads (round dots without a sprite)
 // A scene prepared ahead of its load (Scene::dormantRoots) is not drawn; each frame spends a
 // little time rasterising its labels and scaling its pictures, in drawing order.
-// Everything goes through SDL_RenderGeometry, so rotation, scale and tint are free.
+// Everything goes through SDL_RenderGeometry, so rotation, scale and tint are free. What lies
+// under the last opaque fill covering the whole output is not drawn at all.
 
 #include <cstdint>
 #include <future>
@@ -25,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/sdl/canvas_viewport.h"
@@ -178,6 +180,14 @@ private:
     std::set<std::pair<int, int>> fontsWarmed_;
     size_t fontChunk_ = 0;
     size_t fontsCollectedAt_ = 0;  // the scene's component count when last looked over
+
+    // The last plain opaque fill that covers the whole output (a screen's background): what is
+    // drawn before it cannot show, so it is skipped, and no clear is needed.
+    void FindCover(const Object& object, float alpha);
+    bool IsCover(const Image& image, float alpha) const;
+    const Image* cover_ = nullptr;
+    std::unordered_set<const Object*> coverPath_;  // the cover's object and its ancestors
+    bool beforeCover_ = false;
 
     void DrawObject(const Object& object, float alpha, Clip clip);
     void DrawContents(const Object& object, float alpha, Clip clip);
