@@ -10,28 +10,14 @@
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "support/engine_fixture.h"
+#include "support/journal_probe.h"
 
 namespace Tessary {
 namespace {
 
 using Testing::EngineTest;
-
-std::vector<std::string>* journal = nullptr;
-
-struct Probe : Component {
-    std::string tag;
-    explicit Probe(std::string t) : tag(std::move(t)) {}
-    void Note(const char* what) {
-        if (journal) journal->push_back(tag + ":" + what);
-    }
-    void Awake() override { Note("Awake"); }
-    void OnEnable() override { Note("OnEnable"); }
-    void Start() override { Note("Start"); }
-    void Update() override { Note("Update"); }
-    void OnDisable() override { Note("OnDisable"); }
-    void OnDestroy() override { Note("OnDestroy"); }
-    void OnApplicationPause(bool p) override { Note(p ? "Pause" : "Resume"); }
-};
+using Testing::journal;
+using Testing::Probe;
 
 class LifecycleTest : public EngineTest {
 protected:

@@ -746,19 +746,23 @@ void SceneRenderer::FastQuad(SDL_Texture* texture, const Affine& m, Vec2 lo, Vec
     SDL_RenderCopyF(renderer_, texture, &src, &dst);
 }
 
+bool SceneRenderer::ClipToTarget(const SDL_Rect& placed, SDL_Rect& out) const {
+    SDL_Rect bounds{0, 0, softwareTarget_->w, softwareTarget_->h};
+    if (SDL_RenderIsClipEnabled(renderer_)) {
+        SDL_Rect clip{};
+        SDL_RenderGetClipRect(renderer_, &clip);
+        if (!SDL_IntersectRect(&bounds, &clip, &bounds)) return false;
+    }
+    return SDL_IntersectRect(&placed, &bounds, &out);
+}
+
 bool SceneRenderer::BlendFillDirect(const SDL_FRect& dst, SDL_Color col) {
     SDL_Surface* s = softwareTarget_;
     if (!s || s->format->format != SDL_PIXELFORMAT_RGBA32 || SDL_GetRenderTarget(renderer_)) return false;
     // The rectangle as SDL's software renderer makes it whole: truncated, at least a pixel.
     SDL_Rect r{static_cast<int>(dst.x), static_cast<int>(dst.y), std::max(static_cast<int>(dst.w), 1),
                std::max(static_cast<int>(dst.h), 1)};
-    SDL_Rect bounds{0, 0, s->w, s->h};
-    if (SDL_RenderIsClipEnabled(renderer_)) {
-        SDL_Rect clip{};
-        SDL_RenderGetClipRect(renderer_, &clip);
-        if (!SDL_IntersectRect(&bounds, &clip, &bounds)) return true;
-    }
-    if (!SDL_IntersectRect(&r, &bounds, &r)) return true;
+    if (!ClipToTarget(r, r)) return true;
     SDL_RenderFlush(renderer_);  // what was queued before lies under the fill
     if (col.a == 255) {
         // SDL fills with non-temporal stores, which push the frame out of the cache just before
@@ -791,14 +795,8 @@ bool SceneRenderer::BlendCopyDirect(const SDL_Surface& src, const std::vector<Co
     const SDL_Rect placed{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
                           static_cast<int>(dst.h)};
     if (placed.w != src.w || placed.h != src.h) return false;
-    SDL_Rect bounds{0, 0, s->w, s->h};
-    if (SDL_RenderIsClipEnabled(renderer_)) {
-        SDL_Rect clip{};
-        SDL_RenderGetClipRect(renderer_, &clip);
-        if (!SDL_IntersectRect(&bounds, &clip, &bounds)) return true;
-    }
     SDL_Rect r{};
-    if (!SDL_IntersectRect(&placed, &bounds, &r)) return true;
+    if (!ClipToTarget(placed, r)) return true;
     SDL_RenderFlush(renderer_);
     const auto div255 = [](unsigned v) { return (v + 1 + (v >> 8)) >> 8; };  // v / 255 for v < 65536
     const unsigned mod[3] = {col.r, col.g, col.b}, modA = col.a;
@@ -848,14 +846,8 @@ bool SceneRenderer::BlendScaledDirect(const SDL_Surface& src, const SDL_FRect& d
     const SDL_Rect placed{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
                           static_cast<int>(dst.h)};
     if (placed.w <= 0 || placed.h <= 0) return true;
-    SDL_Rect bounds{0, 0, s->w, s->h};
-    if (SDL_RenderIsClipEnabled(renderer_)) {
-        SDL_Rect clip{};
-        SDL_RenderGetClipRect(renderer_, &clip);
-        if (!SDL_IntersectRect(&bounds, &clip, &bounds)) return true;
-    }
     SDL_Rect r{};
-    if (!SDL_IntersectRect(&placed, &bounds, &r)) return true;
+    if (!ClipToTarget(placed, r)) return true;
     SDL_RenderFlush(renderer_);
     // Output pixel centres mapped back into the source in 16.16 fixed point; the four nearest
     // source pixels weighted by 8-bit fractions, premultiplied so clear pixels add no colour.
@@ -917,18 +909,21 @@ SceneRenderer::SpriteEntry* SceneRenderer::SpriteTexture(const SpritePtr& sprite
     auto [it, inserted] = sprites_.try_emplace(sprite->id());
     SpriteEntry& e = it->second;
     e.lastUsed = stats_.frames;
+    // The decoded picture in the entry; a failed one stays remembered, so it is not retried.
+    const auto adopt = [&](SurfacePtr pixels, bool opaque) {
+        if (!pixels) return;
+        e.pixels = std::move(pixels);
+        e.width = e.pixels->w;
+        e.height = e.pixels->h;
+        e.opaque = opaque;
+        sprite->SetKnownSize({static_cast<float>(e.width), static_cast<float>(e.height)});
+        ++stats_.spriteTexturesCreated;
+    };
     if (!inserted) {
         if (e.decoding.valid() && e.decoding.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
             const std::shared_ptr<Decoded> done = e.decoding.get();
             e.decoding = {};
-            if (done && done->pixels) {
-                e.pixels = std::move(done->pixels);
-                e.width = e.pixels->w;
-                e.height = e.pixels->h;
-                e.opaque = done->opaque;
-                sprite->SetKnownSize({static_cast<float>(e.width), static_cast<float>(e.height)});
-                ++stats_.spriteTexturesCreated;
-            }
+            if (done) adopt(std::move(done->pixels), done->opaque);
         }
         return &e;
     }
@@ -944,12 +939,8 @@ SceneRenderer::SpriteEntry* SceneRenderer::SpriteTexture(const SpritePtr& sprite
         }
         // Already in our layout: read in place (never written), the buffer kept alive with it.
         e.source = px;
-        e.pixels = std::move(surface);
-        e.width = e.pixels->w;
-        e.height = e.pixels->h;
-        e.opaque = AllOpaque(*e.pixels);
-        sprite->SetKnownSize({static_cast<float>(e.width), static_cast<float>(e.height)});
-        ++stats_.spriteTexturesCreated;
+        const bool opaque = AllOpaque(*surface);
+        adopt(std::move(surface), opaque);
         return &e;
     }
     std::filesystem::path path = sprite->path();
@@ -980,13 +971,7 @@ SceneRenderer::SpriteEntry* SceneRenderer::SpriteTexture(const SpritePtr& sprite
         return &e;
     }
     const std::shared_ptr<Decoded> done = decode();
-    if (!done->pixels) return &e;  // remembered as failed, so it is not retried every frame
-    e.pixels = std::move(done->pixels);
-    e.width = e.pixels->w;
-    e.height = e.pixels->h;
-    e.opaque = done->opaque;
-    sprite->SetKnownSize({static_cast<float>(e.width), static_cast<float>(e.height)});
-    ++stats_.spriteTexturesCreated;
+    adopt(std::move(done->pixels), done->opaque);
     return &e;
 }
 

@@ -224,6 +224,8 @@ private:
                          SDL_Color col);
     void FastQuad(SDL_Texture* texture, const Affine& m, Vec2 lo, Vec2 hi, SDL_FPoint uvMin, SDL_FPoint uvMax,
                   Vec2 texSize, SDL_Color col);
+    // The part of `placed` inside the software target and the clip; false when none is.
+    bool ClipToTarget(const SDL_Rect& placed, SDL_Rect& out) const;
     // A fill drawn straight into the software target (translucent ones blended as SDL blends);
     // false to leave it to SDL.
     bool BlendFillDirect(const SDL_FRect& dst, SDL_Color col);
