@@ -319,6 +319,7 @@ struct GameSceneParts {
     Object* shopGate = nullptr;
     std::optional<OnlineParts> online;
     std::vector<PopupInfo> popupInfos;
+    std::vector<Ref<TextFit>> fits;
 };
 
 // The game scene in steps of a few milliseconds each, so the loading screen can prepare it a
@@ -519,6 +520,16 @@ SceneManager::Steps GameScenePlan() {
         BuildAdComponents(managers);
         BuildExitPanel(*p->canvas, tr.persian);
     });
+    // Every label fitter, in slices a step each: not in the first frame's Start, nor in a
+    // popup's first opening.
+    constexpr size_t kFitSteps = 7;
+    for (size_t slice = 0; slice < kFitSteps; ++slice)
+        steps.push_back([p, slice] {
+            if (slice == 0) CollectTextFits(*p->canvas, p->fits);
+            const size_t from = p->fits.size() * slice / kFitSteps, to = p->fits.size() * (slice + 1) / kFitSteps;
+            for (size_t i = from; i < to; ++i)
+                if (TextFit* fit = p->fits[i].get()) fit->Fit();
+        });
     return steps;
 }
 

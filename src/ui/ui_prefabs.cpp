@@ -16,7 +16,21 @@ namespace Tessary::Glyphfall {
 
 void TextFit::Start() {
     lateUpdate = Engine::OnLateUpdate().Subscribe([this] { LateUpdate(); });
-    Fit();
+    if (!StillFits()) Fit();
+}
+
+bool TextFit::StillFits() const {
+    const Text* label = GetComponent<Text>();
+    if (!label || baseSize == 0 || label->text != fitted || fittedScale != Text::SizeScale()) return false;
+    // The box as the fit found it: its own width put back (the fit only narrows it).
+    const Transform& box = label->transform();
+    const float narrowedBy = baseWidth - box.sizeDelta.x;
+    return label->fontSize <= baseSize && box.rect().width + narrowedBy == fittedBoxWidth;
+}
+
+void CollectTextFits(Object& root, std::vector<Ref<TextFit>>& out) {
+    if (auto* fit = root.GetComponent<TextFit>()) out.emplace_back(fit);
+    for (const auto& child : root.children()) CollectTextFits(*child, out);
 }
 
 void TextFit::LateUpdate() {
@@ -32,9 +46,11 @@ void TextFit::Fit() {
         baseWidth = box.sizeDelta.x;
     }
     fitted = label->text;
+    fittedScale = Text::SizeScale();
     label->fontSize = baseSize;
     box.sizeDelta.x = baseWidth;
     const float width = box.rect().width;
+    fittedBoxWidth = width;
     if (fitted.empty() || width <= 0) return;
     if (mode == Mode::OneLine) {
         while (label->fontSize > minSize && label->GenerateLines(fitted, 0).front().width > width) label->fontSize -= 2;

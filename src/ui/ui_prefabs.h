@@ -18,6 +18,7 @@
 #include "platform/object.h"
 #include "platform/scroll_rect.h"
 #include "platform/slider.h"
+#include "platform/ref.h"
 #include "platform/text.h"
 #include "ui/animation_curve.h"
 #include "ui/popup.h"
@@ -64,15 +65,24 @@ public:
 
     void Fit();
     void LateUpdate();
+    // Start fits again only when something the fit depends on changed since an earlier fit
+    // (a scene prepared under the loading bar fits its labels ahead: CollectTextFits).
     void Start() override;
 
 private:
     std::string fitted;
     int baseSize = 0;
     float baseWidth = 0;
+    float fittedScale = 0;     // the players' text size at the fit
+    float fittedBoxWidth = -1;  // the label's box before the fit narrowed it
+    bool StillFits() const;
     Subscription lateUpdate;
 };
 TextFit& FitText(Text& label, TextFit::Mode mode);
+// Every label fitter under `root`, hidden ones too, in hierarchy order: a scene prepared under
+// the loading bar fits them ahead, a few a frame, so neither its first frame nor a popup's
+// first opening has to.
+void CollectTextFits(Object& root, std::vector<Ref<TextFit>>& out);
 
 // The scale-in curve of popups: past full size, then settling on it.
 AnimationCurve PopupOvershootCurve();

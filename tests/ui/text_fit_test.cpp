@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/engine.h"
 #include "support/engine_fixture.h"
@@ -64,6 +66,52 @@ TEST_F(TextFitTest, ATitleShrinksToOneLineButNotBelowItsFloor) {
             EXPECT_EQ(title.fontSize, floor);
         }
     }
+}
+
+// A label fitted ahead (while its scene was prepared) keeps that fit when it starts, unless
+// what the fit depends on changed meanwhile: then it starts fitted as a fresh one would be.
+TEST_F(TextFitTest, AFitMadeAheadHoldsAtStartOnlyWhileNothingItDependsOnChanged) {
+    const std::string body = "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kk";
+    struct Case {
+        const char* what;
+        std::function<void(Text&)> change;
+    };
+    const std::vector<Case> cases{
+        {"nothing", [](Text&) {}},
+        {"the text", [](Text& l) { l.text = "aaaa bbbb cccc dddd eeee ffff"; }},
+        {"the text size", [](Text&) { Text::SetSizeScale(1.3f); }},
+        {"the box", [](Text& l) { l.transform().parent()->sizeDelta.x = 700; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Text::SetSizeScale(1);
+        // Fitted ahead while switched off, then changed, then started.
+        Object& card = Object::Create("card");
+        card.transform().sizeDelta = {1000, 1000};
+        card.SetActive(false);
+        Text& label = BuildLabel(card, "label", body, 44, FontWeight::Regular, UiPalette::Ink());
+        label.transform().anchorMin = {0, 0.5f};
+        label.transform().anchorMax = {1, 0.5f};
+        label.transform().sizeDelta = {-180, 300};
+        TextFit& fit = FitText(label, TextFit::Mode::Balanced);
+        fit.Fit();
+        c.change(label);
+        card.SetActive(true);
+        Engine::Step(Engine::kHeadlessStep);
+        Engine::Step(Engine::kHeadlessStep);
+        // The same label, its settings as they stand now, fitted only at its start.
+        Object& freshCard = Object::Create("fresh");
+        freshCard.transform().sizeDelta = card.transform().sizeDelta;
+        Text& fresh = BuildLabel(freshCard, "label", label.text, 44, FontWeight::Regular, UiPalette::Ink());
+        fresh.transform().anchorMin = {0, 0.5f};
+        fresh.transform().anchorMax = {1, 0.5f};
+        fresh.transform().sizeDelta = {-180, 300};
+        FitText(fresh, TextFit::Mode::Balanced);
+        Engine::Step(Engine::kHeadlessStep);
+        EXPECT_FLOAT_EQ(label.transform().rect().width, fresh.transform().rect().width);
+        EXPECT_EQ(label.GenerateLines().size(), fresh.GenerateLines().size());
+    }
+    Text::SetSizeScale(1);
 }
 
 }  // namespace
