@@ -16,12 +16,6 @@ namespace {
 
 using namespace std::chrono;
 
-template <class T>
-T* Find() {
-    if (T::Exists()) return T::Instance();
-    return Scene::Current().FindObjectOfType<T>(true);
-}
-
 bool AllDigits(const std::string& s) {
     for (char c : s)
         if (c < '0' || c > '9') return false;
@@ -86,7 +80,7 @@ JsonValue DailyGiftManager::Save() const {
 }
 
 bool DailyGiftManager::LoadSave() {
-    SaveManager* saves = Find<SaveManager>();
+    SaveManager* saves = SaveManager::InstanceOrNull();
     const JsonValue* record = saves ? saves->LoadSave(*this) : nullptr;
     if (!record) return false;
     const std::string stamp = (*record)["timestamp"].AsString();
@@ -114,19 +108,19 @@ DailyGiftManager::GiftInfo DailyGiftManager::PickGift() {
     }
     std::uniform_int_distribution<size_t> pick(0, giftInfos.size() - 1);
     GiftInfo gift = giftInfos[pick(random)];
-    if (GameManager* game = Find<GameManager>()) {
+    if (GameManager* game = GameManager::InstanceOrNull()) {
         if (gift.giftId == kCoinGift) game->AddCoins(gift.giftAmount, false);
         else game->AddHint(gift.giftId, gift.giftAmount);
     }
     SetTimestamp();
-    if (SaveManager* saves = Find<SaveManager>()) saves->SaveAll();
+    if (SaveManager* saves = SaveManager::InstanceOrNull()) saves->SaveAll();
     return gift;
 }
 
 bool DailyGiftManager::Debug_ShowPopup() const { return Application::isDevelopmentBuild() && debugShowPopup; }
 
 void DailyGiftManager::Awake() {
-    if (SaveManager* saves = Find<SaveManager>()) saves->Register(*this);
+    if (SaveManager* saves = SaveManager::InstanceOrNull()) saves->Register(*this);
     if (!LoadSave()) SetTimestamp();
     const auto date = ReadDayStamp(lastGiftTimestamp);
     if (date && now() < system_clock::time_point(*date))
@@ -140,7 +134,7 @@ void DailyGiftManager::Start() {
         return;
     }
     if (!CheckTimestamp() && !Debug_ShowPopup()) return;
-    if (PopupManager* popups = Find<PopupManager>()) popups->Show(kPopupId);
+    if (PopupManager* popups = PopupManager::InstanceOrNull()) popups->Show(kPopupId);
 }
 
 }  // namespace Tessary::Glyphfall

@@ -12,12 +12,6 @@ namespace Tessary::Glyphfall {
 
 namespace {
 
-template <class T>
-T* Find() {
-    if (T::Exists()) return T::Instance();
-    return Scene::Current().FindObjectOfType<T>(true);
-}
-
 bool Running(const Ref<UIAnimation>& a) { return a && !a->IsDestroyed() && a->IsPlaying(); }
 
 }  // namespace
@@ -63,7 +57,7 @@ void DailyGiftPopup::OnShowing(const PopupData&) {
 
 void DailyGiftPopup::OnGiftSelected(int index) {
     if (chosen || index < 0 || index >= static_cast<int>(giftBoxes.size()) || !giftBoxes[index]) return;
-    DailyGiftManager* manager = Find<DailyGiftManager>();
+    DailyGiftManager* manager = DailyGiftManager::InstanceOrNull();
     if (!manager) {
         Log::Error("[DailyGiftPopup] No daily gift manager in the scene");
         return;
@@ -102,8 +96,8 @@ Routine DailyGiftPopup::AnimateGift(Ref<GiftBox> giftBox, DailyGiftManager::Gift
     co_await WaitSeconds(kCoinsAfterSeconds);
 
     if (giftInfo.giftId == DailyGiftManager::kCoinGift) {
-        GameManager* game = Find<GameManager>();
-        CoinAnimationManager* coins = Find<CoinAnimationManager>();
+        GameManager* game = GameManager::InstanceOrNull();
+        CoinAnimationManager* coins = CoinAnimationManager::InstanceOrNull();
         if (game && coins && giftBox)
             coins->AnimateCoins(game->NumCoins() - giftInfo.giftAmount, game->NumCoins(), giftBox->CoinMarker(),
                                 kCoinExplodeForce, 0);

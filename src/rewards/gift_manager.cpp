@@ -14,12 +14,6 @@ namespace Tessary::Glyphfall {
 
 namespace {
 
-template <class T>
-T* Find() {
-    if (T::Exists()) return T::Instance();
-    return Scene::Current().FindObjectOfType<T>(true);
-}
-
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 std::string_view Trim(std::string_view s) {
@@ -48,7 +42,7 @@ int GiftManager::ReadAmount(std::string_view body) {
 
 void GiftManager::Start() {
     // A late answer may have shown the error while the popup was closed: each opening starts clean.
-    if (PopupManager* popups = Find<PopupManager>())
+    if (PopupManager* popups = PopupManager::InstanceOrNull())
         popupShown = popups->OnPopupShow.Subscribe([this](Popup* popup) {
             if (popup && popup == GetCoinsPopup.get())
                 if (Object* error = ErrorText.get(); error && !checking) error->SetActive(false);
@@ -95,8 +89,8 @@ Routine GiftManager::CheckRoutine(std::string code) {
 }
 
 void GiftManager::OnGiftReady(int amount) {
-    if (GameManager* game = Find<GameManager>()) game->AddCoins(amount, true);
-    if (PopupManager* popups = Find<PopupManager>()) popups->Show(kGrantedPopup, {amount});
+    if (GameManager* game = GameManager::InstanceOrNull()) game->AddCoins(amount, true);
+    if (PopupManager* popups = PopupManager::InstanceOrNull()) popups->Show(kGrantedPopup, {amount});
     if (InputField* field = GiftCode.get()) field->SetText("");
     SetButton(true);
     OnGifted.Invoke();

@@ -43,14 +43,6 @@ int SaturatingAdd(int a, int b) {
     return static_cast<int>(sum);
 }
 
-// Reached through the singleton when one is registered, else looked up quietly: a missing
-// manager is skipped, not warned about on every call.
-template <class T>
-T* Find() {
-    if (T::Exists()) return T::Instance();
-    return Scene::Current().FindObjectOfType<T>(true);
-}
-
 template <class T>
 T* FindSeam() {
     return Scene::Current().FindObjectOfType<T>(true);
@@ -117,7 +109,7 @@ GameManager::GameManager() {
 // ---- Start-up and saving ----
 
 void GameManager::Awake() {
-    if (SaveManager* saves = Find<SaveManager>()) saves->Register(*this);
+    if (SaveManager* saves = SaveManager::InstanceOrNull()) saves->Register(*this);
     LangInit();
 }
 
@@ -144,7 +136,7 @@ void GameManager::Start() { LevelCatalogue::StartCacheUpkeep(); }
 
 void GameManager::OnApplicationPause(bool paused) {
     if (!paused) return;
-    if (SaveManager* saves = Find<SaveManager>()) saves->SaveAll();
+    if (SaveManager* saves = SaveManager::InstanceOrNull()) saves->SaveAll();
 }
 
 JsonValue GameManager::Save() const {
@@ -172,7 +164,7 @@ JsonValue GameManager::Save() const {
 }
 
 bool GameManager::LoadSave() {
-    SaveManager* saves = Find<SaveManager>();
+    SaveManager* saves = SaveManager::InstanceOrNull();
     const JsonValue* json = saves ? saves->LoadSave(*this) : nullptr;
     if (!json) {
         Log::Error(std::string("JSON is null!!! ") + kSaveId);
@@ -278,7 +270,7 @@ void GameManager::UseHint(const std::string& hintId) {
     }
     bool useCoins = false;
     if (!CanUseHint(*info, useCoins)) {
-        if (PopupManager* popups = Find<PopupManager>()) popups->Show("not_enough_coins");
+        if (PopupManager* popups = PopupManager::InstanceOrNull()) popups->Show("not_enough_coins");
         return;
     }
     IGameController* controller = Controller();
@@ -305,7 +297,7 @@ void GameManager::UseHint(const std::string& hintId) {
         --*owned;
     }
     OnHintAmountUpdated.Invoke(info->id);
-    if (SoundManager* sound = Find<SoundManager>()) sound->Play("hint_used");
+    if (SoundManager* sound = SoundManager::InstanceOrNull()) sound->Play("hint_used");
 }
 
 void GameManager::AddHint(const std::string& hintId, int amount) {
@@ -338,7 +330,7 @@ void GameManager::ExtraWordFound(const std::u16string& word) {
 }
 
 void GameManager::ShowExtraWords() {
-    PopupManager* popups = Find<PopupManager>();
+    PopupManager* popups = PopupManager::InstanceOrNull();
     if (!popups) return;
     const WordSet words = ActiveLevelSaveData ? ActiveLevelSaveData->foundExtraWords : WordSet{};
     popups->Show("extra_words", {extraWordsReward,
@@ -361,7 +353,7 @@ bool GameManager::LevelCompleted(int levelNumber) {
         it->second.boardData.reset();
     }
     // The completion is shown at once; it must not wait for the next level start to be kept.
-    if (SaveManager* saves = Find<SaveManager>()) saves->SaveAll();
+    if (SaveManager* saves = SaveManager::InstanceOrNull()) saves->SaveAll();
     return first;
 }
 
@@ -418,15 +410,15 @@ void GameManager::PrePareLevel(LevelData& levelData) {
         if (levelData.Words().empty()) {
             Log::Error("[GameManager] Level {} has no words and cannot be played", levelData.LevelNumber());
             unplayableLevel = levelData.LevelNumber();
-            if (PopupManager* popups = Find<PopupManager>()) popups->Show(kUnplayableLevelPopup, {unplayableLevel});
+            if (PopupManager* popups = PopupManager::InstanceOrNull()) popups->Show(kUnplayableLevelPopup, {unplayableLevel});
             return;
         }
         ActiveLevelData = &levelData;
         ActiveLevelSaveData = &GetLevelSaveData(levelData.LevelNumber());
         if (IGameController* controller = Controller()) controller->SetupGame(*ActiveLevelData, *ActiveLevelSaveData);
-        if (ScreenManager* screens = Find<ScreenManager>()) screens->Show("game");
+        if (ScreenManager* screens = ScreenManager::InstanceOrNull()) screens->Show("game");
         if (Animator* hintText = HintTextAnim.get()) hintText->SetTrigger("View");
-        if (SaveManager* saves = Find<SaveManager>()) saves->SaveAll();
+        if (SaveManager* saves = SaveManager::InstanceOrNull()) saves->SaveAll();
         if (auto* picture = dynamic_cast<ILevelPicture*>(loadLevelPicture.get())) picture->loadPicture(levelData, true);
         OnNextLevel.Invoke();
     } catch (const std::exception& e) {
@@ -438,7 +430,7 @@ void GameManager::SkipUnplayableLevel() {
     const int level = std::exchange(unplayableLevel, 0);
     if (level <= 0) return;
     LevelCompleted(level);  // passes it only when it was the next one
-    if (SaveManager* saves = Find<SaveManager>()) saves->SaveAll();
+    if (SaveManager* saves = SaveManager::InstanceOrNull()) saves->SaveAll();
     StartNextLevel();
 }
 
@@ -474,7 +466,7 @@ void GameManager::ShowInternetPopUp() {
     }
     // The words and the picture may both fail: one popup on the stack, not two.
     if (popup->IsShowing()) return;
-    if (PopupManager* popups = Find<PopupManager>())
+    if (PopupManager* popups = PopupManager::InstanceOrNull())
         for (const auto& info : popups->popupInfos)
             if (info.popup.get() == popup) {
                 popups->Show(info.popupId);

@@ -13,19 +13,9 @@
 
 namespace Tessary::Glyphfall {
 
-namespace {
-
-template <class T>
-T* Find() {
-    if (T::Exists()) return T::Instance();
-    return Scene::Current().FindObjectOfType<T>(true);
-}
-
-}  // namespace
-
 void CoinAnimationManager::FindManagers() {
-    game = Find<GameManager>();
-    sounds = Find<SoundManager>();
+    game = GameManager::InstanceOrNull();
+    sounds = SoundManager::InstanceOrNull();
 }
 
 void CoinAnimationManager::Awake() {

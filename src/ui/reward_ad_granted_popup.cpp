@@ -10,16 +10,6 @@
 
 namespace Tessary::Glyphfall {
 
-namespace {
-
-template <class T>
-T* Find() {
-    if (T::Exists()) return T::Instance();
-    return Scene::Current().FindObjectOfType<T>(true);
-}
-
-}  // namespace
-
 void RewardAdGrantedPopup::OnShowing(const PopupData& inData) {
     coinsRewarded = 0;
     if (const int* coins = inData.empty() ? nullptr : std::any_cast<int>(&inData[0]))
@@ -33,8 +23,8 @@ void RewardAdGrantedPopup::OnShowing(const PopupData& inData) {
 void RewardAdGrantedPopup::OnHiding() {
     Popup::OnHiding();
     Object* marker = coinMarker.get();
-    GameManager* game = Find<GameManager>();
-    CoinAnimationManager* coins = Find<CoinAnimationManager>();
+    GameManager* game = GameManager::InstanceOrNull();
+    CoinAnimationManager* coins = CoinAnimationManager::InstanceOrNull();
     if (game && coins && marker && coinsRewarded > 0)
         coins->AnimateCoins(game->NumCoins() - coinsRewarded, game->NumCoins(), &marker->transform(), 100, 0);
     if (marker) marker->SetActive(false);
