@@ -26,27 +26,25 @@ std::optional<std::string> RtlText::ToRtlText(const Text& txt, const std::string
     return rtl && !rtl->localDigits ? shaped : StringExtensions::LocalDigits(shaped);
 }
 
+RtlText::DisplayInputs RtlText::CurrentInputs() const {
+    DisplayInputs in;
+    in.metrics = &FontMetrics::Current();
+    in.width = transform().rect().width;
+    in.lineSpacing = lineSpacing;
+    in.size = ShownFontSize();
+    in.weight = static_cast<int>(font);
+    in.overflow = static_cast<int>(horizontalOverflow);
+    in.digits = static_cast<int>(StringExtensions::Digits());
+    in.persian = LanguageManager::IsPersian();
+    in.localDigits = localDigits;
+    return in;
+}
+
 std::string RtlText::DisplayText() const {
-    DisplayMemo key;
-    key.text = text;
-    key.metrics = &FontMetrics::Current();
-    key.width = transform().rect().width;
-    key.lineSpacing = lineSpacing;
-    key.size = ShownFontSize();
-    key.weight = static_cast<int>(font);
-    key.overflow = static_cast<int>(horizontalOverflow);
-    key.digits = static_cast<int>(StringExtensions::Digits());
-    key.persian = LanguageManager::IsPersian();
-    key.localDigits = localDigits;
-    const DisplayMemo& m = memo_;
-    if (m.valid && m.text == key.text && m.metrics == key.metrics && m.width == key.width &&
-        m.lineSpacing == key.lineSpacing && m.size == key.size && m.weight == key.weight && m.overflow == key.overflow &&
-        m.digits == key.digits && m.persian == key.persian && m.localDigits == key.localDigits)
-        return m.shown;
+    const DisplayInputs in = CurrentInputs();
+    if (memo_.valid && memo_.inputs == in && memo_.text == text) return memo_.shown;
     auto shown = ToRtlText(*this, nullptr);
-    key.shown = shown ? std::move(*shown) : std::string();
-    key.valid = true;
-    memo_ = std::move(key);
+    memo_ = {text, shown ? std::move(*shown) : std::string(), in, true};
     return memo_.shown;
 }
 

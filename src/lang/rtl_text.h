@@ -38,12 +38,18 @@ public:
 private:
     // The renderer asks every frame; breaking and shaping again only when something it
     // depends on changed keeps a still label free.
-    struct DisplayMemo {
-        std::string text, shown;
+    struct DisplayInputs {
         const FontMetrics* metrics = nullptr;
         float width = -1, lineSpacing = 0;
         int size = -1, weight = -1, overflow = -1, digits = -1;
-        bool persian = false, localDigits = true, valid = false;
+        bool persian = false, localDigits = true;
+        bool operator==(const DisplayInputs&) const = default;
+    };
+    DisplayInputs CurrentInputs() const;
+    struct DisplayMemo {
+        std::string text, shown;
+        DisplayInputs inputs;
+        bool valid = false;
     };
     mutable DisplayMemo memo_;
 };
