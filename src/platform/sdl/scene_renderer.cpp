@@ -98,7 +98,9 @@ bool AxisAligned(const Affine& m) {
 }
 
 // n pixels blended with one premultiplied colour: c' = c * keep / 255 + add, as SDL rounds it.
-void BlendRow(Uint8* p, int n, const Uint8 add[4], unsigned keep) {
+// A popup's dim layer runs it over the whole frame, so it is built twice and the wider vectors
+// are taken where the processor has them.
+[[gnu::target_clones("avx2", "default")]] void BlendRow(Uint8* p, int n, const Uint8 add[4], unsigned keep) {
     // v / 255 for v < 65536 without a division, in 16-bit lanes, four pixels a step: it vectorises.
     const auto blend = [keep16 = static_cast<std::uint16_t>(keep)](Uint8 c, Uint8 plus) {
         const std::uint16_t v = static_cast<std::uint16_t>(c * keep16);
