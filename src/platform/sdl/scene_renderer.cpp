@@ -642,14 +642,21 @@ const SceneRenderer::Corner* SceneRenderer::CornerTexture(int radius, SDL_Render
     // The top-left quarter of a disc centred on the picture's bottom-right corner; each pixel's
     // alpha is how much of it the disc covers (four samples a side).
     const float r = static_cast<float>(radius);
+    const auto in = [&](int x, int y, int sx, int sy) {
+        const float dx = r - (x + (sx + 0.5f) / 4), dy = r - (y + (sy + 0.5f) / 4);
+        return dx * dx + dy * dy <= r * r;
+    };
     for (int y = 0; y < radius; ++y)
         for (int x = 0; x < radius; ++x) {
+            // The distance only falls from the sample farthest from the centre to the nearest
+            // (rounding keeps that order), so those two settle every pixel off the rim: a
+            // popup scaling in needs corners of a new radius every frame.
             int inside = 0;
-            for (int sy = 0; sy < 4; ++sy)
-                for (int sx = 0; sx < 4; ++sx) {
-                    const float dx = r - (x + (sx + 0.5f) / 4), dy = r - (y + (sy + 0.5f) / 4);
-                    if (dx * dx + dy * dy <= r * r) ++inside;
-                }
+            if (in(x, y, 3, 3) && in(x, y, 0, 0))
+                inside = 16;
+            else if (in(x, y, 3, 3))
+                for (int sy = 0; sy < 4; ++sy)
+                    for (int sx = 0; sx < 4; ++sx) inside += in(x, y, sx, sy);
             const int fx = (flip & SDL_FLIP_HORIZONTAL) ? radius - 1 - x : x;
             const int fy = (flip & SDL_FLIP_VERTICAL) ? radius - 1 - y : y;
             px[fy * (s->pitch / 4) + fx] = SDL_MapRGBA(s->format, 255, 255, 255, static_cast<Uint8>(inside * 255 / 16));
