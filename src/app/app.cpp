@@ -126,10 +126,9 @@ int App::RunWindow(const TtfFontMetrics& fonts) {
             continue;
         }
         renderer.SetViewport(window->Viewport());
-        renderer.Render(Scene::Current());
-        if (!cl_.screenshot.empty() && cl_.frames >= 0 && frame == cl_.frames - 1 &&
-            !window->SaveScreenshot(cl_.screenshot))
-            code = 1;
+        const bool capture = !cl_.screenshot.empty() && cl_.frames >= 0 && frame == cl_.frames - 1;
+        if (!renderer.Render(Scene::Current(), capture)) continue;  // held: the last frame stays up
+        if (capture && !window->SaveScreenshot(cl_.screenshot)) code = 1;
         window->Present();
     }
     Shutdown();

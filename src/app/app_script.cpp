@@ -79,8 +79,7 @@ int App::RunScript(const TtfFontMetrics& fonts) {
         hooks.afterFrame = [&] {
             pump->PollAll();
             renderer->SetViewport(window->Viewport());
-            renderer->Render(Scene::Current());
-            window->Present();
+            if (renderer->Render(Scene::Current())) window->Present();
         };
     }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/application.h"
@@ -510,6 +511,97 @@ TEST_F(TextRenderTest, UnchangedTextsAreNotRenderedAgain) {
     Engine::Step(Engine::kHeadlessStep);
     textTarget->Render();
     EXPECT_EQ(stats.cachedTexts, 2u);
+}
+
+// Switches its object's hidden child on as the scene starts, as a popup opened at start.
+class OpensAtStart : public Component {
+public:
+    void Start() override {
+        if (Object* popup = GetObject().Find("Popup")) popup->SetActive(true);
+    }
+};
+
+// A prepared scene's first frames: the last frame stays up, a few frames at most, while what the
+// woken scene shows (the popup its start opened too) is rasterised; then it is drawn whole, with
+// nothing left to make. A capture never waits, and a scene loaded in one go is not held.
+TEST_F(TextRenderTest, AWokenSceneKeepsTheLastFrameUpUntilWhatItShowsIsRasterised) {
+    const auto label = [](Object& parent, const char* name, const char* text, Vec2 position) {
+        Object& o = parent.CreateChild(name);
+        o.transform().sizeDelta = {900, 120};
+        o.transform().anchoredPosition = position;
+        auto& t = o.AddComponent<Text>();
+        t.text = text;
+        t.fontSize = 70;
+        t.color = kBlue;
+    };
+    SceneManager::Register("before", [](Scene&) {
+        Box(CanvasRoot(), "Red", {}, {}, kRed).transform().StretchToParent();
+    });
+    SceneManager::RegisterInSteps("prepared", [label] {
+        auto root = std::make_shared<Object*>(nullptr);
+        return SceneManager::Steps{
+            [root] {
+                *root = &CanvasRoot();
+                Box(**root, "Green", {}, {}, kGreen).transform().StretchToParent();
+            },
+            [root, label] {
+                label(**root, "A", "سلام دنیا", {0, 600});
+                label(**root, "B", "کلمه‌ها را پیدا کن", {0, 300});
+                Object& popup = (*root)->CreateChild("Popup");
+                popup.transform().StretchToParent();
+                label(popup, "C", "خوش آمدی به بازی", {0, -300});
+                label(popup, "D", "مرحله‌ی بعد", {0, -600});
+                popup.SetActive(false);
+                (*root)->AddComponent<OpensAtStart>();
+            },
+        };
+    });
+    const auto& stats = textTarget->sceneRenderer().stats();
+    const auto frame = [&] {
+        Engine::Step(Engine::kHeadlessStep);
+        return textTarget->Render();
+    };
+    const auto centre = [&] { return textTarget->PixelAt(20, 480); };
+    SceneManager::LoadSceneNow("before");
+    ASSERT_TRUE(frame());
+    while (SceneManager::PrepareStep("prepared")) ASSERT_TRUE(frame());
+    ASSERT_TRUE(SceneManager::LoadScene("prepared"));
+
+    int held = 0;
+    long made = 0;
+    while (!frame()) {
+        ++held;
+        EXPECT_EQ(centre().r, 255) << "the last frame stays up while held";
+        made = stats.textTexturesCreated;
+        ASSERT_LE(held, 4);
+    }
+    EXPECT_GE(held, 1);
+    EXPECT_EQ(centre().g, 255) << "then the woken scene is drawn";
+    EXPECT_EQ(stats.textTexturesCreated, made) << "with every label it shows made ahead, the opened popup's too";
+    EXPECT_GE(made, 4);
+    bool blue[2] = {false, false};
+    for (int y = 0; y < 960; ++y) {
+        const Rgba p = textTarget->PixelAt(270, y);
+        if (p.b > 200 && p.g < 60) blue[y > 480] = true;
+    }
+    EXPECT_TRUE(blue[0] && blue[1]) << "the labels and the popup's show";
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(frame());
+
+    // A capture in the middle of a hold draws at once.
+    SceneManager::LoadSceneNow("before");
+    ASSERT_TRUE(frame());
+    while (SceneManager::PrepareStep("prepared")) ASSERT_TRUE(frame());
+    ASSERT_TRUE(SceneManager::LoadScene("prepared"));
+    Engine::Step(Engine::kHeadlessStep);
+    EXPECT_TRUE(textTarget->sceneRenderer().Render(Scene::Current(), true));
+    EXPECT_EQ(centre().g, 255);
+
+    // Built in one go, a scene's first frame is drawn as ever.
+    SceneManager::LoadSceneNow("before");
+    ASSERT_TRUE(frame());
+    SceneManager::LoadSceneNow("prepared");
+    EXPECT_TRUE(frame());
+    EXPECT_EQ(centre().g, 255);
 }
 
 TEST_F(TextRenderTest, WrapsIntoLinesOfTheLayout) {

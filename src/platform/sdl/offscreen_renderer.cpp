@@ -26,12 +26,13 @@ OffscreenRenderer::OffscreenRenderer(int width, int height, const TtfFontMetrics
     scene_->SetSoftwareTarget(surface_.get());
 }
 
-void OffscreenRenderer::Render() { Render(Scene::Current()); }
+bool OffscreenRenderer::Render() { return Render(Scene::Current()); }
 
-void OffscreenRenderer::Render(const Scene& scene) {
-    if (!ok()) return;
-    scene_->Render(scene);
+bool OffscreenRenderer::Render(const Scene& scene) {
+    if (!ok()) return false;
+    if (!scene_->Render(scene)) return false;  // held: the surface keeps the last frame
     SDL_RenderPresent(renderer_.get());
+    return true;
 }
 
 OffscreenRenderer::Rgba OffscreenRenderer::PixelAt(int x, int y) const {

@@ -26,8 +26,10 @@ public:
     explicit OffscreenRenderer(int width = 1080, int height = 1920, const TtfFontMetrics* fonts = nullptr);
     bool ok() const { return renderer_ != nullptr; }
 
-    void Render();                    // the current scene
-    void Render(const Scene& scene);
+    // The current scene; false when the frame is held (see SceneRenderer::Render), the surface
+    // then showing the last one.
+    bool Render();
+    bool Render(const Scene& scene);
     Rgba PixelAt(int x, int y) const;  // outside the surface: all zero
     PixelBuffer ReadPixels() const;
     bool SavePng(const std::filesystem::path& file) const;  // false, with an error, on failure

@@ -145,7 +145,7 @@ void SceneRenderer::ApplyClip(const Clip& clip) {
     SDL_RenderSetClipRect(renderer_, &r);
 }
 
-void SceneRenderer::Render(const Scene& scene) {
+bool SceneRenderer::Render(const Scene& scene, bool mustDraw) {
     ++stats_.frames;
     stats_.geometryCalls = 0;
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -154,8 +154,20 @@ void SceneRenderer::Render(const Scene& scene) {
     groupsMadeThisFrame_ = 0;
     rasterMsThisFrame_ = 0;
     const bool dormant = !scene.dormantRoots().empty();
-    if (hadDormant_ && !dormant) settleUntil_ = stats_.frames + kSettleFrames;
+    if (hadDormant_ && !dormant) {
+        settleUntil_ = stats_.frames + kSettleFrames;
+        holdUntil_ = stats_.frames + kHoldFrames - 1;
+    }
     hadDormant_ = dormant;
+    if (stats_.frames <= holdUntil_ && !mustDraw) {
+        // Its first frame would rasterise all the woken scene shows at once (the popups its
+        // start opened too): the last frame stays up while that is made, a share a frame.
+        if (!WarmShown(scene)) {
+            Evict();
+            return false;
+        }
+        holdUntil_ = 0;
+    }
     Clip clip{};
     viewport_.PixelRect(clip.x, clip.y, clip.w, clip.h);
     cover_ = nullptr;
@@ -172,6 +184,28 @@ void SceneRenderer::Render(const Scene& scene) {
     stats_.cachedTexts = texts_.size();
     stats_.cachedSprites = sprites_.size();
     stats_.cachedGroups = groups_.size();
+    return true;
+}
+
+void SceneRenderer::SetWarmDeadline() {
+    const double now = Time::Now();
+    const double left = Time::frameStartedAt > 0 ? kWarmFrameMs / 1000.0 - (now - Time::frameStartedAt) : kWarmMaxMs / 1000.0;
+    warmDeadline_ = now + std::clamp(left, kWarmMinMs / 1000.0, kWarmMaxMs / 1000.0);
+}
+
+bool SceneRenderer::WarmShown(const Scene& scene) {
+    SetWarmDeadline();
+    warmTextBytes_ = 0;  // all of it is needed: only the time bounds it
+    const long made = stats_.textTexturesCreated + stats_.spriteTexturesCreated;
+    holding_ = true;
+    bool whole = true;
+    for (const auto& root : scene.roots())
+        if (!WarmObject(*root, 1)) {
+            whole = false;
+            break;
+        }
+    holding_ = false;
+    return whole && stats_.textTexturesCreated + stats_.spriteTexturesCreated == made;
 }
 
 void SceneRenderer::Warm(const Scene& scene) {
@@ -179,9 +213,7 @@ void SceneRenderer::Warm(const Scene& scene) {
         fontsCollectedAt_ = 0;  // the next preparation looks afresh
         return;
     }
-    const double now = Time::Now();
-    const double left = Time::frameStartedAt > 0 ? kWarmFrameMs / 1000.0 - (now - Time::frameStartedAt) : kWarmMaxMs / 1000.0;
-    warmDeadline_ = now + std::clamp(left, kWarmMinMs / 1000.0, kWarmMaxMs / 1000.0);
+    SetWarmDeadline();
     warmTextBytes_ = 0;
     for (const auto& [label, e] : texts_) warmTextBytes_ += static_cast<size_t>(e.width) * e.height * 4;
     // What will show first, in drawing order; then the fonts of everything (its hidden popups
@@ -1270,7 +1302,7 @@ SceneRenderer::TextEntry* SceneRenderer::TextTexture(const Text& text) {
     const SDL_Color bake = settled ? SDL_Color{asked.r, asked.g, asked.b, 255} : SDL_Color{255, 255, 255, 255};
     if (sameOwner && e.key == key && (same(e.baked, bake) || !e.texture)) return &e;
     // Just after a prepared scene woke, labels past this frame's share wait for the next one.
-    if (stats_.frames <= settleUntil_ && rasterMsThisFrame_ > 0 &&
+    if (!holding_ && stats_.frames <= settleUntil_ && rasterMsThisFrame_ > 0 &&
         rasterMsThisFrame_ + kSettleMsPerByte * static_cast<double>(key.text.size()) > kSettleRasterMs)
         return nullptr;
     const Uint64 started = SDL_GetPerformanceCounter();

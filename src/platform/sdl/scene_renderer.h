@@ -68,8 +68,11 @@ public:
     void SetSoftwareTarget(SDL_Surface* surface) { softwareTarget_ = surface; }
     const CanvasViewport& viewport() const { return viewport_; }
     // Clears the output (letterbox colour, skipped when an opaque background covers it) and
-    // draws the scene; the caller presents.
-    void Render(const Scene& scene);
+    // draws the scene; the caller presents. False when the frame is held instead: for a few
+    // frames after a prepared scene wakes, what it shows is rasterised first, within a frame's
+    // share, while the last frame stays up (the caller then presents nothing); `mustDraw` (a
+    // capture) never holds.
+    bool Render(const Scene& scene, bool mustDraw = false);
     void ClearCaches();
     const RenderStats& stats() const { return stats_; }
 
@@ -132,7 +135,10 @@ private:
     static constexpr double kSettleRasterMs = 2.0;
     static constexpr double kSettleMsPerByte = 0.01;  // about what a label costs per byte of text, cold
     static constexpr long kSettleFrames = 10;
+    static constexpr long kHoldFrames = 4;  // at most, after a wake
     long settleUntil_ = 0;
+    long holdUntil_ = 0;
+    bool holding_ = false;  // in a held frame: its share is the deadline, not the settle rule
     bool hadDormant_ = false;
     double rasterMsThisFrame_ = 0;
     bool scalePending_ = false;  // the last ScaledPicture call is waiting for its worker
@@ -155,6 +161,10 @@ private:
     // scaled ahead, a little each frame, so its first frame finds them ready.
     void Warm(const Scene& scene);
     bool WarmObject(const Object& object, float alpha);  // false once this frame's share is spent
+    // A held frame: what the woken scene shows, rasterised in drawing order; true once nothing
+    // was left to make.
+    bool WarmShown(const Scene& scene);
+    void SetWarmDeadline();
     void WarmImage(const Image& image, float alpha);
     // The warming takes what is left of a frame of kWarmFrameMs (from the start of its step),
     // between kWarmMinMs and kWarmMaxMs.
