@@ -131,11 +131,12 @@ public:
         const auto t0 = Clock::now();
         Engine::Step(Engine::kHeadlessStep);
         const auto t1 = Clock::now();
-        target_->Render();
+        lastDrawn_ = target_->Render();
         lastStepMs_ = Ms(t0, t1);
         return Ms(t0, Clock::now());
     }
     double lastStepMs() const { return lastStepMs_; }
+    bool lastDrawn() const { return lastDrawn_; }  // false: held, the last frame stayed up
     OffscreenRenderer& target() { return *target_; }
     void Stop() {
         app_->Shutdown();
@@ -152,6 +153,7 @@ private:
     std::unique_ptr<TtfFontMetrics> fonts_;
     std::unique_ptr<OffscreenRenderer> target_;
     double lastStepMs_ = 0;
+    bool lastDrawn_ = true;
     bool ok_ = false;
 };
 
@@ -196,11 +198,12 @@ BENCHMARK(BM_StartToMainScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->
 // A first start as a player sees it: every frame drawn and paced at 60 a second, so the loading
 // bar takes its real three seconds and the work started under it runs alongside, as in the
 // window. The longest frame (step and draw) from the one that leaves the loading bar through
-// two seconds of the main screen, the longest frame of the bar itself, and how many frames
-// after the bar took over 8 ms.
+// two seconds of the main screen, the longest frame of the bar itself, how many frames after
+// the bar took over 8 ms, and how many of them kept the bar's last frame up (held while the
+// woken scene's labels were made).
 void BM_FramesAroundLoading(benchmark::State& state) {
     Bench::Env();
-    std::vector<double> after, during, over;
+    std::vector<double> after, during, over, holds;
     for (auto _ : state) {
         auto session = std::make_unique<GameSession>(Language(state), "paced");
         if (!session->ok()) {
@@ -210,7 +213,7 @@ void BM_FramesAroundLoading(benchmark::State& state) {
         const auto frameTime = std::chrono::microseconds(16667);
         auto next = Clock::now();
         double worstBar = 0, worstAfter = 0;
-        int slow = 0, afterFrames = 0;
+        int slow = 0, afterFrames = 0, held = 0;
         bool barDone = false;
         while (afterFrames <= 120) {
             if (!barDone && NextStepEndsTheLoadingBar()) barDone = true;
@@ -218,11 +221,12 @@ void BM_FramesAroundLoading(benchmark::State& state) {
             // GLYPHFALL_BENCH_SLOW_FRAMES=1 lists the slow ones, split into step and draw.
             static const bool list = std::getenv("GLYPHFALL_BENCH_SLOW_FRAMES") != nullptr;
             if (list && ms > 8)
-                std::fprintf(stderr, "slow frame %s %d: %.2f ms (step %.2f)\n", barDone ? "after the bar" : "in the bar",
-                             barDone ? afterFrames : 0, ms, session->lastStepMs());
+                std::fprintf(stderr, "slow frame %s %d: %.2f ms (step %.2f%s)\n", barDone ? "after the bar" : "in the bar",
+                             barDone ? afterFrames : 0, ms, session->lastStepMs(), session->lastDrawn() ? "" : ", held");
             if (barDone) {
                 worstAfter = std::max(worstAfter, ms);
                 if (ms > 8) ++slow;
+                if (!session->lastDrawn()) ++held;
                 if (OnScreen("main") || afterFrames > 0) ++afterFrames;
             } else {
                 worstBar = std::max(worstBar, ms);
@@ -233,11 +237,13 @@ void BM_FramesAroundLoading(benchmark::State& state) {
         after.push_back(worstAfter);
         during.push_back(worstBar);
         over.push_back(slow);
+        holds.push_back(held);
         session->Stop();
     }
     state.counters["longest_after_bar_ms"] = Median(after);
     state.counters["longest_bar_frame_ms"] = Median(during);
     state.counters["frames_over_8ms"] = Median(over);
+    state.counters["held_frames"] = Median(holds);
     state.SetLabel(Language(state));
 }
 BENCHMARK(BM_FramesAroundLoading)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
