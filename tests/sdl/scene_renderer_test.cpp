@@ -549,8 +549,8 @@ TEST_F(TextRenderTest, AWokenSceneKeepsTheLastFrameUpUntilWhatItShowsIsRasterise
                 label(**root, "B", "کلمه‌ها را پیدا کن", {0, 300});
                 Object& popup = (*root)->CreateChild("Popup");
                 popup.transform().StretchToParent();
-                label(popup, "C", "خوش آمدی به بازی", {0, -300});
-                label(popup, "D", "مرحله‌ی بعد", {0, -600});
+                label(popup, "C", "خوش آمدی به بازی", {0, -200});
+                label(popup, "D", "مرحله‌ی بعد", {0, -450});
                 popup.SetActive(false);
                 (*root)->AddComponent<OpensAtStart>();
             },
@@ -573,7 +573,7 @@ TEST_F(TextRenderTest, AWokenSceneKeepsTheLastFrameUpUntilWhatItShowsIsRasterise
         ++held;
         EXPECT_EQ(centre().r, 255) << "the last frame stays up while held";
         made = stats.textTexturesCreated;
-        ASSERT_LE(held, 4);
+        ASSERT_LE(held, 8);
     }
     EXPECT_GE(held, 1);
     EXPECT_EQ(centre().g, 255) << "then the woken scene is drawn";

@@ -198,6 +198,7 @@ bool SceneRenderer::WarmShown(const Scene& scene) {
     warmTextBytes_ = 0;  // all of it is needed: only the time bounds it
     const long made = stats_.textTexturesCreated + stats_.spriteTexturesCreated;
     holding_ = true;
+    warmPending_ = false;
     bool whole = true;
     for (const auto& root : scene.roots())
         if (!WarmObject(*root, 1)) {
@@ -205,7 +206,8 @@ bool SceneRenderer::WarmShown(const Scene& scene) {
             break;
         }
     holding_ = false;
-    return whole && stats_.textTexturesCreated + stats_.spriteTexturesCreated == made;
+    // A picture still on its worker is waited for too: it would be made in the first frame.
+    return whole && !warmPending_ && stats_.textTexturesCreated + stats_.spriteTexturesCreated == made;
 }
 
 void SceneRenderer::Warm(const Scene& scene) {
@@ -334,6 +336,7 @@ bool SceneRenderer::WarmObject(const Object& object, float alpha) {
 void SceneRenderer::WarmImage(const Image& image, float alpha) {
     if (!image.sprite || Multiply(image.color, image.tint).a * alpha <= 0.002f) return;
     SpriteEntry* entry = SpriteTexture(image.sprite);
+    if (entry && !entry->pixels && entry->decoding.valid()) warmPending_ = true;
     if (!entry || !entry->pixels) return;
     if (image.type == Image::Type::Sliced || (image.type == Image::Type::Filled && image.fillAmount < 1)) return;
     // The size DrawPicture will copy it at, scaled once now.
@@ -353,7 +356,7 @@ void SceneRenderer::WarmImage(const Image& image, float alpha) {
     const int radius =
         static_cast<int>(std::lround(std::min({image.cornerRadius * viewport_.scale * m.a, w / 2.0f, h / 2.0f})));
     if (w == entry->width && h == entry->height && radius == 0) FullTexture(*entry);
-    else ScaledPicture(*entry, w, h, radius);
+    else if (!ScaledPicture(*entry, w, h, radius) && scalePending_) warmPending_ = true;
 }
 
 void SceneRenderer::FindCover(const Object& object, float alpha) {

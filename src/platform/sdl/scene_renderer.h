@@ -135,10 +135,11 @@ private:
     static constexpr double kSettleRasterMs = 2.0;
     static constexpr double kSettleMsPerByte = 0.01;  // about what a label costs per byte of text, cold
     static constexpr long kSettleFrames = 10;
-    static constexpr long kHoldFrames = 4;  // at most, after a wake
+    static constexpr long kHoldFrames = 8;  // at most, after a wake
     long settleUntil_ = 0;
     long holdUntil_ = 0;
     bool holding_ = false;  // in a held frame: its share is the deadline, not the settle rule
+    bool warmPending_ = false;  // a picture it wanted is still being decoded or scaled
     bool hadDormant_ = false;
     double rasterMsThisFrame_ = 0;
     bool scalePending_ = false;  // the last ScaledPicture call is waiting for its worker
