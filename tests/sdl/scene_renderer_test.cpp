@@ -513,17 +513,20 @@ TEST_F(TextRenderTest, UnchangedTextsAreNotRenderedAgain) {
     EXPECT_EQ(stats.cachedTexts, 2u);
 }
 
-// Switches its object's hidden child on as the scene starts, as a popup opened at start.
+// As the scene starts, switches its object's hidden child on (a popup opened at start) and the
+// logo of the other language off.
 class OpensAtStart : public Component {
 public:
     void Start() override {
         if (Object* popup = GetObject().Find("Popup")) popup->SetActive(true);
+        if (Object* logo = GetObject().Find("OtherLogo")) logo->SetActive(false);
     }
 };
 
 // A prepared scene's first frames: the last frame stays up, a few frames at most, while what the
 // woken scene shows (the popup its start opened too) is rasterised; then it is drawn whole, with
-// nothing left to make. A capture never waits, and a scene loaded in one go is not held.
+// nothing left to make, and never before its components started. A capture never waits, and a
+// scene loaded in one go is not held.
 TEST_F(TextRenderTest, AWokenSceneKeepsTheLastFrameUpUntilWhatItShowsIsRasterised) {
     const auto label = [](Object& parent, const char* name, const char* text, Vec2 position) {
         Object& o = parent.CreateChild(name);
@@ -543,6 +546,7 @@ TEST_F(TextRenderTest, AWokenSceneKeepsTheLastFrameUpUntilWhatItShowsIsRasterise
             [root] {
                 *root = &CanvasRoot();
                 Box(**root, "Green", {}, {}, kGreen).transform().StretchToParent();
+                Box(**root, "OtherLogo", {100, 100}, {-400, 800}, kBlue);
             },
             [root, label] {
                 label(**root, "A", "سلام دنیا", {0, 600});
@@ -565,6 +569,7 @@ TEST_F(TextRenderTest, AWokenSceneKeepsTheLastFrameUpUntilWhatItShowsIsRasterise
     SceneManager::LoadSceneNow("before");
     ASSERT_TRUE(frame());
     while (SceneManager::PrepareStep("prepared")) ASSERT_TRUE(frame());
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(frame());  // what shows at once is warmed by now
     ASSERT_TRUE(SceneManager::LoadScene("prepared"));
 
     int held = 0;
@@ -577,6 +582,7 @@ TEST_F(TextRenderTest, AWokenSceneKeepsTheLastFrameUpUntilWhatItShowsIsRasterise
     }
     EXPECT_GE(held, 1);
     EXPECT_EQ(centre().g, 255) << "then the woken scene is drawn";
+    EXPECT_EQ(textTarget->PixelAt(70, 80).b, 0) << "as its start left it";
     EXPECT_EQ(stats.textTexturesCreated, made) << "with every label it shows made ahead, the opened popup's too";
     EXPECT_GE(made, 4);
     bool blue[2] = {false, false};

@@ -154,15 +154,17 @@ bool SceneRenderer::Render(const Scene& scene, bool mustDraw) {
     groupsMadeThisFrame_ = 0;
     rasterMsThisFrame_ = 0;
     const bool dormant = !scene.dormantRoots().empty();
-    if (hadDormant_ && !dormant) {
+    const bool woke = hadDormant_ && !dormant;
+    if (woke) {
         settleUntil_ = stats_.frames + kSettleFrames;
         holdUntil_ = stats_.frames + kHoldFrames - 1;
     }
     hadDormant_ = dormant;
     if (stats_.frames <= holdUntil_ && !mustDraw) {
         // Its first frame would rasterise all the woken scene shows at once (the popups its
-        // start opened too): the last frame stays up while that is made, a share a frame.
-        if (!WarmShown(scene)) {
+        // start opened too): the last frame stays up while that is made, a share a frame. The
+        // frame it woke in is always held: its components start in the next step.
+        if (!WarmShown(scene) || woke) {
             Evict();
             return false;
         }
