@@ -97,10 +97,16 @@ bool AxisAligned(const Affine& m) {
     return std::fabs(m.b) < 1e-5f && std::fabs(m.c) < 1e-5f && m.a > 0 && m.d > 0;
 }
 
+// A popup's dim layer runs the row blend over the whole frame: on x86 it is built twice and
+// the wider vectors are taken where the processor has them.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GLYPHFALL_WIDE_VECTORS [[gnu::target_clones("avx2", "default")]]
+#else
+#define GLYPHFALL_WIDE_VECTORS
+#endif
+
 // n pixels blended with one premultiplied colour: c' = c * keep / 255 + add, as SDL rounds it.
-// A popup's dim layer runs it over the whole frame, so it is built twice and the wider vectors
-// are taken where the processor has them.
-[[gnu::target_clones("avx2", "default")]] void BlendRow(Uint8* p, int n, const Uint8 add[4], unsigned keep) {
+GLYPHFALL_WIDE_VECTORS void BlendRow(Uint8* p, int n, const Uint8 add[4], unsigned keep) {
     // v / 255 for v < 65536 without a division, in 16-bit lanes, four pixels a step: it vectorises.
     const auto blend = [keep16 = static_cast<std::uint16_t>(keep)](Uint8 c, Uint8 plus) {
         const std::uint16_t v = static_cast<std::uint16_t>(c * keep16);
