@@ -218,9 +218,11 @@ void BM_FramesAroundLoading(benchmark::State& state) {
         while (afterFrames <= 120) {
             if (!barDone && NextStepEndsTheLoadingBar()) barDone = true;
             const double ms = session->Frame();
-            // GLYPHFALL_BENCH_SLOW_FRAMES=1 lists the slow ones, split into step and draw.
-            static const bool list = std::getenv("GLYPHFALL_BENCH_SLOW_FRAMES") != nullptr;
-            if (list && ms > 8)
+            // GLYPHFALL_BENCH_SLOW_FRAMES=1 lists the slow ones, split into step and draw; a
+            // number above 1 lists the frames over that many milliseconds instead.
+            static const char* listed = std::getenv("GLYPHFALL_BENCH_SLOW_FRAMES");
+            static const double listOver = listed ? (std::atof(listed) > 1 ? std::atof(listed) : 8.0) : 0;
+            if (listed && ms > listOver)
                 std::fprintf(stderr, "slow frame %s %d: %.2f ms (step %.2f%s)\n", barDone ? "after the bar" : "in the bar",
                              barDone ? afterFrames : 0, ms, session->lastStepMs(), session->lastDrawn() ? "" : ", held");
             if (barDone) {
