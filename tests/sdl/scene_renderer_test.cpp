@@ -551,6 +551,13 @@ TEST_F(TextRenderTest, AWokenSceneKeepsTheLastFrameUpUntilWhatItShowsIsRasterise
             [root, label] {
                 label(**root, "A", "سلام دنیا", {0, 600});
                 label(**root, "B", "کلمه‌ها را پیدا کن", {0, 300});
+                Object& body = (*root)->CreateChild("Body");
+                body.transform().sizeDelta = {900, 360};
+                body.transform().anchoredPosition = {0, 0};
+                auto& long_ = body.AddComponent<Text>();
+                long_.text = "تصویر را ببین، حرف‌ها را به هم وصل کن و کلمه‌ها را پیدا کن. با کد دعوت دوستانت سکه‌ی هدیه بگیر.";
+                long_.fontSize = 50;
+                long_.color = kBlue;
                 Object& popup = (*root)->CreateChild("Popup");
                 popup.transform().StretchToParent();
                 label(popup, "C", "خوش آمدی به بازی", {0, -200});
@@ -591,6 +598,13 @@ TEST_F(TextRenderTest, AWokenSceneKeepsTheLastFrameUpUntilWhatItShowsIsRasterise
         if (p.b > 200 && p.g < 60) blue[y > 480] = true;
     }
     EXPECT_TRUE(blue[0] && blue[1]) << "the labels and the popup's show";
+    // Labels made ahead (a line at a time when the share runs short) look as made at once.
+    OffscreenRenderer once(540, 960, fonts.get());
+    once.Render();
+    int differing = 0;
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 540; ++x) differing += textTarget->PixelAt(x, y) != once.PixelAt(x, y);
+    EXPECT_EQ(differing, 0);
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(frame());
 
     // A capture in the middle of a hold draws at once.

@@ -205,7 +205,7 @@ bool SceneRenderer::WarmShown(const Scene& scene) {
     SetWarmDeadline();
     warmTextBytes_ = 0;  // all of it is needed: only the time bounds it
     const long made = stats_.textTexturesCreated + stats_.spriteTexturesCreated;
-    holding_ = true;
+    holding_ = ahead_ = true;
     warmPending_ = false;
     bool whole = true;
     for (const auto& root : scene.roots())
@@ -213,7 +213,7 @@ bool SceneRenderer::WarmShown(const Scene& scene) {
             whole = false;
             break;
         }
-    holding_ = false;
+    holding_ = ahead_ = false;
     // A picture still on its worker is waited for too: it would be made in the first frame.
     return whole && !warmPending_ && stats_.textTexturesCreated + stats_.spriteTexturesCreated == made;
 }
@@ -228,9 +228,15 @@ void SceneRenderer::Warm(const Scene& scene) {
     for (const auto& [label, e] : texts_) warmTextBytes_ += static_cast<size_t>(e.width) * e.height * 4;
     // What will show first, in drawing order; then the fonts of everything (its hidden popups
     // too), most used first: with their glyphs drawn, a label rasterises several times faster.
+    ahead_ = true;
+    bool whole = true;
     for (const Object* root : scene.dormantRoots())
-        if (!WarmObject(*root, 1)) return;
-    WarmFonts(scene, false);
+        if (!WarmObject(*root, 1)) {
+            whole = false;
+            break;
+        }
+    ahead_ = false;
+    if (whole) WarmFonts(scene, false);
 }
 
 namespace {
@@ -1317,12 +1323,38 @@ SceneRenderer::TextEntry* SceneRenderer::TextTexture(const Text& text) {
         rasterMsThisFrame_ + kSettleMsPerByte * static_cast<double>(key.text.size()) > kSettleRasterMs)
         return nullptr;
     const Uint64 started = SDL_GetPerformanceCounter();
+    const auto spent = [&] {
+        rasterMsThisFrame_ += static_cast<double>(SDL_GetPerformanceCounter() - started) * 1000.0 /
+                              static_cast<double>(SDL_GetPerformanceFrequency());
+    };
     e.owner = token;
+    if (ahead_) {
+        // Ahead of need, a long label is made over several frames, a line at least in each.
+        if (!e.partial || !(e.partial->key == key) || !same(e.partial->color, bake)) {
+            e.partial = std::make_shared<TextLines>();
+            if (!PrepareLines(text, key, bake, *e.partial)) e.partial->lines.clear();
+        }
+        TextLines& t = *e.partial;
+        do {
+            if (!t.Done()) RenderNextLine(t);
+        } while (!t.Done() && Time::Now() < warmDeadline_);
+        if (!t.Done()) {
+            spent();
+            warmPending_ = true;
+            return nullptr;
+        }
+        e.key = std::move(key);
+        e.baked = bake;
+        e.texture = ComposeText(t, e.width, e.height);
+        e.partial.reset();
+        spent();
+        return &e;
+    }
+    e.partial.reset();
     e.key = std::move(key);
     e.baked = bake;
     e.texture = BuildTextTexture(text, e.key, bake, e.width, e.height);
-    rasterMsThisFrame_ += static_cast<double>(SDL_GetPerformanceCounter() - started) * 1000.0 /
-                          static_cast<double>(SDL_GetPerformanceFrequency());
+    spent();
     return &e;
 }
 
@@ -1333,12 +1365,19 @@ SDL_Color SceneRenderer::TextEntry::Modulation() const {
 
 TexturePtr SceneRenderer::BuildTextTexture(const Text& text, const TextKey& key, SDL_Color color, int& width, int& height) {
     width = height = 0;
-    if (key.text.empty() || key.size <= 0) return nullptr;
-    const FontWeight weight = static_cast<FontWeight>(key.weight);
-    TTF_Font* font = fonts_->Font(weight, key.size);
-    if (!font) return nullptr;
+    TextLines t;
+    if (!PrepareLines(text, key, color, t)) return nullptr;
+    while (!t.Done()) RenderNextLine(t);
+    return ComposeText(t, width, height);
+}
 
-    std::vector<std::string> lines;
+bool SceneRenderer::PrepareLines(const Text& text, const TextKey& key, SDL_Color color, TextLines& out) const {
+    if (key.text.empty() || key.size <= 0 || !fonts_) return false;
+    const FontWeight weight = static_cast<FontWeight>(key.weight);
+    if (!fonts_->Font(weight, key.size)) return false;
+    out.key = key;
+    out.color = color;
+    std::vector<std::string>& lines = out.lines;
     if (key.prewrapped) {
         size_t start = 0;
         while (true) {
@@ -1354,23 +1393,36 @@ TexturePtr SceneRenderer::BuildTextTexture(const Text& text, const TextKey& key,
     for (auto& l : lines)
         if (!l.empty() && l.back() == '\r') l.pop_back();
 
-    const int lineHeight = std::max(1, static_cast<int>(std::lround(fonts_->LineHeight(weight, key.size) * key.lineSpacing)));
+    out.lineHeight = std::max(1, static_cast<int>(std::lround(fonts_->LineHeight(weight, key.size) * key.lineSpacing)));
     if (key.truncate) {
-        const size_t fit = static_cast<size_t>(std::max(1, key.boxHeight / lineHeight));
+        const size_t fit = static_cast<size_t>(std::max(1, key.boxHeight / out.lineHeight));
         if (lines.size() > fit) lines.resize(fit);
     }
+    return true;
+}
 
-    std::vector<SurfacePtr> rendered;
+void SceneRenderer::RenderNextLine(TextLines& t) const {
+    const std::string& l = t.lines[t.rendered.size()];
+    TTF_Font* font = fonts_->Font(static_cast<FontWeight>(t.key.weight), t.key.size);
+    SurfacePtr s;
+    if (font && !l.empty()) s.reset(TTF_RenderUTF8_Blended(font, l.c_str(), t.color));
+    t.rendered.push_back(std::move(s));
+}
+
+TexturePtr SceneRenderer::ComposeText(TextLines& t, int& width, int& height) {
+    width = height = 0;
+    TTF_Font* font = fonts_ ? fonts_->Font(static_cast<FontWeight>(t.key.weight), t.key.size) : nullptr;
+    if (!font) return nullptr;
+    const SDL_Color color = t.color;
+    const TextKey& key = t.key;
+    const std::vector<SurfacePtr>& rendered = t.rendered;
+    const int lineHeight = t.lineHeight;
     int maxWidth = 0;
-    for (const auto& l : lines) {
-        SurfacePtr s;
-        if (!l.empty()) s.reset(TTF_RenderUTF8_Blended(font, l.c_str(), color));
+    for (const auto& s : rendered)
         if (s) maxWidth = std::max(maxWidth, s->w);
-        rendered.push_back(std::move(s));
-    }
     if (maxWidth == 0) return nullptr;
     const int fontHeight = TTF_FontHeight(font);
-    const int totalHeight = lineHeight * static_cast<int>(lines.size() - 1) + std::max(fontHeight, lineHeight);
+    const int totalHeight = lineHeight * static_cast<int>(t.lines.size() - 1) + std::max(fontHeight, lineHeight);
     SurfacePtr canvas(SDL_CreateRGBSurfaceWithFormat(0, maxWidth, totalHeight, 32, SDL_PIXELFORMAT_RGBA32));
     if (!canvas) return nullptr;
     SDL_FillRect(canvas.get(), nullptr, SDL_MapRGBA(canvas->format, color.r, color.g, color.b, 0));

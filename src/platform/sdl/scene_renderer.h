@@ -88,9 +88,20 @@ private:
         bool wrap = true, truncate = false, prewrapped = false;
         bool operator==(const TextKey&) const = default;
     };
+    // A label's lines and those rasterised so far: ahead of need a label is made a line at a
+    // time, as a frame's share allows.
+    struct TextLines {
+        TextKey key;
+        SDL_Color color{255, 255, 255, 255};
+        int lineHeight = 0;
+        std::vector<std::string> lines;
+        std::vector<SurfacePtr> rendered;
+        bool Done() const { return rendered.size() == lines.size(); }
+    };
     struct TextEntry {
         std::weak_ptr<const void> owner;
         TextKey key;
+        std::shared_ptr<TextLines> partial;  // being made ahead of need, for another key
         TexturePtr texture;  // null for a text that draws nothing
         int width = 0, height = 0;
         long lastUsed = 0;
@@ -139,6 +150,7 @@ private:
     long settleUntil_ = 0;
     long holdUntil_ = 0;
     bool holding_ = false;  // in a held frame: its share is the deadline, not the settle rule
+    bool ahead_ = false;    // warming or holding: labels are made a line at a time, to the deadline
     bool warmPending_ = false;  // a picture it wanted is still being decoded or scaled
     bool hadDormant_ = false;
     double rasterMsThisFrame_ = 0;
@@ -255,6 +267,11 @@ private:
     SDL_Texture* DotTexture();
     TextEntry* TextTexture(const Text& text);
     TexturePtr BuildTextTexture(const Text& text, const TextKey& key, SDL_Color color, int& width, int& height);
+    // BuildTextTexture in its steps: the lines (false when the label draws nothing), the next
+    // line rasterised, then all of them set into one texture.
+    bool PrepareLines(const Text& text, const TextKey& key, SDL_Color color, TextLines& out) const;
+    void RenderNextLine(TextLines& t) const;
+    TexturePtr ComposeText(TextLines& t, int& width, int& height);
     void Evict();
     SDL_FPoint ToOutput(Vec2 world) const;
     void ApplyClip(const Clip& clip);
