@@ -896,7 +896,7 @@ bool SceneRenderer::BlendCopyDirect(const SDL_Surface& src, const std::vector<Co
     return true;
 }
 
-bool SceneRenderer::BlendScaledDirect(const SDL_Surface& src, const SDL_FRect& dst, SDL_Color col) {
+bool SceneRenderer::BlendScaledDirect(const SDL_Surface& src, const SDL_FRect& dst, SDL_Color col, const Uint8* oneRgb) {
     SDL_Surface* s = softwareTarget_;
     if (!s || s->format->format != SDL_PIXELFORMAT_RGBA32 || src.format->format != SDL_PIXELFORMAT_RGBA32 ||
         SDL_GetRenderTarget(renderer_) || src.w <= 0 || src.h <= 0)
@@ -928,6 +928,26 @@ bool SceneRenderer::BlendScaledDirect(const SDL_Surface& src, const SDL_FRect& d
         const Uint8* row0 = static_cast<const Uint8*>(src.pixels) + static_cast<size_t>(y0) * src.pitch;
         const Uint8* row1 = static_cast<const Uint8*>(src.pixels) + static_cast<size_t>(y1) * src.pitch;
         Uint8* out = static_cast<Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch + static_cast<size_t>(r.x) * 4;
+        if (oneRgb) {
+            // One colour throughout: the colour sums are that colour times the alpha's, the same
+            // figures weighed in full.
+            for (int x = 0; x < r.w; ++x, out += 4) {
+                const unsigned t[4] = {row0[xs0[x] * 4 + 3], row0[xs1[x] * 4 + 3], row1[xs0[x] * 4 + 3], row1[xs1[x] * 4 + 3]};
+                if ((t[0] | t[1] | t[2] | t[3]) == 0) continue;  // nothing of it covers this pixel
+                const std::uint32_t sum = t[0] * ((256 - wx[x]) * (256 - wy)) + t[1] * (wx[x] * (256 - wy)) +
+                                          t[2] * ((256 - wx[x]) * wy) + t[3] * (wx[x] * wy);
+                if (sum == 0) continue;
+                const unsigned a = (sum + 32768) >> 16;
+                const unsigned pa = (a * modA + 127) / 255, keep = 255 - pa;
+                for (int i = 0; i < 3; ++i) {
+                    const unsigned pc = (oneRgb[i] * sum / 255 + 32768) >> 16;
+                    const unsigned v = (pc * mod[i] / 255) * modA / 255;
+                    out[i] = static_cast<Uint8>(std::min(255u, v + (keep * out[i] + 127) / 255));
+                }
+                out[3] = static_cast<Uint8>(std::min(255u, pa + (keep * out[3] + 127) / 255));
+            }
+            continue;
+        }
         for (int x = 0; x < r.w; ++x, out += 4) {
             const Uint8* t[4] = {row0 + xs0[x] * 4, row0 + xs1[x] * 4, row1 + xs0[x] * 4, row1 + xs1[x] * 4};
             const unsigned w[4] = {(256 - wx[x]) * (256 - wy), wx[x] * (256 - wy), (256 - wx[x]) * wy, wx[x] * wy};
@@ -1262,7 +1282,7 @@ void SceneRenderer::DrawText(const Text& text, float alpha) {
                                                                    SDL_PIXELFORMAT_RGBA32));
                 BeginDraw(nullptr, false);
                 const SDL_FRect where{a.x, a.y, b.x - a.x, b.y - a.y};
-                const bool drawn = view && (scaled ? BlendScaledDirect(*view, where, col)
+                const bool drawn = view && (scaled ? BlendScaledDirect(*view, where, col, entry->oneColour ? entry->rgb : nullptr)
                                                    : BlendCopyDirect(*view, nullptr, where, col));
                 SDL_UnlockTexture(entry->texture.get());
                 if (drawn) {
@@ -1347,6 +1367,7 @@ SceneRenderer::TextEntry* SceneRenderer::TextTexture(const Text& text) {
         e.baked = bake;
         e.texture = ComposeText(t, e.width, e.height);
         e.partial.reset();
+        NoteOneColour(e);
         spent();
         return &e;
     }
@@ -1354,8 +1375,29 @@ SceneRenderer::TextEntry* SceneRenderer::TextTexture(const Text& text) {
     e.key = std::move(key);
     e.baked = bake;
     e.texture = BuildTextTexture(text, e.key, bake, e.width, e.height);
+    NoteOneColour(e);
     spent();
     return &e;
+}
+
+void SceneRenderer::NoteOneColour(TextEntry& e) {
+    e.oneColour = false;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!softwareTarget_ || !e.texture || SDL_LockTexture(e.texture.get(), nullptr, &pixels, &pitch) != 0) return;
+    const auto* bytes = static_cast<const Uint8*>(pixels);
+    std::memcpy(e.rgb, bytes, 3);
+    bool one = true;
+    for (int y = 0; y < e.height && one; ++y) {
+        const Uint8* row = bytes + static_cast<size_t>(y) * pitch;
+        for (int x = 0; x < e.width; ++x)
+            if (row[x * 4] != e.rgb[0] || row[x * 4 + 1] != e.rgb[1] || row[x * 4 + 2] != e.rgb[2]) {
+                one = false;
+                break;
+            }
+    }
+    SDL_UnlockTexture(e.texture.get());
+    e.oneColour = one;
 }
 
 SDL_Color SceneRenderer::TextEntry::Modulation() const {

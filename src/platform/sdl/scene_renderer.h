@@ -102,6 +102,10 @@ private:
         std::weak_ptr<const void> owner;
         TextKey key;
         std::shared_ptr<TextLines> partial;  // being made ahead of need, for another key
+        // Every pixel of the raster one colour, only its alpha varying (a label's glyphs are):
+        // stretching it then weighs the alpha alone.
+        bool oneColour = false;
+        Uint8 rgb[3]{};
         TexturePtr texture;  // null for a text that draws nothing
         int width = 0, height = 0;
         long lastUsed = 0;
@@ -242,7 +246,8 @@ private:
     // modulated by col and blended onto the software target; false to leave it to SDL, whose
     // scaled, blended copy goes through a temporary surface each time. Animations (a popup
     // scaling in) draw every label and picture this way for a few frames.
-    bool BlendScaledDirect(const SDL_Surface& src, const SDL_FRect& dst, SDL_Color col);
+    bool BlendScaledDirect(const SDL_Surface& src, const SDL_FRect& dst, SDL_Color col, const Uint8* oneRgb = nullptr);
+    void NoteOneColour(TextEntry& e);
     bool BlendCopyDirect(const SDL_Surface& src, const std::vector<Corner::Row>* rows, const SDL_FRect& dst,
                          SDL_Color col);
     void FastQuad(SDL_Texture* texture, const Affine& m, Vec2 lo, Vec2 hi, SDL_FPoint uvMin, SDL_FPoint uvMax,
