@@ -97,6 +97,23 @@ bool AxisAligned(const Affine& m) {
     return std::fabs(m.b) < 1e-5f && std::fabs(m.c) < 1e-5f && m.a > 0 && m.d > 0;
 }
 
+// Of the 16 samples (four a side) of pixel (x, y), how many lie in the disc of radius r centred
+// on (r, r): the top-left quarter's coverage. The distance only falls from the sample farthest
+// from the centre to the nearest (rounding keeps that order), so those two settle every pixel
+// off the rim.
+int QuarterDiscCoverage(float r, int x, int y) {
+    const auto in = [&](int sx, int sy) {
+        const float dx = r - (x + (sx + 0.5f) / 4), dy = r - (y + (sy + 0.5f) / 4);
+        return dx * dx + dy * dy <= r * r;
+    };
+    if (!in(3, 3)) return 0;
+    if (in(0, 0)) return 16;
+    int inside = 0;
+    for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx) inside += in(sx, sy);
+    return inside;
+}
+
 // A popup's dim layer runs the row blend over the whole frame: on x86 it is built twice and
 // the wider vectors are taken where the processor has them.
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -205,7 +222,7 @@ bool SceneRenderer::WarmShown(const Scene& scene) {
     SetWarmDeadline();
     warmTextBytes_ = 0;  // all of it is needed: only the time bounds it
     const long made = stats_.textTexturesCreated + stats_.spriteTexturesCreated;
-    holding_ = ahead_ = true;
+    ahead_ = true;
     warmPending_ = false;
     bool whole = true;
     for (const auto& root : scene.roots())
@@ -213,7 +230,7 @@ bool SceneRenderer::WarmShown(const Scene& scene) {
             whole = false;
             break;
         }
-    holding_ = ahead_ = false;
+    ahead_ = false;
     // A picture still on its worker is waited for too: it would be made in the first frame.
     return whole && !warmPending_ && stats_.textTexturesCreated + stats_.spriteTexturesCreated == made;
 }
@@ -691,21 +708,9 @@ const SceneRenderer::Corner* SceneRenderer::CornerTexture(int radius, SDL_Render
     // The top-left quarter of a disc centred on the picture's bottom-right corner; each pixel's
     // alpha is how much of it the disc covers (four samples a side).
     const float r = static_cast<float>(radius);
-    const auto in = [&](int x, int y, int sx, int sy) {
-        const float dx = r - (x + (sx + 0.5f) / 4), dy = r - (y + (sy + 0.5f) / 4);
-        return dx * dx + dy * dy <= r * r;
-    };
     for (int y = 0; y < radius; ++y)
         for (int x = 0; x < radius; ++x) {
-            // The distance only falls from the sample farthest from the centre to the nearest
-            // (rounding keeps that order), so those two settle every pixel off the rim: a
-            // popup scaling in needs corners of a new radius every frame.
-            int inside = 0;
-            if (in(x, y, 3, 3) && in(x, y, 0, 0))
-                inside = 16;
-            else if (in(x, y, 3, 3))
-                for (int sy = 0; sy < 4; ++sy)
-                    for (int sx = 0; sx < 4; ++sx) inside += in(x, y, sx, sy);
+            const int inside = QuarterDiscCoverage(r, x, y);
             const int fx = (flip & SDL_FLIP_HORIZONTAL) ? radius - 1 - x : x;
             const int fy = (flip & SDL_FLIP_VERTICAL) ? radius - 1 - y : y;
             px[fy * (s->pitch / 4) + fx] = SDL_MapRGBA(s->format, 255, 255, 255, static_cast<Uint8>(inside * 255 / 16));
@@ -1086,12 +1091,7 @@ SurfacePtr ScaleSurface(SDL_Surface* source, int w, int h, int radius) {
         const float rr = static_cast<float>(radius);
         for (int y = 0; y < radius; ++y)
             for (int x = 0; x < radius; ++x) {
-                int inside = 0;
-                for (int sy = 0; sy < 4; ++sy)
-                    for (int sx = 0; sx < 4; ++sx) {
-                        const float dx = rr - (x + (sx + 0.5f) / 4), dy = rr - (y + (sy + 0.5f) / 4);
-                        if (dx * dx + dy * dy <= rr * rr) ++inside;
-                    }
+                const int inside = QuarterDiscCoverage(rr, x, y);
                 if (inside == 16) continue;
                 for (const auto& [px, py] : {std::pair{x, y}, std::pair{w - 1 - x, y}, std::pair{x, h - 1 - y},
                                             std::pair{w - 1 - x, h - 1 - y}}) {
@@ -1282,7 +1282,8 @@ void SceneRenderer::DrawText(const Text& text, float alpha) {
                                                                    SDL_PIXELFORMAT_RGBA32));
                 BeginDraw(nullptr, false);
                 const SDL_FRect where{a.x, a.y, b.x - a.x, b.y - a.y};
-                const bool drawn = view && (scaled ? BlendScaledDirect(*view, where, col, entry->oneColour ? entry->rgb : nullptr)
+                const Uint8* one = scaled && OneColour(*entry, static_cast<const Uint8*>(pixels), pitch) ? entry->rgb : nullptr;
+                const bool drawn = view && (scaled ? BlendScaledDirect(*view, where, col, one)
                                                    : BlendCopyDirect(*view, nullptr, where, col));
                 SDL_UnlockTexture(entry->texture.get());
                 if (drawn) {
@@ -1339,7 +1340,7 @@ SceneRenderer::TextEntry* SceneRenderer::TextTexture(const Text& text) {
     const SDL_Color bake = settled ? SDL_Color{asked.r, asked.g, asked.b, 255} : SDL_Color{255, 255, 255, 255};
     if (sameOwner && e.key == key && (same(e.baked, bake) || !e.texture)) return &e;
     // Just after a prepared scene woke, labels past this frame's share wait for the next one.
-    if (!holding_ && stats_.frames <= settleUntil_ && rasterMsThisFrame_ > 0 &&
+    if (!ahead_ && stats_.frames <= settleUntil_ && rasterMsThisFrame_ > 0 &&
         rasterMsThisFrame_ + kSettleMsPerByte * static_cast<double>(key.text.size()) > kSettleRasterMs)
         return nullptr;
     const Uint64 started = SDL_GetPerformanceCounter();
@@ -1367,7 +1368,7 @@ SceneRenderer::TextEntry* SceneRenderer::TextTexture(const Text& text) {
         e.baked = bake;
         e.texture = ComposeText(t, e.width, e.height);
         e.partial.reset();
-        NoteOneColour(e);
+        e.oneColour = -1;
         spent();
         return &e;
     }
@@ -1375,29 +1376,25 @@ SceneRenderer::TextEntry* SceneRenderer::TextTexture(const Text& text) {
     e.key = std::move(key);
     e.baked = bake;
     e.texture = BuildTextTexture(text, e.key, bake, e.width, e.height);
-    NoteOneColour(e);
+    e.oneColour = -1;
     spent();
     return &e;
 }
 
-void SceneRenderer::NoteOneColour(TextEntry& e) {
-    e.oneColour = false;
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (!softwareTarget_ || !e.texture || SDL_LockTexture(e.texture.get(), nullptr, &pixels, &pitch) != 0) return;
-    const auto* bytes = static_cast<const Uint8*>(pixels);
-    std::memcpy(e.rgb, bytes, 3);
+bool SceneRenderer::OneColour(TextEntry& e, const Uint8* pixels, int pitch) {
+    if (e.oneColour >= 0) return e.oneColour == 1;
+    std::memcpy(e.rgb, pixels, 3);
     bool one = true;
     for (int y = 0; y < e.height && one; ++y) {
-        const Uint8* row = bytes + static_cast<size_t>(y) * pitch;
+        const Uint8* row = pixels + static_cast<size_t>(y) * pitch;
         for (int x = 0; x < e.width; ++x)
             if (row[x * 4] != e.rgb[0] || row[x * 4 + 1] != e.rgb[1] || row[x * 4 + 2] != e.rgb[2]) {
                 one = false;
                 break;
             }
     }
-    SDL_UnlockTexture(e.texture.get());
-    e.oneColour = one;
+    e.oneColour = one ? 1 : 0;
+    return one;
 }
 
 SDL_Color SceneRenderer::TextEntry::Modulation() const {

@@ -103,8 +103,8 @@ private:
         TextKey key;
         std::shared_ptr<TextLines> partial;  // being made ahead of need, for another key
         // Every pixel of the raster one colour, only its alpha varying (a label's glyphs are):
-        // stretching it then weighs the alpha alone.
-        bool oneColour = false;
+        // stretching it then weighs the alpha alone. Looked at when first stretched (-1: not yet).
+        int oneColour = -1;
         Uint8 rgb[3]{};
         TexturePtr texture;  // null for a text that draws nothing
         int width = 0, height = 0;
@@ -153,8 +153,8 @@ private:
     static constexpr long kHoldFrames = 8;  // at most, after a wake
     long settleUntil_ = 0;
     long holdUntil_ = 0;
-    bool holding_ = false;  // in a held frame: its share is the deadline, not the settle rule
-    bool ahead_ = false;    // warming or holding: labels are made a line at a time, to the deadline
+    // Warming or holding: labels are made a line at a time, to the deadline (not the settle rule).
+    bool ahead_ = false;
     bool warmPending_ = false;  // a picture it wanted is still being decoded or scaled
     bool hadDormant_ = false;
     double rasterMsThisFrame_ = 0;
@@ -247,7 +247,8 @@ private:
     // scaled, blended copy goes through a temporary surface each time. Animations (a popup
     // scaling in) draw every label and picture this way for a few frames.
     bool BlendScaledDirect(const SDL_Surface& src, const SDL_FRect& dst, SDL_Color col, const Uint8* oneRgb = nullptr);
-    void NoteOneColour(TextEntry& e);
+    // Whether every pixel of a label's raster (`pixels`, at `pitch`) has one colour, noted once.
+    static bool OneColour(TextEntry& e, const Uint8* pixels, int pitch);
     bool BlendCopyDirect(const SDL_Surface& src, const std::vector<Corner::Row>* rows, const SDL_FRect& dst,
                          SDL_Color col);
     void FastQuad(SDL_Texture* texture, const Affine& m, Vec2 lo, Vec2 hi, SDL_FPoint uvMin, SDL_FPoint uvMax,
