@@ -11,11 +11,11 @@
 #include <chrono>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/object.h"
-#include "ui/object_pool.h"
-#include "ui/ui_animation.h"
+#include "platform/engine/engine.h"
+#include "platform/base/log.h"
+#include "platform/engine/object.h"
+#include "toolkit/object_pool.h"
+#include "toolkit/ui_animation.h"
 
 namespace Tessary {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/backend_client.h"
-#include "platform/component.h"
-#include "platform/engine.h"
-#include "platform/scene.h"
+#include "online/backend_client.h"
+#include "platform/engine/component.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene.h"
 #include "support/http_test_server.h"
 
 namespace {

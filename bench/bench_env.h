@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/application.h"
-#include "platform/log.h"
+#include "platform/device/application.h"
+#include "platform/base/log.h"
 #include "platform/sdl/sdl_system.h"
 #include "platform/sdl/ttf_font_metrics.h"
 

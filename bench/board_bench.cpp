@@ -2,8 +2,8 @@
 // controller's first-board size and at tight sizes that force the board to grow. Reports the
 // median, 99th percentile and worst single board in milliseconds.
 
-#include "platform/log.h"
-#include "platform/utf.h"
+#include "platform/base/log.h"
+#include "platform/base/utf.h"
 #include "puzzle/board_creator.h"
 
 #include <benchmark/benchmark.h>

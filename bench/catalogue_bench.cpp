@@ -6,8 +6,8 @@
 
 #include <cstddef>
 
-#include "platform/application.h"
-#include "platform/log.h"
+#include "platform/device/application.h"
+#include "platform/base/log.h"
 #include "state/extra_words.h"
 #include "state/level_catalogue.h"
 

@@ -11,10 +11,10 @@
 #include <chrono>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/object.h"
-#include "platform/settings.h"
+#include "platform/engine/engine.h"
+#include "platform/base/log.h"
+#include "platform/engine/object.h"
+#include "platform/base/settings.h"
 #include "puzzle/grid_letter_tile.h"
 #include "puzzle/puzzle_prefabs.h"
 #include "ui/widget_prefabs.h"

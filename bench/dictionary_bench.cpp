@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/application.h"
-#include "platform/log.h"
-#include "platform/settings.h"
-#include "platform/utf.h"
+#include "platform/device/application.h"
+#include "platform/base/log.h"
+#include "platform/base/settings.h"
+#include "platform/base/utf.h"
 #include "state/extra_words.h"
 
 namespace Tessary::Glyphfall {

@@ -2,9 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/component.h"
-#include "platform/engine.h"
-#include "platform/scene.h"
+#include "platform/engine/component.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene.h"
 
 namespace {
 

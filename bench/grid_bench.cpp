@@ -7,16 +7,16 @@
 #include <chrono>
 #include <memory>
 
-#include "platform/canvas.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/object.h"
-#include "platform/time.h"
+#include "platform/engine/canvas.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/input.h"
+#include "platform/base/log.h"
+#include "platform/engine/object.h"
+#include "platform/engine/time.h"
 #include "puzzle/board_creator.h"
 #include "puzzle/game_controller.h"
 #include "puzzle/grid_handler.h"
-#include "puzzle/level_data.h"
+#include "state/level_data.h"
 #include "puzzle/puzzle_prefabs.h"
 #include "puzzle/selected_word_handler.h"
 

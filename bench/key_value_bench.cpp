@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_value_store.h"
-#include "platform/log.h"
-#include "platform/preferences.h"
+#include "platform/storage/key_value_store.h"
+#include "platform/base/log.h"
+#include "platform/storage/preferences.h"
 
 namespace {
 

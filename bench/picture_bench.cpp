@@ -5,12 +5,12 @@
 
 #include <memory>
 
-#include "platform/engine.h"
-#include "platform/graphic.h"
-#include "platform/object.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/object.h"
 #include "platform/sdl/offscreen_renderer.h"
 #include "platform/sdl/sdl_system.h"
-#include "platform/sprite.h"
+#include "platform/engine/sprite.h"
 
 namespace Tessary {
 namespace {

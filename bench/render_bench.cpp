@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/application.h"
-#include "platform/engine.h"
-#include "platform/graphic.h"
-#include "platform/log.h"
-#include "platform/object.h"
-#include "platform/scene.h"
+#include "platform/device/application.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/graphic.h"
+#include "platform/base/log.h"
+#include "platform/engine/object.h"
+#include "platform/engine/scene.h"
 #include "platform/sdl/offscreen_renderer.h"
-#include "platform/text.h"
-#include "ui/ui_animation.h"
+#include "platform/engine/text.h"
+#include "toolkit/ui_animation.h"
 #include "bench_env.h"
 
 namespace Tessary {

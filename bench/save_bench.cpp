@@ -12,11 +12,11 @@
 #include <string>
 
 #include "lang/language_manager.h"
-#include "platform/application.h"
-#include "platform/engine.h"
-#include "platform/key_value_store.h"
-#include "platform/log.h"
-#include "platform/preferences.h"
+#include "platform/device/application.h"
+#include "platform/engine/engine.h"
+#include "platform/storage/key_value_store.h"
+#include "platform/base/log.h"
+#include "platform/storage/preferences.h"
 #include "state/game_manager.h"
 #include "state/save_manager.h"
 

@@ -36,7 +36,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "server_app.h"
 
 namespace {

@@ -28,8 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/json.h"
-#include "platform/log.h"
+#include "platform/base/json.h"
+#include "platform/base/log.h"
 #include "server_app.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "storage.h"
 
 namespace Tessary::Server {

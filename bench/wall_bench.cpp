@@ -14,12 +14,12 @@
 #include <string>
 #include <thread>
 
-#include "platform/engine.h"
-#include "platform/json.h"
-#include "platform/key_value_store.h"
-#include "platform/log.h"
-#include "platform/object.h"
-#include "platform/settings.h"
+#include "platform/engine/engine.h"
+#include "platform/base/json.h"
+#include "platform/storage/key_value_store.h"
+#include "platform/base/log.h"
+#include "platform/engine/object.h"
+#include "platform/base/settings.h"
 #include "rewards/more_apps_wall.h"
 
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/web_request.h"
+#include "platform/engine/engine.h"
+#include "platform/base/log.h"
+#include "platform/net/web_request.h"
 #include "support/http_test_server.h"
 
 namespace {

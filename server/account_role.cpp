@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "role_support.h"
 #include "secrets.h"
 #include "studio_settings.h"

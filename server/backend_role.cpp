@@ -6,8 +6,8 @@
 #include <array>
 #include <cmath>
 
-#include "platform/log.h"
-#include "platform/utf.h"
+#include "platform/base/log.h"
+#include "platform/base/utf.h"
 #include "role_support.h"
 #include "secrets.h"
 #include "studio_settings.h"

@@ -24,7 +24,7 @@
 #include <string>
 
 #include "http_server.h"
-#include "platform/json.h"
+#include "platform/base/json.h"
 #include "storage.h"
 
 namespace Tessary::Server {

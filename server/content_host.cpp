@@ -5,7 +5,7 @@
 #include <ctime>
 #include <fstream>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace fs = std::filesystem;
 

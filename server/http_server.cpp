@@ -23,7 +23,7 @@
 #include <thread>
 #include <unordered_set>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace Tessary::Server {
 

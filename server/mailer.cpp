@@ -13,7 +13,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "secrets.h"
 
 namespace Tessary::Server {

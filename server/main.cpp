@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "admin_commands.h"
-#include "platform/application.h"
-#include "platform/log.h"
+#include "platform/base/version.h"
+#include "platform/base/log.h"
 #include "server_app.h"
 
 using Tessary::Log;
@@ -28,7 +28,7 @@ using Tessary::Server::ServerOptions;
 int main(int argc, char** argv) {
     ServerOptions options;
     CLI::App cli{"Glyphfall content host and studio services"};
-    cli.set_version_flag("--version", "glyphfall-server " + Tessary::Application::version(), "Print the version and exit");
+    cli.set_version_flag("--version", "glyphfall-server " + Tessary::BuildVersion(), "Print the version and exit");
     // Behind a reverse proxy every client has the proxy's address: raise the cap there.
     cli.add_option("--max-connections-per-address", options.limits.maxConnectionsPerAddress,
                    "Open connections one client address may hold")

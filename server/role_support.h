@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "http_server.h"
-#include "platform/json.h"
+#include "platform/base/json.h"
 
 namespace Tessary::Server {
 

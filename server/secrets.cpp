@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/sha256.h"
+#include "platform/base/sha256.h"
 
 namespace Tessary::Server {
 

@@ -4,7 +4,7 @@
 #include "ads_role.h"
 #include "backend_role.h"
 #include "mailer.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "storage_pg.h"
 #include "studio_role.h"
 

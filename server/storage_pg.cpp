@@ -10,7 +10,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "storage_schema.h"
 
 namespace Tessary::Server {

@@ -7,13 +7,13 @@
 #include <ostream>
 #include <sstream>
 
-#include "platform/application.h"
-#include "platform/button.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/input_field.h"
-#include "platform/json.h"
-#include "platform/scene.h"
+#include "platform/device/application.h"
+#include "platform/engine/button.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/input.h"
+#include "platform/engine/input_field.h"
+#include "platform/base/json.h"
+#include "platform/engine/scene.h"
 #include "ui/popup_manager.h"
 
 namespace Tessary::Glyphfall {

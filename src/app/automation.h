@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/math.h"
+#include "platform/base/math.h"
 
 namespace Tessary::Glyphfall {
 

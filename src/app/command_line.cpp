@@ -2,7 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "platform/application.h"
+#include "platform/device/application.h"
 
 namespace Tessary::Glyphfall {
 

@@ -2,7 +2,7 @@
 // The one game scene, built in code: every manager, screen, popup and widget with its
 // configured values.
 
-#include "platform/scene.h"
+#include "platform/engine/scene.h"
 
 namespace Tessary::Glyphfall {
 

@@ -1,17 +1,22 @@
 #include "lang/language_manager.h"
 
 #include "lang/text_switcher.h"
-#include "online/invite_friend.h"
-#include "platform/animator.h"
-#include "platform/key_value_store.h"
-#include "platform/log.h"
-#include "platform/ref.h"
-#include "platform/scene.h"
-#include "rewards/notification_helper.h"
-#include "state/game_manager.h"
-#include "ui/popup_manager.h"
+#include "platform/engine/animator.h"
+#include "platform/storage/key_value_store.h"
+#include "platform/base/log.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/scene.h"
+#include "lang/language_seams.h"
+#include "toolkit/scene_seams.h"
 
 namespace Tessary::Glyphfall {
+
+namespace {
+template <class T>
+T* FindSeam() {
+    return Scene::Current().FindObjectOfType<T>(true);
+}
+}  // namespace
 
 std::string LanguageManager::LangSaveExt() { return IsPersian() ? FaSaveExt : ArSaveExt; }
 
@@ -50,14 +55,14 @@ GameLanguage LanguageManager::StartLanguage() {
 void LanguageManager::Start() {
     if (showLangPop) {
         CurrentLanguage = GameLanguage::Arabic;
-        if (auto* popups = PopupManager::Instance()) popups->Show("language");
+        if (auto* popups = FindSeam<IPopups>()) popups->Show("language");
         return;
     }
     firstRun = KeyValueStore::Default().Load(kFirstRunKey, true);
     KeyValueStore::Default().Save(kFirstRunKey, false);
     // The answer is not waited for: the restore offer comes with the welcome popup's closing.
     if (firstRun)
-        if (InviteFriend* invite = InviteFriend::InstanceOrNull()) invite->CheckForSavedData([] {}, [] {});
+        if (auto* invite = FindSeam<ISavedGameCheck>()) invite->CheckForSavedData([] {}, [] {});
 }
 
 namespace {
@@ -77,9 +82,9 @@ void LanguageManager::SetLanguage(GameLanguage lang) {
     }
     changeLangTo = lang;
     // In the language being switched to: the reminders are read after the game has closed.
-    if (auto* reminders = NotificationHelper::InstanceOrNull()) reminders->SetupNotifications(lang == GameLanguage::Persian);
+    if (auto* reminders = FindSeam<IReminderSchedule>()) reminders->SetupNotifications(lang == GameLanguage::Persian);
     Ref<Animator> indicator;
-    if (auto* gm = GameManager::Exists() ? GameManager::Instance() : nullptr) indicator = gm->BusyIndicator;
+    if (auto* gm = FindSeam<IBusyIndicatorHost>()) indicator = gm->BusyIndicatorAnimator();
     if (Animator* a = indicator.get()) {
         a->GetObject().SetActive(true);
         a->SetTrigger("Show");

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "platform/singleton.h"
+#include "platform/engine/singleton.h"
 
 namespace Tessary::Glyphfall {
 

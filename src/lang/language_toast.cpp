@@ -1,6 +1,6 @@
 #include "lang/language_toast.h"
 
-#include "platform/ref.h"
+#include "platform/engine/ref.h"
 
 namespace Tessary::Glyphfall {
 

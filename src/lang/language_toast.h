@@ -2,7 +2,7 @@
 // Two toasts that point at the two languages; showing one hides the other, and each hides
 // itself after 3 seconds.
 
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 namespace Tessary::Glyphfall {
 

@@ -1,7 +1,7 @@
 #include "lang/rtl_text.h"
 
 #include "lang/language_manager.h"
-#include "platform/text_shaper.h"
+#include "platform/engine/text_shaper.h"
 
 namespace Tessary::Glyphfall {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text.h"
+#include "platform/engine/text.h"
 
 namespace Tessary::Glyphfall {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "lang/language_manager.h"
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "platform/base/log.h"
+#include "platform/base/settings.h"
 
 namespace Tessary::Glyphfall {
 

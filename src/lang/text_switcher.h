@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 namespace Tessary::Glyphfall {
 

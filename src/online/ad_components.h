@@ -17,9 +17,9 @@
 
 #include <string>
 
-#include "online/ad_sdk.h"
-#include "platform/component.h"
-#include "platform/event.h"
+#include "platform/device/ad_sdk.h"
+#include "platform/engine/component.h"
+#include "platform/base/event.h"
 
 namespace Tessary {
 class Object;

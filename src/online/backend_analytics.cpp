@@ -1,6 +1,6 @@
 #include "online/backend_analytics.h"
 
-#include "platform/backend_client.h"
+#include "online/backend_client.h"
 
 namespace Tessary::Glyphfall {
 

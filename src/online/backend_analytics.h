@@ -6,7 +6,7 @@
 #include <string>
 
 #include "online/kept_game_follower.h"
-#include "platform/json.h"
+#include "platform/base/json.h"
 
 namespace Tessary::Glyphfall {
 

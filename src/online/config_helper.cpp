@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/json.h"
-#include "platform/log.h"
-#include "platform/web_request.h"
+#include "platform/base/json.h"
+#include "platform/base/log.h"
+#include "platform/net/web_request.h"
 
 namespace Tessary::Glyphfall {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/singleton.h"
-#include "platform/routine.h"
+#include "platform/engine/singleton.h"
+#include "platform/engine/routine.h"
 
 namespace Tessary::Glyphfall {
 

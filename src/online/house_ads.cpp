@@ -8,13 +8,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/application.h"
-#include "platform/json.h"
-#include "platform/log.h"
-#include "platform/picture_decoder.h"
-#include "platform/settings.h"
-#include "platform/web_request.h"
-#include "puzzle/worker.h"
+#include "platform/device/application.h"
+#include "platform/base/json.h"
+#include "platform/base/log.h"
+#include "platform/engine/picture_decoder.h"
+#include "platform/base/settings.h"
+#include "platform/net/web_request.h"
+#include "toolkit/worker.h"
 
 namespace Tessary {
 

@@ -20,8 +20,8 @@
 #include <memory>
 #include <string>
 
-#include "online/ad_sdk.h"
-#include "platform/sprite.h"
+#include "platform/device/ad_sdk.h"
+#include "platform/engine/sprite.h"
 
 namespace Tessary {
 

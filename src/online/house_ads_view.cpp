@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "lang/rtl_text.h"
-#include "platform/button.h"
-#include "platform/graphic.h"
-#include "platform/time.h"
+#include "platform/engine/button.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/time.h"
 #include "puzzle/grid_handler.h"
 #include "ui/ui_prefabs.h"
 

@@ -17,9 +17,9 @@
 #include <string>
 
 #include "online/house_ads.h"
-#include "platform/component.h"
-#include "platform/object.h"
-#include "platform/ref.h"
+#include "platform/engine/component.h"
+#include "platform/engine/object.h"
+#include "platform/engine/ref.h"
 
 namespace Tessary {
 class Image;

@@ -10,20 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend_client.h"
-#include "platform/button.h"
-#include "platform/event.h"
-#include "platform/input_field.h"
-#include "platform/ref.h"
-#include "platform/singleton.h"
-#include "platform/text.h"
+#include "lang/language_seams.h"
+#include "online/backend_client.h"
+#include "platform/engine/button.h"
+#include "platform/base/event.h"
+#include "platform/engine/input_field.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/singleton.h"
+#include "platform/engine/text.h"
 #include "ui/popup.h"
 
 namespace Tessary::Glyphfall {
 
 class ProfileSaver;
 
-class InviteFriend : public SingletonComponent<InviteFriend>, public ReferralFlow {
+class InviteFriend : public SingletonComponent<InviteFriend>, public ReferralFlow, public ISavedGameCheck {
 public:
     static constexpr int kGiftCap = 200;
 
@@ -81,7 +82,7 @@ public:
     const std::string& PlayerId() const { return playerId; }
 
     // Asks whether the backend holds progress of this device; exactly one callback runs.
-    void CheckForSavedData(std::function<void()> found, std::function<void()> none);
+    void CheckForSavedData(std::function<void()> found, std::function<void()> none) override;
 
     // The share text for a code and a store build ("*ref*", "*link*", "%" as a line break).
     static std::string ShareText(std::string templateText, const std::string& code, bool googlePlay);

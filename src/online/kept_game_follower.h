@@ -3,10 +3,10 @@
 // second removes itself at creation), and that hears every level set-up of whichever game
 // manager the current scene has.
 
-#include "platform/component.h"
-#include "platform/event.h"
-#include "platform/object.h"
-#include "platform/ref.h"
+#include "platform/engine/component.h"
+#include "platform/base/event.h"
+#include "platform/engine/object.h"
+#include "platform/engine/ref.h"
 #include "state/game_manager.h"
 
 namespace Tessary::Glyphfall {

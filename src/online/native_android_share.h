@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/button.h"
-#include "platform/component.h"
-#include "platform/object.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
-#include "platform/text.h"
+#include "platform/engine/button.h"
+#include "platform/engine/component.h"
+#include "platform/engine/object.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/text.h"
 
 namespace Tessary::Glyphfall {
 

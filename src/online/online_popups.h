@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "platform/object.h"
+#include "platform/engine/object.h"
 #include "ui/popup.h"
 
 namespace Tessary::Glyphfall {

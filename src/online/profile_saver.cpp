@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/backend_client.h"
-#include "platform/log.h"
+#include "online/backend_client.h"
+#include "platform/base/log.h"
 #include "state/game_manager.h"
 
 namespace Tessary::Glyphfall {

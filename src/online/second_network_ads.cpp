@@ -3,7 +3,7 @@
 #include <cctype>
 #include <iterator>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace Tessary::Glyphfall {
 

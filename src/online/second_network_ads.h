@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "online/ad_sdk.h"
-#include "platform/singleton.h"
+#include "platform/device/ad_sdk.h"
+#include "platform/engine/singleton.h"
 
 namespace Tessary::Glyphfall {
 

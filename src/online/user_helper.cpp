@@ -1,12 +1,12 @@
 #include "online/user_helper.h"
 
 #include "lang/language_manager.h"
-#include "platform/application.h"
-#include "platform/json.h"
-#include "platform/log.h"
-#include "platform/settings.h"
-#include "platform/url.h"
-#include "platform/web_request.h"
+#include "platform/device/application.h"
+#include "platform/base/json.h"
+#include "platform/base/log.h"
+#include "platform/base/settings.h"
+#include "platform/base/url.h"
+#include "platform/net/web_request.h"
 
 namespace Tessary::Glyphfall {
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/component.h"
-#include "platform/event.h"
-#include "platform/routine.h"
+#include "platform/engine/component.h"
+#include "platform/base/event.h"
+#include "platform/engine/routine.h"
 
 namespace Tessary::Glyphfall {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "lang/language_manager.h"
-#include "platform/object.h"
-#include "platform/text_shaper.h"
-#include "platform/utf.h"
+#include "platform/engine/object.h"
+#include "platform/engine/text_shaper.h"
+#include "platform/base/utf.h"
 #include "ui/picture_frame.h"
 
 namespace Tessary::Glyphfall {

@@ -10,10 +10,10 @@
 
 #include <string>
 
-#include "platform/component.h"
-#include "platform/math.h"
-#include "platform/ref.h"
-#include "platform/text.h"
+#include "platform/engine/component.h"
+#include "platform/base/math.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/text.h"
 
 namespace Tessary::Glyphfall {
 

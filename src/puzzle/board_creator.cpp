@@ -1,8 +1,9 @@
 #include "puzzle/board_creator.h"
 
-#include "platform/log.h"
-#include "platform/utf.h"
-#include "puzzle/worker_behaviour.h"
+#include "platform/base/log.h"
+#include "platform/base/utf.h"
+#include "puzzle/board_creator_worker.h"
+#include "toolkit/worker_behaviour.h"
 
 #include <algorithm>
 #include <chrono>

@@ -9,7 +9,7 @@
 //   CreateBoardAsync   the same on a worker thread, result delivered on the main thread
 //   Board, steps       the working board of one attempt and the search steps (public for tests)
 
-#include "puzzle/board_data.h"
+#include "state/board_data.h"
 
 #include <atomic>
 #include <cstdint>

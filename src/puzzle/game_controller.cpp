@@ -5,18 +5,19 @@
 #include <utility>
 
 #include "lang/language_manager.h"
-#include "platform/graphic.h"
-#include "platform/layout.h"
-#include "platform/log.h"
-#include "platform/utf.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/layout.h"
+#include "platform/base/log.h"
+#include "platform/base/utf.h"
 #include "puzzle/answer_label.h"
 #include "puzzle/board_creator.h"
 #include "puzzle/hint_text.h"
 #include "puzzle/puzzle_prefabs.h"
 #include "state/game_manager.h"
 #include "ui/comfort_settings.h"
+#include "ui/extra_words_button.h"
 #include "ui/sound_manager.h"
-#include "ui/ui_animation.h"
+#include "toolkit/ui_animation.h"
 
 namespace Tessary::Glyphfall {
 

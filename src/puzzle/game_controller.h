@@ -17,21 +17,21 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/object.h"
-#include "platform/prefab.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
-#include "platform/slider.h"
-#include "platform/text.h"
-#include "puzzle/board_data.h"
+#include "platform/engine/component.h"
+#include "platform/engine/object.h"
+#include "platform/engine/prefab.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/slider.h"
+#include "platform/engine/text.h"
+#include "state/board_data.h"
 #include "puzzle/grid_handler.h"
-#include "puzzle/level_data.h"
+#include "state/level_data.h"
 #include "puzzle/selectable_word.h"
 #include "puzzle/selected_word_handler.h"
 #include "state/game_seams.h"
 #include "state/level_save_data.h"
-#include "ui/object_pool.h"
+#include "toolkit/object_pool.h"
 
 namespace Tessary::Glyphfall {
 
@@ -41,13 +41,6 @@ public:
     virtual ~ILevelCompleteHandler() = default;
     virtual void Hide() = 0;
     virtual void ShowLevelComplete(int completedLevelNumber, bool nextLevelCompleted) = 0;
-};
-
-// What the controller asks of the extra-words button.
-class IExtraWordsButton {
-public:
-    virtual ~IExtraWordsButton() = default;
-    virtual void Pulse() = 0;
 };
 
 class GameController : public Component, public IGameController {

@@ -8,10 +8,10 @@
 #include <set>
 #include <utility>
 
-#include "platform/log.h"
-#include "platform/utf.h"
+#include "platform/base/log.h"
+#include "platform/base/utf.h"
 #include "ui/sound_manager.h"
-#include "ui/ui_animation.h"
+#include "toolkit/ui_animation.h"
 
 namespace Tessary::Glyphfall {
 

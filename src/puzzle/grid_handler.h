@@ -21,18 +21,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/event.h"
-#include "platform/input.h"
-#include "platform/math.h"
-#include "platform/prefab.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
-#include "puzzle/board_data.h"
+#include "platform/base/event.h"
+#include "platform/engine/input.h"
+#include "platform/base/math.h"
+#include "platform/engine/prefab.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/routine.h"
+#include "state/board_data.h"
 #include "puzzle/grid_letter_tile.h"
 #include "puzzle/selectable_word.h"
 #include "state/level_save_data.h"
-#include "ui/object_pool.h"
-#include "ui/ui_effects_behaviour.h"
+#include "toolkit/object_pool.h"
+#include "toolkit/ui_effects_behaviour.h"
 
 namespace Tessary::Glyphfall {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 #include <utility>
 
 #include "ui/comfort_settings.h"
-#include "ui/ui_animation.h"
+#include "toolkit/ui_animation.h"
 
 namespace Tessary::Glyphfall {
 

@@ -14,11 +14,11 @@
 #include <functional>
 #include <string>
 
-#include "platform/event.h"
-#include "platform/graphic.h"
-#include "platform/math.h"
-#include "platform/routine.h"
-#include "platform/sprite.h"
+#include "platform/base/event.h"
+#include "platform/engine/graphic.h"
+#include "platform/base/math.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/sprite.h"
 #include "puzzle/letter_tile.h"
 #include "ui/theme_manager.h"
 

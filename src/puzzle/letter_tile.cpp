@@ -1,7 +1,7 @@
 #include "puzzle/letter_tile.h"
 
 #include "lang/language_manager.h"
-#include "platform/utf.h"
+#include "platform/base/utf.h"
 
 namespace Tessary::Glyphfall {
 

@@ -6,11 +6,11 @@
 //   letterText      the letter's label
 //   bkgImage        the block's background
 
-#include "platform/graphic.h"
-#include "platform/object.h"
-#include "platform/ref.h"
-#include "platform/text.h"
-#include "ui/ui_effects_behaviour.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/object.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/text.h"
+#include "toolkit/ui_effects_behaviour.h"
 
 namespace Tessary::Glyphfall {
 

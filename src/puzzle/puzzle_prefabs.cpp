@@ -1,10 +1,11 @@
 #include "puzzle/puzzle_prefabs.h"
 
-#include "platform/graphic.h"
-#include "platform/particle_system.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/particle_system.h"
 #include "puzzle/answer_label.h"
 #include "puzzle/grid_letter_tile.h"
 #include "puzzle/hint_text.h"
+#include "ui/theme_catalogue.h"
 
 namespace Tessary::Glyphfall::PuzzlePrefabs {
 
@@ -160,3 +161,26 @@ Prefab FlyingLetterPrefab(const Text& style) {
 }
 
 }  // namespace Tessary::Glyphfall::PuzzlePrefabs
+
+namespace Tessary::Glyphfall {
+
+namespace Cat = ThemeCatalogue;
+
+Prefab ThemedTilePrefab(Prefab tileTemplate) {
+    return [tileTemplate = std::move(tileTemplate)](Object& parent) -> Object& {
+        Object& copy = tileTemplate(parent);
+        if (auto* tile = copy.GetComponent<GridLetterTile>()) {
+            tile->normalBkgColorThemeId = Cat::kTileNormalBkg;
+            tile->normalLetterColorThemeId = Cat::kTileNormalLetter;
+            tile->selectedBkgColorThemeId = Cat::kTileSelectedBkg;
+            tile->selectedLetterColorThemeId = Cat::kTileSelectedLetter;
+            tile->hintBkgColorThemeId = Cat::kTileHintBkg;
+            tile->hintLetterColorThemeId = Cat::kTileHintLetter;
+            tile->refusedBkgColorThemeId = Cat::kTileRefusedBkg;
+            tile->refusedLetterColorThemeId = Cat::kTileRefusedLetter;
+        }
+        return copy;
+    };
+}
+
+}  // namespace Tessary::Glyphfall

@@ -6,9 +6,10 @@
 //   AnswerWordPrefab     a pill label for the level picture, with its text child "text"
 //   AnswerParticlePrefab / HintParticlePrefab   short bursts played when a label appears
 //   FlyingLetterPrefab   a letter label in the style of a tile's letter, for extra-word flights
+//   ThemedTilePrefab     a letter tile template whose six colours come from the theme
 
-#include "platform/prefab.h"
-#include "platform/text.h"
+#include "platform/engine/prefab.h"
+#include "platform/engine/text.h"
 
 namespace Tessary::Glyphfall::PuzzlePrefabs {
 
@@ -22,3 +23,11 @@ Prefab HintParticlePrefab();
 Prefab FlyingLetterPrefab(const Text& style);
 
 }  // namespace Tessary::Glyphfall::PuzzlePrefabs
+
+namespace Tessary::Glyphfall {
+
+// Wraps a letter tile template: every copy's GridLetterTile takes its six colour ids from the
+// catalogue.
+Prefab ThemedTilePrefab(Prefab tileTemplate);
+
+}  // namespace Tessary::Glyphfall

@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/utf.h"
+#include "platform/base/utf.h"
 
 namespace Tessary::Glyphfall {
 

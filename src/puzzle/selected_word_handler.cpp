@@ -4,11 +4,11 @@
 #include "ui/theme_manager.h"
 
 #include "lang/language_manager.h"
-#include "platform/graphic.h"
-#include "platform/log.h"
-#include "platform/utf.h"
+#include "platform/engine/graphic.h"
+#include "platform/base/log.h"
+#include "platform/base/utf.h"
 #include "ui/comfort_settings.h"
-#include "ui/ui_animation.h"
+#include "toolkit/ui_animation.h"
 
 namespace Tessary::Glyphfall {
 

@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "platform/component.h"
-#include "platform/graphic.h"
-#include "platform/object.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
-#include "platform/text.h"
+#include "platform/engine/component.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/object.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/text.h"
 
 namespace Tessary::Glyphfall {
 

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "platform/application.h"
-#include "platform/log.h"
-#include "platform/scene.h"
-#include "platform/settings.h"
+#include "platform/device/application.h"
+#include "platform/base/log.h"
+#include "platform/engine/scene.h"
+#include "platform/base/settings.h"
 #include "state/game_manager.h"
 #include "state/save_manager.h"
 #include "ui/popup_manager.h"

@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/json.h"
-#include "platform/singleton.h"
-#include "platform/sprite.h"
+#include "platform/base/json.h"
+#include "platform/engine/singleton.h"
+#include "platform/engine/sprite.h"
 #include "state/saveable.h"
 
 namespace Tessary {

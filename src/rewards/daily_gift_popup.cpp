@@ -1,12 +1,12 @@
 #include "rewards/daily_gift_popup.h"
 
-#include "platform/button.h"
-#include "platform/graphic.h"
-#include "platform/log.h"
-#include "platform/scene.h"
+#include "platform/engine/button.h"
+#include "platform/engine/graphic.h"
+#include "platform/base/log.h"
+#include "platform/engine/scene.h"
 #include "state/game_manager.h"
 #include "ui/coin_animation_manager.h"
-#include "ui/ui_animation.h"
+#include "toolkit/ui_animation.h"
 
 namespace Tessary::Glyphfall {
 

@@ -11,10 +11,10 @@
 
 #include <vector>
 
-#include "platform/ref.h"
-#include "platform/routine.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/routine.h"
 #include "rewards/daily_gift_manager.h"
-#include "ui/animation_curve.h"
+#include "toolkit/animation_curve.h"
 #include "ui/gift_box.h"
 #include "ui/popup.h"
 

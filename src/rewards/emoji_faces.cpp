@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/painted_pictures.h"
+#include "platform/engine/painted_pictures.h"
 
 namespace Tessary::Glyphfall {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/sprite.h"
+#include "platform/engine/sprite.h"
 
 namespace Tessary::Glyphfall {
 

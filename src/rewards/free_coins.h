@@ -15,10 +15,10 @@
 #include <string>
 
 #include "lang/text_switcher.h"
-#include "platform/animator.h"
-#include "platform/object.h"
-#include "platform/ref.h"
-#include "platform/text.h"
+#include "platform/engine/animator.h"
+#include "platform/engine/object.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/text.h"
 #include "ui/popup.h"
 
 namespace Tessary::Glyphfall {

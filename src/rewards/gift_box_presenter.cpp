@@ -1,7 +1,7 @@
 #include "rewards/gift_box_presenter.h"
 
-#include "platform/scene.h"
-#include "platform/time.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/time.h"
 #include "state/game_manager.h"
 
 namespace Tessary::Glyphfall {

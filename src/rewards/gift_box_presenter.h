@@ -18,10 +18,10 @@
 #include <functional>
 #include <random>
 
-#include "platform/animator.h"
-#include "platform/component.h"
-#include "platform/event.h"
-#include "platform/ref.h"
+#include "platform/engine/animator.h"
+#include "platform/engine/component.h"
+#include "platform/base/event.h"
+#include "platform/engine/ref.h"
 
 namespace Tessary::Glyphfall {
 

@@ -3,10 +3,10 @@
 #include <charconv>
 #include <cstdint>
 
-#include "platform/log.h"
-#include "platform/scene.h"
-#include "platform/url.h"
-#include "platform/web_request.h"
+#include "platform/base/log.h"
+#include "platform/engine/scene.h"
+#include "platform/base/url.h"
+#include "platform/net/web_request.h"
 #include "state/game_manager.h"
 #include "ui/popup_manager.h"
 

@@ -21,11 +21,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/button.h"
-#include "platform/event.h"
-#include "platform/input_field.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
+#include "platform/engine/button.h"
+#include "platform/base/event.h"
+#include "platform/engine/input_field.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/routine.h"
 #include "ui/popup.h"
 
 namespace Tessary::Glyphfall {

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "lang/text_switcher.h"
-#include "platform/application.h"
-#include "platform/device_services.h"
-#include "platform/layout.h"
-#include "platform/log.h"
-#include "platform/settings.h"
-#include "platform/web_request.h"
+#include "platform/device/application.h"
+#include "platform/device/device_services.h"
+#include "platform/engine/layout.h"
+#include "platform/base/log.h"
+#include "platform/base/settings.h"
+#include "platform/net/web_request.h"
 #include "state/game_manager.h"
 #include "lang/rtl_text.h"
 #include "ui/theme_catalogue.h"

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/object.h"
-#include "platform/prefab.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
-#include "platform/scroll_rect.h"
-#include "platform/text.h"
+#include "platform/engine/object.h"
+#include "platform/engine/prefab.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/scroll_rect.h"
+#include "platform/engine/text.h"
 #include "rewards/reward_wall_item.h"
 #include "ui/popup.h"
 

@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/local_notifications.h"
-#include "platform/math.h"
-#include "platform/routine.h"
-#include "platform/singleton.h"
+#include "lang/language_seams.h"
+#include "platform/device/local_notifications.h"
+#include "platform/base/math.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/singleton.h"
 
 namespace Tessary {
 class Settings;
@@ -37,7 +38,7 @@ struct NotifMessage {
     bool UseAppIcon = true;
 };
 
-class NotificationHelper : public SingletonComponent<NotificationHelper> {
+class NotificationHelper : public SingletonComponent<NotificationHelper>, public Glyphfall::IReminderSchedule {
 public:
     static constexpr float kStartDelay = 1;
     static constexpr const char* kTicker = "Ticker";
@@ -55,7 +56,7 @@ public:
     // current language.
     void SetupNotifications();
     // The same, in the language the game is switching to.
-    void SetupNotifications(bool persian);
+    void SetupNotifications(bool persian) override;
     void ScheduleCustom(const NotifMessage& notifMessage);
 
 private:

@@ -4,9 +4,9 @@
 
 #include "lang/language_manager.h"
 #include "lang/text_switcher.h"
-#include "platform/key_value_store.h"
-#include "platform/graphic.h"
-#include "platform/log.h"
+#include "platform/storage/key_value_store.h"
+#include "platform/engine/graphic.h"
+#include "platform/base/log.h"
 #include "puzzle/game_controller.h"
 #include "rewards/store_pages.h"
 #include "ui/main_screen.h"

@@ -15,16 +15,16 @@
 #include <array>
 #include <string>
 
-#include "platform/animator.h"
-#include "platform/button.h"
-#include "platform/input.h"
-#include "platform/object.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
-#include "platform/singleton.h"
-#include "platform/slider.h"
-#include "platform/text.h"
-#include "ui/level_complete_handler.h"
+#include "platform/engine/animator.h"
+#include "platform/engine/button.h"
+#include "platform/engine/input.h"
+#include "platform/engine/object.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/singleton.h"
+#include "platform/engine/slider.h"
+#include "platform/engine/text.h"
+#include "puzzle/level_complete_handler.h"
 
 namespace Tessary::Glyphfall {
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/animator.h"
-#include "platform/application.h"
-#include "platform/button.h"
-#include "platform/graphic.h"
-#include "platform/log.h"
-#include "platform/settings.h"
-#include "platform/time.h"
+#include "platform/engine/animator.h"
+#include "platform/device/application.h"
+#include "platform/engine/button.h"
+#include "platform/engine/graphic.h"
+#include "platform/base/log.h"
+#include "platform/base/settings.h"
+#include "platform/engine/time.h"
 #include "state/game_manager.h"
 #include "ui/comfort_settings.h"
 #include "ui/theme_catalogue.h"

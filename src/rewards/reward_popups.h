@@ -12,7 +12,7 @@
 //                       its presenter; a tap pays "gift_box_coins" ("dev.gift_box_always"
 //                       schedules it after every level set-up from level 10)
 
-#include "platform/object.h"
+#include "platform/engine/object.h"
 #include "rewards/daily_gift_manager.h"
 #include "rewards/daily_gift_popup.h"
 #include "rewards/gift_box_presenter.h"

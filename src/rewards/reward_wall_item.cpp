@@ -1,12 +1,12 @@
 #include "rewards/reward_wall_item.h"
 
 #include "lang/text_switcher.h"
-#include "platform/application.h"
-#include "platform/device_services.h"
-#include "platform/key_value_store.h"
-#include "platform/log.h"
-#include "platform/picture_decoder.h"
-#include "platform/sprite.h"
+#include "platform/device/application.h"
+#include "platform/device/device_services.h"
+#include "platform/storage/key_value_store.h"
+#include "platform/base/log.h"
+#include "platform/engine/picture_decoder.h"
+#include "platform/engine/sprite.h"
 #include "rewards/more_apps_wall.h"
 
 namespace Tessary::Glyphfall {

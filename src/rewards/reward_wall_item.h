@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/button.h"
-#include "platform/component.h"
-#include "platform/graphic.h"
-#include "platform/http_request.h"
-#include "platform/json.h"
-#include "platform/ref.h"
-#include "platform/text.h"
+#include "platform/engine/button.h"
+#include "platform/engine/component.h"
+#include "platform/engine/graphic.h"
+#include "platform/net/http_request.h"
+#include "platform/base/json.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/text.h"
 
 namespace Tessary::Glyphfall {
 

@@ -6,7 +6,7 @@
 
 #include "lang/language_manager.h"
 #include "lang/text_switcher.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "state/game_manager.h"
 #include "ui/popup_manager.h"
 

@@ -11,11 +11,11 @@
 
 #include <atomic>
 
-#include "online/ad_sdk.h"
-#include "platform/animator.h"
-#include "platform/event.h"
-#include "platform/ref.h"
-#include "platform/singleton.h"
+#include "platform/device/ad_sdk.h"
+#include "platform/engine/animator.h"
+#include "platform/base/event.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/singleton.h"
 #include "ui/popup.h"
 
 namespace Tessary::Glyphfall {

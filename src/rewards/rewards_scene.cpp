@@ -4,8 +4,8 @@
 #include <string>
 
 #include "lang/text_switcher.h"
-#include "platform/graphic.h"
-#include "platform/settings.h"
+#include "platform/engine/graphic.h"
+#include "platform/base/settings.h"
 #include "puzzle/game_controller.h"
 #include "rewards/emoji_faces.h"
 #include "rewards/free_coins.h"

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "platform/animator.h"
-#include "platform/button.h"
-#include "platform/object.h"
+#include "platform/engine/animator.h"
+#include "platform/engine/button.h"
+#include "platform/engine/object.h"
 #include "ui/main_screen.h"
 #include "ui/popup_manager.h"
 

@@ -2,8 +2,8 @@
 // After the store popup ("StorePopup") closes, offers coins for a video: the popup
 // "free_coin", for as many closings in a run as the remote configuration's RewardedCounts.
 
-#include "platform/event.h"
-#include "platform/component.h"
+#include "platform/base/event.h"
+#include "platform/engine/component.h"
 #include "ui/popup.h"
 
 namespace Tessary::Glyphfall {

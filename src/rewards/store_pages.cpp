@@ -1,7 +1,7 @@
 #include "rewards/store_pages.h"
 
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "platform/base/log.h"
+#include "platform/base/settings.h"
 
 namespace Tessary::Glyphfall {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "lang/text_switcher.h"
-#include "platform/device_services.h"
+#include "platform/device/device_services.h"
 
 namespace Tessary::Glyphfall {
 

@@ -1,7 +1,7 @@
 #include "rewards/store_popup.h"
 
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "platform/base/log.h"
+#include "platform/base/settings.h"
 #include "rewards/rewarded_video_ads.h"
 #include "state/game_manager.h"
 #include "ui/sound_manager.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/button.h"
-#include "platform/graphic.h"
-#include "platform/object.h"
-#include "platform/time.h"
-#include "platform/transform.h"
+#include "platform/engine/button.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/object.h"
+#include "platform/engine/time.h"
+#include "platform/engine/transform.h"
 #include "puzzle/grid_handler.h"
 #include "state/game_manager.h"
 #include "ui/comfort_settings.h"

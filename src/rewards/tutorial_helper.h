@@ -12,10 +12,10 @@
 
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/event.h"
-#include "platform/math.h"
-#include "platform/ref.h"
+#include "platform/engine/component.h"
+#include "platform/base/event.h"
+#include "platform/base/math.h"
+#include "platform/engine/ref.h"
 
 namespace Tessary {
 class Object;

@@ -4,10 +4,11 @@
 #include <cmath>
 #include <string>
 
-#include "platform/graphic.h"
-#include "platform/object.h"
-#include "platform/painted_pictures.h"
-#include "platform/text.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/object.h"
+#include "platform/engine/painted_pictures.h"
+#include "platform/engine/text.h"
+#include "puzzle/grid_handler.h"
 #include "rewards/tutorial_helper.h"
 #include "ui/theme_catalogue.h"
 #include "ui/ui_prefabs.h"

@@ -3,7 +3,7 @@
 // letter, tile and shuffle hints, and the extra words. Each is a card over the picture with a
 // "got it" button ("TutorialOk") and a pointing hand over what it teaches.
 
-#include "platform/sprite.h"
+#include "platform/engine/sprite.h"
 
 namespace Tessary {
 class Object;

@@ -1,6 +1,6 @@
 #include "rewards/video_offer_popups.h"
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "rewards/rewarded_video_ads.h"
 #include "state/game_manager.h"
 

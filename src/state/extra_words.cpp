@@ -6,11 +6,11 @@
 #include <system_error>
 
 #include "lang/language_manager.h"
-#include "platform/application.h"
-#include "platform/log.h"
-#include "platform/settings.h"
-#include "platform/utf.h"
-#include "puzzle/level_file_reader.h"
+#include "platform/device/application.h"
+#include "platform/base/log.h"
+#include "platform/base/settings.h"
+#include "platform/base/utf.h"
+#include "state/level_file_reader.h"
 #include "state/game_manager.h"
 
 namespace Tessary::Glyphfall {

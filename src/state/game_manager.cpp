@@ -5,19 +5,17 @@
 #include <utility>
 
 #include "lang/language_manager.h"
-#include "online/check_net_util.h"
-#include "platform/application.h"
-#include "platform/key_value_store.h"
-#include "platform/log.h"
-#include "platform/preferences.h"
-#include "platform/scene.h"
-#include "platform/settings.h"
+#include "state/connectivity_probe.h"
+#include "platform/device/application.h"
+#include "platform/storage/key_value_store.h"
+#include "platform/base/log.h"
+#include "platform/storage/preferences.h"
+#include "platform/engine/scene.h"
+#include "platform/base/settings.h"
 #include "state/level_catalogue.h"
 #include "state/level_downloads.h"
 #include "state/save_manager.h"
-#include "ui/popup_manager.h"
-#include "ui/screen_manager.h"
-#include "ui/sound_manager.h"
+#include "toolkit/scene_seams.h"
 
 namespace Tessary::Glyphfall {
 namespace {
@@ -270,7 +268,7 @@ void GameManager::UseHint(const std::string& hintId) {
     }
     bool useCoins = false;
     if (!CanUseHint(*info, useCoins)) {
-        if (PopupManager* popups = PopupManager::InstanceOrNull()) popups->Show("not_enough_coins");
+        if (IPopups* popups = FindSeam<IPopups>()) popups->Show("not_enough_coins");
         return;
     }
     IGameController* controller = Controller();
@@ -297,7 +295,7 @@ void GameManager::UseHint(const std::string& hintId) {
         --*owned;
     }
     OnHintAmountUpdated.Invoke(info->id);
-    if (SoundManager* sound = SoundManager::InstanceOrNull()) sound->Play("hint_used");
+    if (ISounds* sound = FindSeam<ISounds>()) sound->Play("hint_used");
 }
 
 void GameManager::AddHint(const std::string& hintId, int amount) {
@@ -330,7 +328,7 @@ void GameManager::ExtraWordFound(const std::u16string& word) {
 }
 
 void GameManager::ShowExtraWords() {
-    PopupManager* popups = PopupManager::InstanceOrNull();
+    IPopups* popups = FindSeam<IPopups>();
     if (!popups) return;
     const WordSet words = ActiveLevelSaveData ? ActiveLevelSaveData->foundExtraWords : WordSet{};
     popups->Show("extra_words", {extraWordsReward,
@@ -410,13 +408,13 @@ void GameManager::PrePareLevel(LevelData& levelData) {
         if (levelData.Words().empty()) {
             Log::Error("[GameManager] Level {} has no words and cannot be played", levelData.LevelNumber());
             unplayableLevel = levelData.LevelNumber();
-            if (PopupManager* popups = PopupManager::InstanceOrNull()) popups->Show(kUnplayableLevelPopup, {unplayableLevel});
+            if (IPopups* popups = FindSeam<IPopups>()) popups->Show(kUnplayableLevelPopup, {unplayableLevel});
             return;
         }
         ActiveLevelData = &levelData;
         ActiveLevelSaveData = &GetLevelSaveData(levelData.LevelNumber());
         if (IGameController* controller = Controller()) controller->SetupGame(*ActiveLevelData, *ActiveLevelSaveData);
-        if (ScreenManager* screens = ScreenManager::InstanceOrNull()) screens->Show("game");
+        if (IScreens* screens = FindSeam<IScreens>()) screens->Show("game");
         if (Animator* hintText = HintTextAnim.get()) hintText->SetTrigger("View");
         if (SaveManager* saves = SaveManager::InstanceOrNull()) saves->SaveAll();
         if (auto* picture = dynamic_cast<ILevelPicture*>(loadLevelPicture.get())) picture->loadPicture(levelData, true);
@@ -454,7 +452,7 @@ Routine GameManager::LoadLevelDatas() { return LevelCatalogue::ReadAndCreateData
 void GameManager::ShowInternetPopUp() {
     Object* object = InternetPopUp.get();
     if (!object) return;
-    Popup* popup = object->GetComponent<Popup>();
+    IPopup* popup = object->GetComponent<IPopup>();
     if (!popup) {
         object->SetActive(true);
         return;
@@ -466,12 +464,11 @@ void GameManager::ShowInternetPopUp() {
     }
     // The words and the picture may both fail: one popup on the stack, not two.
     if (popup->IsShowing()) return;
-    if (PopupManager* popups = PopupManager::InstanceOrNull())
-        for (const auto& info : popups->popupInfos)
-            if (info.popup.get() == popup) {
-                popups->Show(info.popupId);
-                return;
-            }
+    if (IPopups* popups = FindSeam<IPopups>())
+        if (const std::string* id = popups->IdOf(*popup)) {
+            popups->Show(*id);
+            return;
+        }
     popup->Show();
 }
 

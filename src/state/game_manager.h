@@ -27,13 +27,14 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/animator.h"
-#include "platform/event.h"
-#include "platform/json.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
-#include "platform/singleton.h"
-#include "puzzle/level_data.h"
+#include "platform/engine/animator.h"
+#include "platform/base/event.h"
+#include "platform/base/json.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/singleton.h"
+#include "lang/language_seams.h"
+#include "state/level_data.h"
 #include "state/extra_words.h"
 #include "state/game_seams.h"
 #include "state/hint_info.h"
@@ -42,7 +43,7 @@
 
 namespace Tessary::Glyphfall {
 
-class GameManager : public SingletonComponent<GameManager>, public ISaveable {
+class GameManager : public SingletonComponent<GameManager>, public ISaveable, public IBusyIndicatorHost {
 public:
     static constexpr const char* kSaveId = "game_manager";
 
@@ -71,6 +72,7 @@ public:
     Ref<Component> loadLevelPicture;   // the game screen's ILevelPicture
     Ref<Animator> HintTextAnim;
     Ref<Animator> BusyIndicator;
+    Ref<Animator> BusyIndicatorAnimator() const override { return BusyIndicator; }
     Ref<Object> InternetPopUp;
 
     // Catalogues of both languages; entry i is level i + 1. Entries live for the whole run.

@@ -5,14 +5,14 @@
 #include <string>
 
 #include "lang/language_manager.h"
-#include "platform/animator.h"
-#include "platform/application.h"
-#include "platform/http_cache.h"
-#include "platform/key_value_store.h"
-#include "platform/log.h"
-#include "platform/settings.h"
-#include "platform/sprite.h"
-#include "platform/web_request.h"
+#include "platform/engine/animator.h"
+#include "platform/device/application.h"
+#include "platform/net/http_cache.h"
+#include "platform/storage/key_value_store.h"
+#include "platform/base/log.h"
+#include "platform/base/settings.h"
+#include "platform/engine/sprite.h"
+#include "platform/net/web_request.h"
 #include "state/extra_words.h"
 
 namespace Tessary::Glyphfall {

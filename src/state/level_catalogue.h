@@ -26,7 +26,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/routine.h"
+#include "platform/engine/routine.h"
 #include "state/game_manager.h"
 
 namespace Tessary::Glyphfall {

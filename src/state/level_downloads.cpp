@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/http_cache.h"
-#include "platform/log.h"
-#include "platform/object.h"
-#include "platform/settings.h"
-#include "platform/utf.h"
-#include "puzzle/level_data.h"
-#include "puzzle/level_file_reader.h"
+#include "platform/net/http_cache.h"
+#include "platform/base/log.h"
+#include "platform/engine/object.h"
+#include "platform/base/settings.h"
+#include "platform/base/utf.h"
+#include "state/level_data.h"
+#include "state/level_file_reader.h"
 #include "state/game_manager.h"
 
 namespace Tessary::Glyphfall {

@@ -24,10 +24,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/http_request.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
+#include "platform/engine/component.h"
+#include "platform/net/http_request.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/routine.h"
 
 namespace Tessary::Glyphfall {
 

@@ -20,11 +20,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/component.h"
-#include "platform/http_request.h"
-#include "platform/object.h"
-#include "platform/ref.h"
-#include "puzzle/level_data.h"
+#include "platform/engine/component.h"
+#include "platform/net/http_request.h"
+#include "platform/engine/object.h"
+#include "platform/engine/ref.h"
+#include "state/level_data.h"
 #include "state/game_seams.h"
 
 namespace Tessary::Glyphfall {

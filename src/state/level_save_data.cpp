@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/log.h"
-#include "platform/utf.h"
+#include "platform/base/log.h"
+#include "platform/base/utf.h"
 
 namespace Tessary::Glyphfall {
 namespace {

@@ -24,8 +24,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/json.h"
-#include "puzzle/board_data.h"
+#include "platform/base/json.h"
+#include "state/board_data.h"
 
 namespace Tessary::Glyphfall {
 

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/application.h"
-#include "platform/log.h"
+#include "platform/device/application.h"
+#include "platform/base/log.h"
 
 namespace Tessary {
 namespace fs = std::filesystem;

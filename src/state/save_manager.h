@@ -26,8 +26,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/json.h"
-#include "platform/singleton.h"
+#include "platform/base/json.h"
+#include "platform/engine/singleton.h"
 #include "state/saveable.h"
 
 namespace Tessary {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/json.h"
+#include "platform/base/json.h"
 
 namespace Tessary {
 

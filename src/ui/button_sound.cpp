@@ -1,7 +1,7 @@
 #include "ui/button_sound.h"
 
-#include "platform/button.h"
-#include "platform/log.h"
+#include "platform/engine/button.h"
+#include "platform/base/log.h"
 #include "ui/sound_manager.h"
 
 namespace Tessary {

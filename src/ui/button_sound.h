@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/event.h"
-#include "platform/component.h"
+#include "platform/base/event.h"
+#include "platform/engine/component.h"
 
 namespace Tessary {
 

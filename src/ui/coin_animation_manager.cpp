@@ -5,11 +5,11 @@
 #include <cmath>
 #include <string>
 
-#include "platform/log.h"
-#include "platform/scene.h"
+#include "platform/base/log.h"
+#include "platform/engine/scene.h"
 #include "state/game_manager.h"
 #include "ui/sound_manager.h"
-#include "ui/ui_animation.h"
+#include "toolkit/ui_animation.h"
 
 namespace Tessary::Glyphfall {
 

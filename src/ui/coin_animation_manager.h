@@ -17,14 +17,14 @@
 #include <memory>
 #include <random>
 
-#include "platform/object.h"
-#include "platform/prefab.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
-#include "platform/singleton.h"
-#include "platform/text.h"
+#include "platform/engine/object.h"
+#include "platform/engine/prefab.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/singleton.h"
+#include "platform/engine/text.h"
 #include "state/game_seams.h"
-#include "ui/object_pool.h"
+#include "toolkit/object_pool.h"
 
 namespace Tessary {
 class SoundManager;

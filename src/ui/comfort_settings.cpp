@@ -1,8 +1,9 @@
 #include "ui/comfort_settings.h"
 
-#include "platform/log.h"
-#include "platform/preferences.h"
-#include "platform/text.h"
+#include "platform/base/log.h"
+#include "platform/storage/preferences.h"
+#include "platform/engine/text.h"
+#include "toolkit/ui_effects_behaviour.h"
 
 namespace Tessary::Glyphfall {
 
@@ -47,6 +48,7 @@ void ComfortSettings::OnDestroy() {
 void ComfortSettings::Apply() const {
     Text::SetSizeScale(kTextScales[static_cast<size_t>(current.textSize)]);
     StringExtensions::SetDigits(current.digits);
+    UIEffectsBehaviour::SetReduceMotion(current.reduceMotion);
     Changed().Invoke();
 }
 

@@ -13,8 +13,8 @@
 #include <array>
 
 #include "lang/rtl_text.h"
-#include "platform/event.h"
-#include "platform/singleton.h"
+#include "platform/base/event.h"
+#include "platform/engine/singleton.h"
 
 namespace Tessary::Glyphfall {
 

@@ -1,8 +1,8 @@
 #include "ui/exit_helper.h"
 
-#include "platform/application.h"
-#include "platform/input.h"
-#include "platform/time.h"
+#include "platform/device/application.h"
+#include "platform/engine/input.h"
+#include "platform/engine/time.h"
 #include "ui/screen_manager.h"
 #include "ui/ui_prefabs.h"
 #include "ui/theme_catalogue.h"

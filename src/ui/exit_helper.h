@@ -4,10 +4,10 @@
 // closes ExitPop and open popups are not looked at. A press that has just brought the player
 // back to the home screen is not also taken as a press on it.
 
-#include "platform/component.h"
-#include "platform/event.h"
-#include "platform/object.h"
-#include "platform/ref.h"
+#include "platform/engine/component.h"
+#include "platform/base/event.h"
+#include "platform/engine/object.h"
+#include "platform/engine/ref.h"
 
 namespace Tessary::Glyphfall {
 

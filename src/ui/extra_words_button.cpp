@@ -1,9 +1,9 @@
 #include "ui/extra_words_button.h"
 
-#include "ui/ui_animation.h"
+#include "toolkit/ui_animation.h"
 
-#include "platform/scene.h"
-#include "platform/time.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/time.h"
 #include "state/game_manager.h"
 
 namespace Tessary::Glyphfall {

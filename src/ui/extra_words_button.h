@@ -10,13 +10,19 @@
 
 #include <optional>
 
-#include "platform/event.h"
-#include "platform/ref.h"
-#include "puzzle/game_controller.h"
+#include "platform/base/event.h"
+#include "platform/engine/ref.h"
 #include "ui/progress_ring.h"
-#include "ui/ui_effects_behaviour.h"
+#include "toolkit/ui_effects_behaviour.h"
 
 namespace Tessary::Glyphfall {
+
+// What the controller asks of the extra-words button.
+class IExtraWordsButton {
+public:
+    virtual ~IExtraWordsButton() = default;
+    virtual void Pulse() = 0;
+};
 
 class ExtraWordsButton : public UIEffectsBehaviour, public IExtraWordsButton {
 public:

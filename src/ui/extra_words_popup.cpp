@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <any>
 
-#include "platform/log.h"
-#include "platform/utf.h"
+#include "platform/base/log.h"
+#include "platform/base/utf.h"
 #include "state/level_save_data.h"
 
 namespace Tessary::Glyphfall {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/object.h"
-#include "platform/prefab.h"
-#include "platform/ref.h"
-#include "platform/slider.h"
-#include "platform/text.h"
-#include "ui/object_pool.h"
+#include "platform/engine/object.h"
+#include "platform/engine/prefab.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/slider.h"
+#include "platform/engine/text.h"
+#include "toolkit/object_pool.h"
 #include "ui/popup.h"
 
 namespace Tessary::Glyphfall {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ui/ui_animation.h"
+#include "toolkit/ui_animation.h"
 
 namespace Tessary::Glyphfall {
 

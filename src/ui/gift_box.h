@@ -6,12 +6,12 @@
 //   ResetClosed()                       back to the closed box (opening starts from there too)
 //   CoinMarker()                        the gift picture's rectangle, where reward coins start
 
-#include "platform/graphic.h"
-#include "platform/object.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
-#include "platform/sprite.h"
-#include "platform/text.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/object.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/sprite.h"
+#include "platform/engine/text.h"
 
 namespace Tessary::Glyphfall {
 

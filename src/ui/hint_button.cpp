@@ -1,10 +1,10 @@
 #include "ui/hint_button.h"
 
-#include "platform/graphic.h"
-#include "ui/ui_animation.h"
+#include "platform/engine/graphic.h"
+#include "toolkit/ui_animation.h"
 
-#include "platform/log.h"
-#include "platform/scene.h"
+#include "platform/base/log.h"
+#include "platform/engine/scene.h"
 #include "state/game_manager.h"
 
 namespace Tessary::Glyphfall {

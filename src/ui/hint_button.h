@@ -9,12 +9,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/component.h"
-#include "platform/routine.h"
-#include "platform/event.h"
-#include "platform/object.h"
-#include "platform/ref.h"
-#include "platform/text.h"
+#include "platform/engine/component.h"
+#include "platform/engine/routine.h"
+#include "platform/base/event.h"
+#include "platform/engine/object.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/text.h"
 #include "state/hint_info.h"
 
 namespace Tessary::Glyphfall {

@@ -3,11 +3,11 @@
 // (10, 20, ...), it names the chapter and plays its "Show" animation. It listens to the game
 // manager's OnNextLevel from its start until it is destroyed.
 
-#include "platform/animator.h"
-#include "platform/component.h"
-#include "platform/event.h"
-#include "platform/ref.h"
-#include "platform/text.h"
+#include "platform/engine/animator.h"
+#include "platform/engine/component.h"
+#include "platform/base/event.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/text.h"
 
 namespace Tessary::Glyphfall {
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "puzzle/level_data.h"
+#include "state/level_data.h"
 #include "state/game_manager.h"
 #include "ui/theme_catalogue.h"
 #include "ui/theme_ink.h"

@@ -8,12 +8,12 @@
 
 #include <functional>
 
-#include "platform/button.h"
-#include "platform/component.h"
-#include "platform/event.h"
-#include "platform/object.h"
-#include "platform/ref.h"
-#include "platform/text.h"
+#include "platform/engine/button.h"
+#include "platform/engine/component.h"
+#include "platform/base/event.h"
+#include "platform/engine/object.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/text.h"
 
 namespace Tessary::Glyphfall {
 

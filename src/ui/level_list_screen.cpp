@@ -4,11 +4,11 @@
 
 #include <fmt/format.h>
 
-#include "platform/graphic.h"
-#include "platform/layout.h"
-#include "platform/log.h"
-#include "platform/scroll_rect.h"
-#include "puzzle/level_data.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/layout.h"
+#include "platform/base/log.h"
+#include "platform/engine/scroll_rect.h"
+#include "state/level_data.h"
 #include "state/game_manager.h"
 #include "ui/level_list_item.h"
 #include "ui/screen_manager.h"

@@ -11,12 +11,12 @@
 #include <memory>
 #include <vector>
 
-#include "platform/button.h"
-#include "platform/object.h"
-#include "platform/prefab.h"
-#include "platform/ref.h"
-#include "platform/text.h"
-#include "ui/object_pool.h"
+#include "platform/engine/button.h"
+#include "platform/engine/object.h"
+#include "platform/engine/prefab.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/text.h"
+#include "toolkit/object_pool.h"
 #include "ui/screen.h"
 
 namespace Tessary::Glyphfall {

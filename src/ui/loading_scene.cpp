@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include "lang/language_manager.h"
-#include "platform/application.h"
-#include "platform/log.h"
-#include "platform/scene.h"
-#include "platform/time.h"
+#include "platform/device/application.h"
+#include "platform/base/log.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/time.h"
 #include "state/extra_words.h"
 #include "ui/sound_info.h"
 #include "ui/ui_prefabs.h"

@@ -10,11 +10,11 @@
 
 #include <string>
 
-#include "platform/component.h"
-#include "platform/object.h"
-#include "platform/ref.h"
-#include "platform/slider.h"
-#include "platform/text.h"
+#include "platform/engine/component.h"
+#include "platform/engine/object.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/slider.h"
+#include "platform/engine/text.h"
 
 namespace Tessary::Glyphfall {
 

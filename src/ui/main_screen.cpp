@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "lang/language_manager.h"
-#include "platform/key_value_store.h"
-#include "platform/log.h"
-#include "puzzle/level_data.h"
+#include "platform/storage/key_value_store.h"
+#include "platform/base/log.h"
+#include "state/level_data.h"
 #include "state/game_manager.h"
 #include "state/game_seams.h"
 #include "ui/screen_manager.h"

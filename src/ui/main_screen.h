@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/button.h"
-#include "platform/event.h"
-#include "platform/object.h"
-#include "platform/ref.h"
-#include "platform/text.h"
+#include "platform/engine/button.h"
+#include "platform/base/event.h"
+#include "platform/engine/object.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/text.h"
 #include "ui/screen.h"
 
 namespace Tessary::Glyphfall {

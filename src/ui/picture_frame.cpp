@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/graphic.h"
-#include "platform/object.h"
-#include "platform/picture_size.h"
-#include "platform/sprite.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/object.h"
+#include "platform/engine/picture_size.h"
+#include "platform/engine/sprite.h"
 #include "ui/ui_prefabs.h"
 
 namespace Tessary::Glyphfall {

@@ -12,9 +12,9 @@
 
 #include <string>
 
-#include "platform/component.h"
-#include "platform/math.h"
-#include "platform/ref.h"
+#include "platform/engine/component.h"
+#include "platform/base/math.h"
+#include "platform/engine/ref.h"
 
 namespace Tessary::Glyphfall {
 

@@ -2,8 +2,8 @@
 // A sound the sound manager started and has not collected yet: its table entry and the
 // player object that plays it.
 
-#include "platform/ref.h"
-#include "platform/sdl/audio_source.h"
+#include "platform/engine/ref.h"
+#include "platform/audio/audio_source.h"
 #include "ui/sound_info.h"
 
 namespace Tessary {

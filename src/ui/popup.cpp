@@ -1,18 +1,18 @@
 #include "ui/popup.h"
 
-#include "platform/application.h"
-#include "platform/log.h"
-#include "platform/object.h"
-#include "platform/scene.h"
-#include "platform/settings.h"
-#include "online/check_net_util.h"
-#include "platform/web_request.h"
+#include "platform/device/application.h"
+#include "platform/base/log.h"
+#include "platform/engine/object.h"
+#include "platform/engine/scene.h"
+#include "platform/base/settings.h"
+#include "state/connectivity_probe.h"
+#include "platform/net/web_request.h"
 #include "state/game_manager.h"
 #include "ui/comfort_settings.h"
 #include "ui/main_screen.h"
 #include "ui/popup_manager.h"
 #include "ui/screen_manager.h"
-#include "ui/ui_animation.h"
+#include "toolkit/ui_animation.h"
 
 namespace Tessary::Glyphfall {
 

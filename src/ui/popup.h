@@ -13,17 +13,15 @@
 #include <functional>
 #include <vector>
 
-#include "platform/animator.h"
-#include "platform/event.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
-#include "ui/animation_curve.h"
-#include "ui/ui_effects_behaviour.h"
+#include "platform/engine/animator.h"
+#include "platform/base/event.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/routine.h"
+#include "toolkit/animation_curve.h"
+#include "toolkit/scene_seams.h"
+#include "toolkit/ui_effects_behaviour.h"
 
 namespace Tessary::Glyphfall {
-
-using PopupData = std::vector<std::any>;
-using PopupClosed = std::function<void(bool cancelled, const PopupData& outData)>;
 
 // What the popups ask of the referral flow, which lives elsewhere; found in the scene and
 // skipped when absent.
@@ -34,7 +32,7 @@ public:
     virtual void SetLanguageButtonClicked(bool value) = 0;  // the language popup was asked for
 };
 
-class Popup : public UIEffectsBehaviour {
+class Popup : public UIEffectsBehaviour, public IPopup {
 public:
     bool canAndroidBackClose = true;
     Ref<Animator> BusyIndicator;           // the retry flow's spinner ("Show" / "Hide")
@@ -47,13 +45,13 @@ public:
     Event<bool> OnClosed;
 
     bool CanAndroidBackClose() const { return canAndroidBackClose; }
-    bool IsShowing() const { return isShowing; }
+    bool IsShowing() const override { return isShowing; }
 
     virtual void Initialize() {}
     virtual void OnShowing(const PopupData& /*inData*/) {}
     virtual void OnHiding();  // tells the popup manager
 
-    void Show() { Show({}, nullptr); }
+    void Show() override { Show({}, nullptr); }
     void Show(const PopupData& inData, PopupClosed closed);
     void Hide(bool cancelled) { Hide(cancelled, {}); }
     void Hide(bool cancelled, const PopupData& outData);

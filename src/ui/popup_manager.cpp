@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "platform/json.h"
-#include "platform/log.h"
-#include "platform/preferences.h"
-#include "platform/scene.h"
-#include "platform/settings.h"
-#include "platform/web_request.h"
+#include "platform/base/json.h"
+#include "platform/base/log.h"
+#include "platform/storage/preferences.h"
+#include "platform/engine/scene.h"
+#include "platform/base/settings.h"
+#include "platform/net/web_request.h"
 #include "state/game_manager.h"
 #include "ui/ui_prefabs.h"
 
@@ -133,6 +133,14 @@ void PopupManager::OnPopupHiding(Popup& popup) {
 Popup* PopupManager::GetPopupById(const std::string& id) const {
     for (const auto& info : popupInfos)
         if (info.popupId == id) return info.popup.get();
+    return nullptr;
+}
+
+Glyphfall::IPopup* PopupManager::FindPopup(const std::string& id) const { return GetPopupById(id); }
+
+const std::string* PopupManager::IdOf(const Glyphfall::IPopup& popup) const {
+    for (const auto& info : popupInfos)
+        if (static_cast<const Glyphfall::IPopup*>(info.popup.get()) == &popup) return &info.popupId;
     return nullptr;
 }
 

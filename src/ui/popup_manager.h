@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/event.h"
-#include "platform/object.h"
-#include "platform/ref.h"
-#include "platform/singleton.h"
+#include "platform/base/event.h"
+#include "platform/engine/object.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/singleton.h"
 #include "ui/popup.h"
 
 namespace Tessary {
@@ -29,7 +29,7 @@ struct PopupInfo {
     Ref<Glyphfall::Popup> popup;
 };
 
-class PopupManager : public SingletonComponent<PopupManager> {
+class PopupManager : public SingletonComponent<PopupManager>, public Glyphfall::IPopups {
 public:
     static constexpr const char* kRemoteTextHostSetting = "remote_text_host";
     static constexpr const char* kRemoteTextPath = "games/Pinwheel_analytic.txt";
@@ -42,13 +42,15 @@ public:
     Event<Glyphfall::Popup*> OnPopupShow;
     Event<Glyphfall::Popup*> OnPopupHide;
 
-    void Show(const std::string& id);
-    void Show(const std::string& id, const Glyphfall::PopupData& inData);
+    void Show(const std::string& id) override;
+    void Show(const std::string& id, const Glyphfall::PopupData& inData) override;
     void Show(const std::string& id, const Glyphfall::PopupData& inData, Glyphfall::PopupClosed popupClosed);
     void ShowLanguage();
     bool CloseActivePopup();
     void OnPopupHiding(Glyphfall::Popup& popup);
     Glyphfall::Popup* GetPopupById(const std::string& id) const;
+    Glyphfall::IPopup* FindPopup(const std::string& id) const override;
+    const std::string* IdOf(const Glyphfall::IPopup& popup) const override;
 
     // The remote keys copied into the preferences store when present.
     static const std::vector<std::string>& RemoteTextKeys();

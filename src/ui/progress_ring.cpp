@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/log.h"
-#include "platform/math.h"
+#include "platform/base/log.h"
+#include "platform/base/math.h"
 
 namespace Tessary {
 

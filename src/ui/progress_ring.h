@@ -3,10 +3,10 @@
 // (hidden) to 0° (shown): the first half fills the first 50 %, the second half the rest.
 // An optional radially filled image shows the same progress for renderers without masks.
 
-#include "platform/component.h"
-#include "platform/graphic.h"
-#include "platform/ref.h"
-#include "platform/transform.h"
+#include "platform/engine/component.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/transform.h"
 
 namespace Tessary {
 

@@ -3,8 +3,8 @@
 #include <any>
 #include <string>
 
-#include "platform/log.h"
-#include "platform/scene.h"
+#include "platform/base/log.h"
+#include "platform/engine/scene.h"
 #include "state/game_manager.h"
 #include "ui/coin_animation_manager.h"
 

@@ -5,9 +5,9 @@
 //
 //   inData: [int coins]
 
-#include "platform/object.h"
-#include "platform/ref.h"
-#include "platform/text.h"
+#include "platform/engine/object.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/text.h"
 #include "ui/popup.h"
 
 namespace Tessary::Glyphfall {

@@ -1,9 +1,9 @@
 #include "ui/save_notice.h"
 
-#include "platform/key_value_store.h"
-#include "platform/log.h"
-#include "platform/object.h"
-#include "platform/preferences.h"
+#include "platform/storage/key_value_store.h"
+#include "platform/base/log.h"
+#include "platform/engine/object.h"
+#include "platform/storage/preferences.h"
 #include "state/save_manager.h"
 #include "ui/popup.h"
 #include "ui/popup_manager.h"

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "platform/component.h"
-#include "platform/ref.h"
-#include "platform/text.h"
+#include "platform/engine/component.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/text.h"
 
 namespace Tessary::Glyphfall {
 

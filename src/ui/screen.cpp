@@ -1,6 +1,6 @@
 #include "ui/screen.h"
 
-#include "platform/object.h"
+#include "platform/engine/object.h"
 
 namespace Tessary {
 

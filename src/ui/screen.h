@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "ui/transition_info.h"
-#include "ui/ui_effects_behaviour.h"
+#include "toolkit/transition_info.h"
+#include "toolkit/ui_effects_behaviour.h"
 
 namespace Tessary {
 

@@ -1,10 +1,10 @@
 #include "ui/screen_back_button.h"
 
-#include "platform/button.h"
-#include "platform/log.h"
-#include "platform/object.h"
+#include "platform/engine/button.h"
+#include "platform/base/log.h"
+#include "platform/engine/object.h"
 #include "ui/screen_manager.h"
-#include "ui/ui_animation.h"
+#include "toolkit/ui_animation.h"
 
 namespace Tessary {
 

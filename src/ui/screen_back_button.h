@@ -3,10 +3,10 @@
 // on the home screen and fades in when the player leaves it; only its opacity changes, it
 // stays clickable. On every switch it also stops and hides the win particles, if set.
 
-#include "platform/event.h"
-#include "platform/particle_system.h"
-#include "platform/ref.h"
-#include "ui/ui_effects_behaviour.h"
+#include "platform/base/event.h"
+#include "platform/engine/particle_system.h"
+#include "platform/engine/ref.h"
+#include "toolkit/ui_effects_behaviour.h"
 
 namespace Tessary {
 

@@ -1,9 +1,9 @@
 #include "ui/screen_manager.h"
 
-#include "platform/graphic.h"
-#include "platform/input.h"
-#include "platform/key_value_store.h"
-#include "platform/log.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/input.h"
+#include "platform/storage/key_value_store.h"
+#include "platform/base/log.h"
 #include "state/save_manager.h"
 #include "ui/popup_manager.h"
 

@@ -13,14 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/event.h"
-#include "platform/ref.h"
-#include "platform/singleton.h"
+#include "platform/base/event.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/singleton.h"
+#include "toolkit/scene_seams.h"
 #include "ui/screen.h"
 
 namespace Tessary {
 
-class ScreenManager : public SingletonComponent<ScreenManager> {
+class ScreenManager : public SingletonComponent<ScreenManager>, public Glyphfall::IScreens {
 public:
     std::string homeScreenId = "main";
     std::vector<Ref<Screen>> screens;
@@ -34,7 +35,7 @@ public:
     // The current screen's id, or the empty string when there is none.
     std::string CurrentScreenId() const;
 
-    void Show(const std::string& screenId);
+    void Show(const std::string& screenId) override;
     void Show(const std::string& screenId, bool back, bool immediate);
     void Back();
     void Home();

@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "platform/button.h"
-#include "platform/component.h"
-#include "platform/event.h"
-#include "platform/ref.h"
+#include "platform/engine/button.h"
+#include "platform/engine/component.h"
+#include "platform/base/event.h"
+#include "platform/engine/ref.h"
 
 namespace Tessary::Glyphfall {
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "platform/scene.h"
+#include "platform/engine/scene.h"
 #include "ui/comfort_settings.h"
 #include "ui/sound_manager.h"
 

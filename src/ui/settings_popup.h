@@ -4,7 +4,7 @@
 // comfort settings component saves and applies at once. Opened by the settings button of the
 // main screen.
 
-#include "platform/ref.h"
+#include "platform/engine/ref.h"
 #include "ui/popup.h"
 #include "ui/segmented_choice.h"
 #include "ui/toggle_slider.h"

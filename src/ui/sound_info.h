@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/audio_clip.h"
+#include "platform/audio/audio_clip.h"
 
 namespace Tessary {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/log.h"
-#include "platform/object.h"
-#include "platform/scene.h"
+#include "platform/base/log.h"
+#include "platform/engine/object.h"
+#include "platform/engine/scene.h"
 #include "state/save_manager.h"
 
 namespace Tessary {

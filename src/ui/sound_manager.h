@@ -11,15 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/json.h"
-#include "platform/singleton.h"
+#include "platform/base/json.h"
+#include "platform/engine/singleton.h"
 #include "state/saveable.h"
+#include "toolkit/scene_seams.h"
 #include "ui/playing_sound.h"
 #include "ui/sound_info.h"
 
 namespace Tessary {
 
-class SoundManager : public SingletonComponent<SoundManager>, public ISaveable {
+class SoundManager : public SingletonComponent<SoundManager>, public ISaveable, public Glyphfall::ISounds {
 public:
     static constexpr const char* kSaveId = "sound_manager";
 
@@ -30,7 +31,7 @@ public:
     bool IsMusicOn() const { return isMusicOn_; }
     bool IsSoundEffectsOn() const { return isSoundEffectsOn_; }
 
-    void Play(const std::string& id) { Play(id, false, 0); }
+    void Play(const std::string& id) override { Play(id, false, 0); }
     void Play(const std::string& id, bool loop, float playDelay);
     void Stop(const std::string& id);
     void Stop(SoundType type);

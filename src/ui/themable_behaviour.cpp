@@ -1,8 +1,8 @@
 #include "ui/themable_behaviour.h"
 
-#include "platform/log.h"
-#include "platform/object.h"
-#include "platform/scene.h"
+#include "platform/base/log.h"
+#include "platform/engine/object.h"
+#include "platform/engine/scene.h"
 
 namespace Tessary {
 

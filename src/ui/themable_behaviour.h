@@ -12,9 +12,9 @@
 
 #include <string>
 
-#include "platform/component.h"
-#include "platform/graphic.h"
-#include "platform/ref.h"
+#include "platform/engine/component.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/ref.h"
 #include "ui/theme_manager.h"
 
 namespace Tessary {

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/prefab.h"
-#include "platform/sprite.h"
+#include "platform/base/math.h"
+#include "platform/engine/prefab.h"
+#include "platform/engine/sprite.h"
 
 namespace Tessary {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/graphic.h"
-#include "platform/object.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/object.h"
 
 namespace Tessary::Glyphfall::ThemeCatalogue {
 

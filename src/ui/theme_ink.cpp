@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/object.h"
-#include "platform/scene.h"
+#include "platform/engine/object.h"
+#include "platform/engine/scene.h"
 #include "ui/theme_catalogue.h"
 
 namespace Tessary::Glyphfall {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "lang/language_manager.h"
-#include "platform/scene.h"
+#include "platform/engine/scene.h"
 #include "ui/theme_manager.h"
 
 namespace Tessary::Glyphfall {

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/button.h"
-#include "platform/component.h"
-#include "platform/event.h"
-#include "platform/graphic.h"
-#include "platform/object.h"
-#include "platform/ref.h"
-#include "platform/text.h"
+#include "platform/engine/button.h"
+#include "platform/engine/component.h"
+#include "platform/base/event.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/object.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/text.h"
 #include "ui/theme.h"
 #include "ui/theme_manager.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/log.h"
-#include "platform/scene.h"
+#include "platform/base/log.h"
+#include "platform/engine/scene.h"
 #include "state/save_manager.h"
 
 namespace Tessary {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/json.h"
-#include "platform/singleton.h"
+#include "platform/base/json.h"
+#include "platform/engine/singleton.h"
 #include "state/saveable.h"
 #include "ui/theme.h"
 

@@ -1,7 +1,7 @@
 #include "ui/theme_screen.h"
 
-#include "platform/log.h"
-#include "platform/scene.h"
+#include "platform/base/log.h"
+#include "platform/engine/scene.h"
 #include "ui/theme_list_item.h"
 #include "ui/theme_manager.h"
 

@@ -12,10 +12,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/object.h"
-#include "platform/prefab.h"
-#include "platform/ref.h"
-#include "ui/object_pool.h"
+#include "platform/engine/object.h"
+#include "platform/engine/prefab.h"
+#include "platform/engine/ref.h"
+#include "toolkit/object_pool.h"
 #include "ui/screen.h"
 
 namespace Tessary::Glyphfall {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/log.h"
-#include "ui/ui_animation.h"
+#include "platform/base/log.h"
+#include "toolkit/ui_animation.h"
 
 namespace Tessary {
 

@@ -7,14 +7,14 @@
 // ToggleSliderHandle sits on the handle and swallows drags so an enclosing scroll view does not
 // scroll while the handle is being dragged.
 
-#include "platform/engine.h"
-#include "platform/event.h"
-#include "platform/graphic.h"
-#include "platform/input.h"
-#include "platform/math.h"
-#include "platform/ref.h"
-#include "platform/text.h"
-#include "ui/ui_effects_behaviour.h"
+#include "platform/engine/engine.h"
+#include "platform/base/event.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/input.h"
+#include "platform/base/math.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/text.h"
+#include "toolkit/ui_effects_behaviour.h"
 
 namespace Tessary {
 

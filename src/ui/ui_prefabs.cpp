@@ -5,7 +5,7 @@
 #include <map>
 
 #include "lang/language_manager.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "lang/rtl_text.h"
 #include "ui/button_sound.h"
 #include "ui/screen_manager.h"

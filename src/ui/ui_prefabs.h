@@ -9,18 +9,18 @@
 
 #include <string>
 
-#include "platform/button.h"
-#include "platform/component.h"
-#include "platform/event.h"
-#include "platform/graphic.h"
-#include "platform/input_field.h"
-#include "platform/layout.h"
-#include "platform/object.h"
-#include "platform/scroll_rect.h"
-#include "platform/slider.h"
-#include "platform/ref.h"
-#include "platform/text.h"
-#include "ui/animation_curve.h"
+#include "platform/engine/button.h"
+#include "platform/engine/component.h"
+#include "platform/base/event.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/input_field.h"
+#include "platform/engine/layout.h"
+#include "platform/engine/object.h"
+#include "platform/engine/scroll_rect.h"
+#include "platform/engine/slider.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/text.h"
+#include "toolkit/animation_curve.h"
 #include "ui/popup.h"
 
 namespace Tessary::Glyphfall {

@@ -5,12 +5,11 @@
 
 #include "lang/language_manager.h"
 #include "lang/rtl_text.h"
-#include "platform/engine.h"
-#include "platform/graphic.h"
-#include "platform/layout.h"
-#include "platform/scene.h"
-#include "platform/scroll_rect.h"
-#include "puzzle/grid_letter_tile.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/layout.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/scroll_rect.h"
 #include "state/game_manager.h"
 #include "ui/popup_manager.h"
 #include "ui/screen_manager.h"
@@ -120,23 +119,6 @@ ThemeManager& BuildThemeManager(Object& parent, bool themesEnabled) {
 void ThemeColor(Object& object, const std::string& id) { FollowThemeColor(object, id); }
 void ThemeImage(Object& object, const std::string& id) { object.AddComponent<ThemeImageBehaviour>().id = id; }
 void ThemeDecoration(Object& object, const std::string& id) { object.AddComponent<ThemeDecorationBehaviour>().id = id; }
-
-Prefab ThemedTilePrefab(Prefab tileTemplate) {
-    return [tileTemplate = std::move(tileTemplate)](Object& parent) -> Object& {
-        Object& copy = tileTemplate(parent);
-        if (auto* tile = copy.GetComponent<GridLetterTile>()) {
-            tile->normalBkgColorThemeId = Cat::kTileNormalBkg;
-            tile->normalLetterColorThemeId = Cat::kTileNormalLetter;
-            tile->selectedBkgColorThemeId = Cat::kTileSelectedBkg;
-            tile->selectedLetterColorThemeId = Cat::kTileSelectedLetter;
-            tile->hintBkgColorThemeId = Cat::kTileHintBkg;
-            tile->hintLetterColorThemeId = Cat::kTileHintLetter;
-            tile->refusedBkgColorThemeId = Cat::kTileRefusedBkg;
-            tile->refusedLetterColorThemeId = Cat::kTileRefusedLetter;
-        }
-        return copy;
-    };
-}
 
 // ---- Coins ----
 

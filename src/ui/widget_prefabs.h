@@ -4,7 +4,6 @@
 //
 //   BuildThemeManager        the theme manager with the built-in catalogue
 //   ThemeColor / ThemeImage / ThemeDecoration   make an element follow a theme item id
-//   ThemedTilePrefab         a letter tile template whose six colours come from the theme
 //   BuildCoinCounter         the counter (icon and number) with the coin manager and its pool
 //   BuildHintBar             the game screen's bottom band: three hint buttons and the
 //                            extra-words button with its ring; taps use the game manager
@@ -16,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/button.h"
-#include "platform/object.h"
-#include "platform/prefab.h"
-#include "platform/text.h"
+#include "platform/engine/button.h"
+#include "platform/engine/object.h"
+#include "platform/engine/prefab.h"
+#include "platform/engine/text.h"
 #include "ui/coin_animation_manager.h"
 #include "ui/extra_words_button.h"
 #include "ui/extra_words_popup.h"
@@ -41,9 +40,6 @@ ThemeManager& BuildThemeManager(Object& parent, bool themesEnabled = true);
 void ThemeColor(Object& object, const std::string& id);
 void ThemeImage(Object& object, const std::string& id);
 void ThemeDecoration(Object& object, const std::string& id);
-// Wraps a letter tile template: every copy's GridLetterTile takes its six colour ids from the
-// catalogue.
-Prefab ThemedTilePrefab(Prefab tileTemplate);
 
 // ---- Coins ----
 

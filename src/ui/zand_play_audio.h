@@ -3,8 +3,8 @@
 // created, starts or becomes active, or when StartPlay is called (Trigger). Deactivation or
 // StopPlay stops it, fading out over FadeOutSeconds.
 
-#include "platform/component.h"
-#include "platform/sdl/audio_manager.h"
+#include "platform/engine/component.h"
+#include "platform/audio/audio_manager.h"
 
 namespace Tessary {
 

@@ -1,6 +1,6 @@
 #include "ui/zand_sound_manager.h"
 
-#include "platform/time.h"
+#include "platform/engine/time.h"
 
 namespace Tessary {
 namespace {

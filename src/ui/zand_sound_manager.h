@@ -9,8 +9,8 @@
 
 #include <functional>
 
-#include "platform/singleton.h"
-#include "platform/sdl/audio_manager.h"
+#include "platform/engine/singleton.h"
+#include "platform/audio/audio_manager.h"
 
 namespace Tessary {
 

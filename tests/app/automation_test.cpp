@@ -6,12 +6,12 @@
 #include <thread>
 
 #include "app/automation.h"
-#include "platform/application.h"
-#include "platform/button.h"
-#include "platform/graphic.h"
-#include "platform/input.h"
-#include "platform/json.h"
-#include "platform/time.h"
+#include "platform/device/application.h"
+#include "platform/engine/button.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/input.h"
+#include "platform/base/json.h"
+#include "platform/engine/time.h"
 #include "support/engine_fixture.h"
 
 namespace Tessary::Glyphfall {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "e2e/game_runner.h"
-#include "platform/json.h"
-#include "platform/preferences.h"
+#include "platform/base/json.h"
+#include "platform/storage/preferences.h"
 #include "server/server_process.h"
 
 namespace Tessary::Testing {

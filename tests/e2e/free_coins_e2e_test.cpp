@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "e2e/game_runner.h"
-#include "platform/json.h"
+#include "platform/base/json.h"
 #include "server/server_process.h"
 
 namespace Tessary::Testing {

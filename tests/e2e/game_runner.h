@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/json.h"
+#include "platform/base/json.h"
 #include "support/temp_folder.h"
 
 namespace Tessary::Testing {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "e2e/game_runner.h"
-#include "platform/utf.h"
+#include "platform/base/utf.h"
 
 namespace Tessary::Testing {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lang/lang_button.h"
+#include "ui/lang_button.h"
 #include "support/engine_fixture.h"
 #include "ui/screen.h"
 #include "ui/screen_manager.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "lang/language_manager.h"
-#include "platform/key_value_store.h"
-#include "platform/scene.h"
+#include "platform/storage/key_value_store.h"
+#include "platform/engine/scene.h"
 #include "state/state_fixture.h"
 
 namespace Tessary::Glyphfall {

@@ -1,14 +1,14 @@
 // The language popup's buttons and its closing, in a scene like the game's.
 
-#include "lang/language_popup.h"
+#include "ui/language_popup.h"
 
 #include <gtest/gtest.h>
 
 #include "lang/language_manager.h"
-#include "platform/button.h"
-#include "platform/key_value_store.h"
-#include "platform/scene.h"
-#include "platform/settings.h"
+#include "platform/engine/button.h"
+#include "platform/storage/key_value_store.h"
+#include "platform/engine/scene.h"
+#include "platform/base/settings.h"
 #include "state/state_fixture.h"
 #include "ui/popup.h"
 #include "ui/popup_manager.h"

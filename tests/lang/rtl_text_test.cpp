@@ -4,7 +4,7 @@
 
 #include "lang/language_manager.h"
 #include "lang/rtl_text.h"
-#include "platform/text_shaper.h"
+#include "platform/engine/text_shaper.h"
 #include "support/engine_fixture.h"
 
 namespace Tessary::Glyphfall {

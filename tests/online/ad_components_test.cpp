@@ -7,7 +7,7 @@
 
 #include "online/ad_components.h"
 #include "online/second_network_ads.h"
-#include "platform/preferences.h"
+#include "platform/storage/preferences.h"
 #include "support/fake_ads.h"
 #include "ui/screen_fixture.h"
 

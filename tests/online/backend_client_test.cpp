@@ -6,9 +6,9 @@
 #include <regex>
 #include <string>
 
-#include "platform/backend_client.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "online/backend_client.h"
+#include "platform/engine/engine.h"
+#include "platform/base/log.h"
 #include "server/server_process.h"
 #include "support/engine_fixture.h"
 #include "support/http_test_server.h"

@@ -1,14 +1,14 @@
 // The connectivity probe against a real loopback host.
 
-#include "online/check_net_util.h"
+#include "state/connectivity_probe.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
-#include "platform/engine.h"
-#include "platform/settings.h"
+#include "platform/engine/engine.h"
+#include "platform/base/settings.h"
 #include "support/engine_fixture.h"
 #include "support/http_test_server.h"
 #include "ui/popup_manager.h"

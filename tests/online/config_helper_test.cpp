@@ -5,10 +5,10 @@
 #include <string>
 
 #include "online/config_helper.h"
-#include "platform/engine.h"
-#include "platform/web_request.h"
-#include "platform/log.h"
-#include "platform/object.h"
+#include "platform/engine/engine.h"
+#include "platform/net/web_request.h"
+#include "platform/base/log.h"
+#include "platform/engine/object.h"
 #include "server/server_process.h"
 #include "support/engine_fixture.h"
 #include "support/http_test_server.h"

@@ -5,8 +5,8 @@
 
 #include "lang/language_manager.h"
 #include "online/user_helper.h"
-#include "platform/engine.h"
-#include "platform/object.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/object.h"
 #include "server/server_process.h"
 #include "support/engine_fixture.h"
 #include "support/game_stores.h"

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/application.h"
-#include "platform/device_services.h"
-#include "platform/engine.h"
+#include "platform/device/application.h"
+#include "platform/device/device_services.h"
+#include "platform/engine/engine.h"
 #include "support/engine_fixture.h"
 
 namespace Tessary {

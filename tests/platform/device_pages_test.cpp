@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/device_services.h"
+#include "platform/device/device_services.h"
 #include "support/temp_folder.h"
 
 namespace Tessary::Testing {

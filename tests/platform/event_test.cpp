@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/event.h"
+#include "platform/base/event.h"
 
 namespace Tessary {
 namespace {

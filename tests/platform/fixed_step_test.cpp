@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/engine.h"
-#include "platform/object.h"
-#include "platform/time.h"
+#include "platform/engine/component.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/object.h"
+#include "platform/engine/time.h"
 #include "support/engine_fixture.h"
 
 namespace Tessary {

@@ -8,12 +8,12 @@
 #include <string>
 #include <thread>
 
-#include "platform/application.h"
-#include "platform/http_cache.h"
-#include "platform/http_request.h"
-#include "platform/log.h"
-#include "platform/picture_decoder.h"
-#include "platform/sha256.h"
+#include "platform/device/application.h"
+#include "platform/net/http_cache.h"
+#include "platform/net/http_request.h"
+#include "platform/base/log.h"
+#include "platform/engine/picture_decoder.h"
+#include "platform/base/sha256.h"
 #include "support/engine_fixture.h"
 #include "support/http_test_server.h"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/button.h"
-#include "platform/engine.h"
-#include "platform/graphic.h"
-#include "platform/input.h"
+#include "platform/engine/button.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/input.h"
 #include "support/engine_fixture.h"
 
 namespace Tessary {

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "platform/device_services.h"
+#include "platform/device/device_services.h"
 #include "support/temp_folder.h"
 
 namespace Tessary::Testing {

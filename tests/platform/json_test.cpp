@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/json.h"
-#include "platform/log.h"
+#include "platform/base/json.h"
+#include "platform/base/log.h"
 
 namespace Tessary {
 namespace {

@@ -10,8 +10,8 @@
 #include <iterator>
 #include <regex>
 
-#include "platform/key_value_store.h"
-#include "platform/log.h"
+#include "platform/storage/key_value_store.h"
+#include "platform/base/log.h"
 
 namespace Tessary {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/local_notifications.h"
+#include "platform/device/local_notifications.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace Tessary {
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/scene.h"
+#include "platform/engine/component.h"
+#include "platform/engine/engine.h"
+#include "platform/base/log.h"
+#include "platform/engine/scene.h"
 #include "support/engine_fixture.h"
 #include "support/journal_probe.h"
 

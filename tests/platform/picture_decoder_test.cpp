@@ -1,4 +1,4 @@
-#include "platform/picture_decoder.h"
+#include "platform/engine/picture_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "platform/base/log.h"
+#include "platform/base/settings.h"
 
 namespace Tessary {
 namespace {

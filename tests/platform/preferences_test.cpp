@@ -4,8 +4,8 @@
 #include <climits>
 #include <fstream>
 
-#include "platform/log.h"
-#include "platform/preferences.h"
+#include "platform/base/log.h"
+#include "platform/storage/preferences.h"
 
 namespace Tessary {
 namespace {

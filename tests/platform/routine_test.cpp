@@ -3,10 +3,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/log.h"
-#include "platform/ref.h"
-#include "platform/time.h"
+#include "platform/engine/component.h"
+#include "platform/base/log.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/time.h"
 #include "support/engine_fixture.h"
 
 namespace Tessary {

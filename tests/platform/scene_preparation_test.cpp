@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/engine.h"
-#include "platform/scene.h"
+#include "platform/engine/component.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene.h"
 #include "support/engine_fixture.h"
 #include "support/journal_probe.h"
 

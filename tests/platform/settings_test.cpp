@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "platform/base/log.h"
+#include "platform/base/settings.h"
 
 namespace Tessary {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/singleton.h"
+#include "platform/engine/engine.h"
+#include "platform/base/log.h"
+#include "platform/engine/singleton.h"
 #include "support/engine_fixture.h"
 
 namespace Tessary {

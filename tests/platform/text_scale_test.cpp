@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/object.h"
-#include "platform/text.h"
+#include "platform/engine/object.h"
+#include "platform/engine/text.h"
 #include "support/engine_fixture.h"
 
 namespace Tessary {

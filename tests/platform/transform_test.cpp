@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/canvas.h"
-#include "platform/object.h"
+#include "platform/engine/canvas.h"
+#include "platform/engine/object.h"
 #include "support/engine_fixture.h"
 
 namespace Tessary {

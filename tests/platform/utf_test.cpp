@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/utf.h"
+#include "platform/base/utf.h"
 
 namespace Tessary {
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <thread>
 
-#include "platform/component.h"
-#include "platform/log.h"
-#include "platform/object.h"
-#include "platform/picture_decoder.h"
-#include "platform/settings.h"
-#include "platform/web_request.h"
+#include "platform/engine/component.h"
+#include "platform/base/log.h"
+#include "platform/engine/object.h"
+#include "platform/engine/picture_decoder.h"
+#include "platform/base/settings.h"
+#include "platform/net/web_request.h"
 #include "support/engine_fixture.h"
 #include "support/http_test_server.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/sha256.h"
-#include "platform/url.h"
+#include "platform/base/sha256.h"
+#include "platform/base/url.h"
 
 namespace Tessary {
 namespace {

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "platform/animator.h"
-#include "platform/engine.h"
-#include "platform/input_field.h"
-#include "platform/layout.h"
-#include "platform/log.h"
-#include "platform/particle_system.h"
-#include "platform/scroll_rect.h"
-#include "platform/slider.h"
-#include "platform/text.h"
+#include "platform/engine/animator.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/input_field.h"
+#include "platform/engine/layout.h"
+#include "platform/base/log.h"
+#include "platform/engine/particle_system.h"
+#include "platform/engine/scroll_rect.h"
+#include "platform/engine/slider.h"
+#include "platform/engine/text.h"
 #include "support/engine_fixture.h"
 
 namespace Tessary {

@@ -4,8 +4,8 @@
 #include <map>
 #include <random>
 
-#include "platform/log.h"
-#include "platform/utf.h"
+#include "platform/base/log.h"
+#include "platform/base/utf.h"
 #include "puzzle/board_creator.h"
 
 namespace Tessary::Glyphfall {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "support/puzzle_fixture.h"
 #include "ui/sound_manager.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/engine/engine.h"
+#include "platform/base/log.h"
 #include "puzzle/grid_letter_tile.h"
 #include "puzzle/puzzle_prefabs.h"
 #include "support/engine_fixture.h"

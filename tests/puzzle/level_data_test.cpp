@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/log.h"
-#include "platform/utf.h"
-#include "puzzle/level_data.h"
+#include "platform/base/log.h"
+#include "platform/base/utf.h"
+#include "state/level_data.h"
 #include "support/temp_folder.h"
 
 namespace Tessary::Glyphfall {

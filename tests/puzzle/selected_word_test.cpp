@@ -4,10 +4,10 @@
 
 #include "lang/language_manager.h"
 
-#include "platform/engine.h"
-#include "platform/graphic.h"
-#include "platform/text_shaper.h"
-#include "platform/utf.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/text_shaper.h"
+#include "platform/base/utf.h"
 #include "puzzle/hint_text.h"
 #include "puzzle/selected_word_handler.h"
 #include "support/engine_fixture.h"

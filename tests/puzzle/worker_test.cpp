@@ -6,11 +6,11 @@
 #include <functional>
 #include <thread>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/scene.h"
+#include "platform/engine/engine.h"
+#include "platform/base/log.h"
+#include "platform/engine/scene.h"
 #include "puzzle/board_creator.h"
-#include "puzzle/worker_behaviour.h"
+#include "toolkit/worker_behaviour.h"
 #include "support/engine_fixture.h"
 
 namespace Tessary {

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "rewards/daily_gift_popup.h"
 #include "rewards/rewards_fixture.h"
-#include "ui/ui_animation.h"
+#include "toolkit/ui_animation.h"
 
 namespace Tessary::Glyphfall {
 namespace {

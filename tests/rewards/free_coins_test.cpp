@@ -8,8 +8,8 @@
 
 #include "lang/language_manager.h"
 #include "lang/text_switcher.h"
-#include "platform/canvas.h"
-#include "platform/device_services.h"
+#include "platform/engine/canvas.h"
+#include "platform/device/device_services.h"
 #include "puzzle/game_controller.h"
 #include "rewards/emoji_faces.h"
 #include "rewards/free_coins.h"

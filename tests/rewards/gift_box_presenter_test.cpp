@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/settings.h"
-#include "platform/time.h"
+#include "platform/base/settings.h"
+#include "platform/engine/time.h"
 #include "rewards/reward_popups.h"
 #include "ui/widget_fixture.h"
 

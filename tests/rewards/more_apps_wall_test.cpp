@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/application.h"
-#include "platform/device_services.h"
-#include "platform/engine.h"
-#include "platform/key_value_store.h"
-#include "platform/object.h"
+#include "platform/device/application.h"
+#include "platform/device/device_services.h"
+#include "platform/engine/engine.h"
+#include "platform/storage/key_value_store.h"
+#include "platform/engine/object.h"
 #include "platform/sdl/image_decoder.h"
-#include "platform/settings.h"
+#include "platform/base/settings.h"
 #include "rewards/more_apps_wall.h"
 #include "server/server_process.h"
 #include "state/game_manager.h"

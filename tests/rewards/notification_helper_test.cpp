@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "lang/language_manager.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/object.h"
-#include "platform/scene.h"
-#include "platform/settings.h"
+#include "platform/engine/engine.h"
+#include "platform/base/log.h"
+#include "platform/engine/object.h"
+#include "platform/engine/scene.h"
+#include "platform/base/settings.h"
 #include "state/state_fixture.h"
 #include "support/fake_notifications.h"
 

@@ -8,7 +8,7 @@
 
 #include "lang/language_manager.h"
 #include "online/config_helper.h"
-#include "platform/animator.h"
+#include "platform/engine/animator.h"
 #include "rewards/rewarded_video_ads.h"
 #include "rewards/shop_close_rew_pop.h"
 #include "support/fake_ads.h"

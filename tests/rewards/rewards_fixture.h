@@ -8,8 +8,8 @@
 #include <chrono>
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/settings.h"
+#include "platform/engine/engine.h"
+#include "platform/base/settings.h"
 #include "rewards/reward_popups.h"
 #include "state/save_manager.h"
 #include "ui/popup_manager.h"

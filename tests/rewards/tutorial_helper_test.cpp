@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "platform/button.h"
-#include "platform/engine.h"
-#include "platform/graphic.h"
-#include "platform/object.h"
-#include "puzzle/level_data.h"
+#include "platform/engine/button.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/object.h"
+#include "state/level_data.h"
 #include "rewards/tutorial_overlays.h"
 #include "state/game_manager.h"
 #include "state/game_seams.h"

@@ -1,13 +1,13 @@
-#include "platform/sdl/audio_manager.h"
+#include "platform/audio/audio_manager.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/sdl/audio_source.h"
+#include "platform/engine/engine.h"
+#include "platform/base/log.h"
+#include "platform/audio/audio_source.h"
 #include "sdl_fixture.h"
 #include "support/temp_folder.h"
 

@@ -4,13 +4,13 @@
 
 #include <vector>
 
-#include "platform/application.h"
-#include "platform/engine.h"
-#include "platform/graphic.h"
-#include "platform/input.h"
-#include "platform/input_field.h"
-#include "platform/object.h"
-#include "platform/sdl/audio_manager.h"
+#include "platform/device/application.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/input.h"
+#include "platform/engine/input_field.h"
+#include "platform/engine/object.h"
+#include "platform/audio/audio_manager.h"
 #include "platform/sdl/canvas_viewport.h"
 #include "sdl_fixture.h"
 

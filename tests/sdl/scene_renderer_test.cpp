@@ -9,15 +9,15 @@
 #include <memory>
 #include <vector>
 
-#include "platform/application.h"
-#include "platform/canvas.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/particle_system.h"
-#include "platform/scene.h"
+#include "platform/device/application.h"
+#include "platform/engine/canvas.h"
+#include "platform/engine/engine.h"
+#include "platform/base/log.h"
+#include "platform/engine/particle_system.h"
+#include "platform/engine/scene.h"
 #include "platform/sdl/offscreen_renderer.h"
 #include "platform/sdl/ttf_font_metrics.h"
-#include "platform/text.h"
+#include "platform/engine/text.h"
 #include "sdl_fixture.h"
 
 namespace Tessary {

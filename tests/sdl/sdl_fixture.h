@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "platform/application.h"
-#include "platform/graphic.h"
-#include "platform/object.h"
+#include "platform/device/application.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/object.h"
 #include "platform/sdl/sdl_system.h"
 #include "support/engine_fixture.h"
 

@@ -1,8 +1,8 @@
-#include "platform/text_shaper.h"
+#include "platform/engine/text_shaper.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/utf.h"
+#include "platform/base/utf.h"
 
 namespace Tessary {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/picture_decoder.h"
-#include "platform/settings.h"
+#include "platform/base/log.h"
+#include "platform/engine/picture_decoder.h"
+#include "platform/base/settings.h"
 #include "platform/sdl/image_decoder.h"
 
 namespace Tessary {

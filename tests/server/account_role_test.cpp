@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/url.h"
+#include "platform/base/url.h"
 #include "postgres_backend.h"
 
 namespace Tessary::Server::Testing {

@@ -5,7 +5,7 @@
 #include <set>
 #include <thread>
 
-#include "platform/json.h"
+#include "platform/base/json.h"
 #include "postgres_backend.h"
 
 namespace Tessary::Server::Testing {

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/json.h"
+#include "platform/base/json.h"
 #include "server_process.h"
 
 #ifndef GLYPHFALL_SOURCE_DIR

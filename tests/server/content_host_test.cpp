@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "content_host.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "server_app.h"
 
 namespace Tessary::Server {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/json.h"
+#include "platform/base/json.h"
 #include "postgres_backend.h"
 
 namespace Tessary::Server::Testing {

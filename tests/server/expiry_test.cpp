@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "platform/json.h"
-#include "platform/log.h"
+#include "platform/base/json.h"
+#include "platform/base/log.h"
 #include "server_app.h"
 #include "postgres_backend.h"
 

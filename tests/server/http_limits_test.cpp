@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "http_server.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace Tessary::Server {
 namespace {

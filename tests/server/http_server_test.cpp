@@ -7,7 +7,7 @@
 #include <string>
 
 #include "http_server.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace Tessary::Server {
 namespace {

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/json.h"
+#include "platform/base/json.h"
 #include "postgres_backend.h"
 #include "storage_pg.h"
 #include "storage_schema.h"

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "server_process.h"
 #include "storage_schema.h"
 #include "storage_sqlite.h"

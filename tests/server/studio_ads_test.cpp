@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/json.h"
+#include "platform/base/json.h"
 #include "postgres_backend.h"
 
 namespace Tessary::Server::Testing {

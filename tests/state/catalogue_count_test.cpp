@@ -5,10 +5,10 @@
 #include <fstream>
 #include <optional>
 
-#include "platform/http_cache.h"
-#include "platform/key_value_store.h"
-#include "platform/log.h"
-#include "platform/time.h"
+#include "platform/net/http_cache.h"
+#include "platform/storage/key_value_store.h"
+#include "platform/base/log.h"
+#include "platform/engine/time.h"
 #include "state/catalogue_fixture.h"
 #include "state/level_catalogue.h"
 

@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/animator.h"
-#include "platform/engine.h"
-#include "platform/graphic.h"
-#include "platform/http_cache.h"
-#include "platform/picture_decoder.h"
-#include "platform/settings.h"
+#include "platform/engine/animator.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/graphic.h"
+#include "platform/net/http_cache.h"
+#include "platform/engine/picture_decoder.h"
+#include "platform/base/settings.h"
 #include "state/game_manager.h"
 #include "state/level_picture_loader.h"
 #include "state/save_manager.h"

@@ -6,10 +6,10 @@
 #include <new>
 #include <thread>
 
-#include "platform/http_cache.h"
-#include "platform/log.h"
-#include "platform/picture_decoder.h"
-#include "platform/time.h"
+#include "platform/net/http_cache.h"
+#include "platform/base/log.h"
+#include "platform/engine/picture_decoder.h"
+#include "platform/engine/time.h"
 #include "state/catalogue_fixture.h"
 
 namespace Tessary::Glyphfall::Testing {

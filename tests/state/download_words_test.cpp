@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/http_cache.h"
-#include "platform/log.h"
+#include "platform/net/http_cache.h"
+#include "platform/base/log.h"
 #include "state/catalogue_fixture.h"
 #include "state/level_downloads.h"
 

@@ -8,10 +8,10 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/application.h"
-#include "platform/log.h"
-#include "platform/settings.h"
-#include "platform/utf.h"
+#include "platform/device/application.h"
+#include "platform/base/log.h"
+#include "platform/base/settings.h"
+#include "platform/base/utf.h"
 #include "state/catalogue_fixture.h"
 #include "state/word_dictionary.h"
 

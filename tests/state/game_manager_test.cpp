@@ -6,8 +6,8 @@
 #include <functional>
 #include <stdexcept>
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/engine/engine.h"
+#include "platform/base/log.h"
 #include "state/save_manager.h"
 #include "state/state_fixture.h"
 #include "ui/popup_manager.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "state/save_manager.h"
 
 namespace Tessary::Glyphfall {

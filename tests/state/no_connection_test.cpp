@@ -5,10 +5,10 @@
 
 #include <atomic>
 
-#include "platform/button.h"
-#include "platform/log.h"
+#include "platform/engine/button.h"
+#include "platform/base/log.h"
 #include "state/catalogue_fixture.h"
-#include "state/no_connection_panel.h"
+#include "ui/no_connection_panel.h"
 #include "ui/popup_manager.h"
 
 namespace Tessary::Glyphfall::Testing {

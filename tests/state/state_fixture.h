@@ -11,11 +11,11 @@
 #include <string>
 
 #include "lang/language_manager.h"
-#include "platform/application.h"
-#include "platform/engine.h"
-#include "platform/key_value_store.h"
-#include "platform/preferences.h"
-#include "platform/settings.h"
+#include "platform/device/application.h"
+#include "platform/engine/engine.h"
+#include "platform/storage/key_value_store.h"
+#include "platform/storage/preferences.h"
+#include "platform/base/settings.h"
 #include "support/engine_fixture.h"
 #include "support/game_stores.h"
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <thread>
 
-#include "platform/engine.h"
-#include "platform/scene.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene.h"
 
 namespace Tessary::Testing {
 

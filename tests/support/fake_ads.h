@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "online/ad_sdk.h"
+#include "platform/device/ad_sdk.h"
 
 namespace Tessary {
 

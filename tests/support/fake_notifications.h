@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/local_notifications.h"
+#include "platform/device/local_notifications.h"
 
 namespace Tessary {
 

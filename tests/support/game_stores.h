@@ -7,12 +7,12 @@
 #include <string>
 
 #include "lang/language_manager.h"
-#include "platform/object.h"
+#include "platform/engine/object.h"
 #include "state/game_manager.h"
-#include "platform/application.h"
-#include "platform/key_value_store.h"
-#include "platform/preferences.h"
-#include "platform/settings.h"
+#include "platform/device/application.h"
+#include "platform/storage/key_value_store.h"
+#include "platform/storage/preferences.h"
+#include "platform/base/settings.h"
 #include "support/temp_folder.h"
 
 namespace Tessary::Testing {

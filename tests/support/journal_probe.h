@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
+#include "platform/engine/component.h"
 
 namespace Tessary::Testing {
 

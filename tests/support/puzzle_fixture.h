@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/canvas.h"
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/object.h"
-#include "platform/utf.h"
+#include "platform/engine/canvas.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/input.h"
+#include "platform/engine/object.h"
+#include "platform/base/utf.h"
 #include "puzzle/grid_handler.h"
 #include "puzzle/puzzle_prefabs.h"
 #include "state/level_save_data.h"
@@ -129,13 +129,13 @@ protected:
 #include <stdlib.h>
 
 #include "lang/language_manager.h"
-#include "platform/application.h"
-#include "platform/key_value_store.h"
-#include "platform/preferences.h"
-#include "platform/settings.h"
-#include "platform/slider.h"
+#include "platform/device/application.h"
+#include "platform/storage/key_value_store.h"
+#include "platform/storage/preferences.h"
+#include "platform/base/settings.h"
+#include "platform/engine/slider.h"
 #include "puzzle/game_controller.h"
-#include "puzzle/level_data.h"
+#include "state/level_data.h"
 #include "puzzle/selected_word_handler.h"
 #include "state/game_manager.h"
 #include "support/game_stores.h"

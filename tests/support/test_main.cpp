@@ -3,8 +3,12 @@
 #include <csignal>
 #include <memory>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
+// The server's suites see only the engine's base, which has no reminders.
+#if __has_include("platform/device/local_notifications.h")
 #include "support/fake_notifications.h"
+#define GLYPHFALL_TEST_REMINDERS 1
+#endif
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -14,6 +18,8 @@ int main(int argc, char** argv) {
     // Tests read the log through captures; the console stays for failures only.
     if (!std::getenv("GLYPHFALL_TEST_LOG")) Tessary::Log::SetQuiet(true);
     // No test schedules reminders with the desktop's own service manager.
+#ifdef GLYPHFALL_TEST_REMINDERS
     Tessary::LocalNotifications::Install(std::make_unique<Tessary::FakeLocalNotifications>());
+#endif
     return RUN_ALL_TESTS();
 }

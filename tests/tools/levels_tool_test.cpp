@@ -9,7 +9,7 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "platform/utf.h"
+#include "platform/base/utf.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
-#include "ui/ui_animation.h"
+#include "platform/base/log.h"
+#include "toolkit/ui_animation.h"
 #include "ui/widget_fixture.h"
 #include "ui/widget_prefabs.h"
 

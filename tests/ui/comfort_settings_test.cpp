@@ -7,8 +7,8 @@
 #include <string>
 
 #include "lang/rtl_text.h"
-#include "platform/log.h"
-#include "platform/preferences.h"
+#include "platform/base/log.h"
+#include "platform/storage/preferences.h"
 #include "puzzle/grid_letter_tile.h"
 #include "puzzle/puzzle_prefabs.h"
 #include "ui/ui_prefabs.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/log.h"
-#include "platform/utf.h"
+#include "platform/base/log.h"
+#include "platform/base/utf.h"
 #include "state/level_save_data.h"
 #include "support/engine_fixture.h"
 #include "ui/widget_prefabs.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/graphic.h"
+#include "platform/engine/graphic.h"
 #include "support/engine_fixture.h"
 #include "ui/widget_prefabs.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "ui/widget_fixture.h"
 #include "ui/widget_prefabs.h"
 

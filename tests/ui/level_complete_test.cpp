@@ -1,8 +1,8 @@
-#include "ui/level_complete_handler.h"
+#include "puzzle/level_complete_handler.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/animator.h"
+#include "platform/engine/animator.h"
 #include "ui/last_level_toaster.h"
 #include "ui/screen_fixture.h"
 #include "ui/theme_manager.h"

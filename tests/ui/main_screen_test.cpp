@@ -6,8 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "platform/settings.h"
-#include "puzzle/level_data.h"
+#include "platform/base/settings.h"
+#include "state/level_data.h"
 #include "state/game_seams.h"
 #include "ui/level_list_item.h"
 #include "ui/level_list_screen.h"

@@ -1,4 +1,4 @@
-#include "ui/object_pool.h"
+#include "toolkit/object_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphic.h"
-#include "platform/log.h"
-#include "platform/object.h"
-#include "platform/text.h"
+#include "platform/engine/graphic.h"
+#include "platform/base/log.h"
+#include "platform/engine/object.h"
+#include "platform/engine/text.h"
 #include "support/engine_fixture.h"
 
 namespace Tessary {

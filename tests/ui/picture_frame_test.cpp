@@ -4,12 +4,12 @@
 
 #include <filesystem>
 
-#include "platform/graphic.h"
-#include "platform/object.h"
-#include "platform/picture_size.h"
-#include "platform/sprite.h"
-#include "platform/text.h"
-#include "platform/utf.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/object.h"
+#include "platform/engine/picture_size.h"
+#include "platform/engine/sprite.h"
+#include "platform/engine/text.h"
+#include "platform/base/utf.h"
 #include "puzzle/answer_label.h"
 #include "puzzle/hint_text.h"
 #include "puzzle/puzzle_prefabs.h"

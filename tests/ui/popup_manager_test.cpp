@@ -12,9 +12,9 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/animator.h"
-#include "platform/preferences.h"
-#include "platform/web_request.h"
+#include "platform/engine/animator.h"
+#include "platform/storage/preferences.h"
+#include "platform/net/web_request.h"
 #include "ui/screen_fixture.h"
 
 namespace Tessary::Testing {

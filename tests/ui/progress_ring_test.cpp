@@ -4,9 +4,9 @@
 
 #include <limits>
 
-#include "platform/graphic.h"
-#include "platform/log.h"
-#include "platform/object.h"
+#include "platform/engine/graphic.h"
+#include "platform/base/log.h"
+#include "platform/engine/object.h"
 #include "support/engine_fixture.h"
 
 namespace Tessary {

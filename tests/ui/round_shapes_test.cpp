@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/graphic.h"
-#include "platform/slider.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/slider.h"
 #include "support/engine_fixture.h"
 #include "ui/ui_prefabs.h"
 #include "ui/widget_prefabs.h"

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/key_value_store.h"
-#include "platform/text.h"
+#include "platform/storage/key_value_store.h"
+#include "platform/engine/text.h"
 #include "state/save_manager.h"
 #include "ui/screen_fixture.h"
 

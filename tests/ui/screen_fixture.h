@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/key_value_store.h"
-#include "platform/log.h"
-#include "platform/object.h"
-#include "platform/settings.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/input.h"
+#include "platform/storage/key_value_store.h"
+#include "platform/base/log.h"
+#include "platform/engine/object.h"
+#include "platform/base/settings.h"
 #include "state/game_manager.h"
 #include "state/state_fixture.h"
 #include "ui/popup.h"

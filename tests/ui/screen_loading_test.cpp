@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/scene.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene.h"
 #include "lang/language_manager.h"
-#include "platform/key_value_store.h"
-#include "platform/text.h"
+#include "platform/storage/key_value_store.h"
+#include "platform/engine/text.h"
 #include "support/engine_fixture.h"
 #include "support/game_stores.h"
 

@@ -1,7 +1,7 @@
 #include "ui/settings_popup.h"
 
-#include "platform/canvas.h"
-#include "platform/input.h"
+#include "platform/engine/canvas.h"
+#include "platform/engine/input.h"
 
 #include <gtest/gtest.h>
 

@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/button.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/sdl/audio_manager.h"
+#include "platform/engine/button.h"
+#include "platform/engine/engine.h"
+#include "platform/base/log.h"
+#include "platform/audio/audio_manager.h"
 #include "support/engine_fixture.h"
 #include "ui/button_sound.h"
 #include "ui/level_list_item.h"
 #include "ui/ui_prefabs.h"
 #include "ui/widget_prefabs.h"
 #include "state/save_manager.h"
-#include "platform/application.h"
+#include "platform/device/application.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/sdl/audio_manager.h"
+#include "platform/engine/engine.h"
+#include "platform/audio/audio_manager.h"
 #include "support/engine_fixture.h"
 #include "ui/zand_play_audio.h"
 #include "ui/zand_sound_manager.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "support/engine_fixture.h"
 #include "ui/ui_prefabs.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/engine/engine.h"
+#include "platform/base/log.h"
 #include "ui/theme_fixture.h"
 
 namespace Tessary {

@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "platform/graphic.h"
-#include "platform/object.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/object.h"
 #include "support/engine_fixture.h"
 
 namespace Tessary::Glyphfall {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphic.h"
-#include "platform/object.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/object.h"
 #include "support/engine_fixture.h"
 #include "ui/theme_manager.h"
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/application.h"
-#include "platform/log.h"
+#include "platform/device/application.h"
+#include "platform/base/log.h"
 #include "state/save_manager.h"
 #include "ui/theme_fixture.h"
 

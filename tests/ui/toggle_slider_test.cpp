@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "platform/graphic.h"
-#include "platform/input.h"
-#include "platform/object.h"
-#include "platform/text.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/input.h"
+#include "platform/engine/object.h"
+#include "platform/engine/text.h"
 #include "support/engine_fixture.h"
 
 namespace Tessary {

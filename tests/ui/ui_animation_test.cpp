@@ -1,16 +1,16 @@
-#include "ui/ui_animation.h"
+#include "toolkit/ui_animation.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/graphic.h"
-#include "platform/log.h"
-#include "platform/object.h"
-#include "platform/time.h"
+#include "platform/engine/graphic.h"
+#include "platform/base/log.h"
+#include "platform/engine/object.h"
+#include "platform/engine/time.h"
 #include "support/engine_fixture.h"
-#include "ui/animation_curve.h"
+#include "toolkit/animation_curve.h"
 
 namespace Tessary {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/ui_effects_behaviour.h"
+#include "toolkit/ui_effects_behaviour.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/graphic.h"
-#include "platform/object.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/object.h"
 #include "support/engine_fixture.h"
-#include "ui/ui_animation.h"
+#include "toolkit/ui_animation.h"
 
 namespace Tessary {
 namespace {

@@ -1,6 +1,6 @@
 #include "levels_tool.h"
 
-#include "platform/utf.h"
+#include "platform/base/utf.h"
 #include "puzzle/board_creator.h"
 
 #include <algorithm>

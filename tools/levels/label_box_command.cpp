@@ -3,7 +3,7 @@
 #include "lang/language_manager.h"
 #include "platform/sdl/sdl_system.h"
 #include "platform/sdl/ttf_font_metrics.h"
-#include "platform/utf.h"
+#include "platform/base/utf.h"
 #include "puzzle/answer_label.h"
 #include "puzzle/game_controller.h"
 

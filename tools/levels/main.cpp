@@ -1,7 +1,7 @@
 #include "levels_tool.h"
 
-#include "platform/application.h"
-#include "platform/log.h"
+#include "platform/device/application.h"
+#include "platform/base/log.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,12 +1,12 @@
 #include "levels_tool.h"
 
-#include "platform/application.h"
-#include "platform/log.h"
-#include "platform/picture_decoder.h"
+#include "platform/device/application.h"
+#include "platform/base/log.h"
+#include "platform/engine/picture_decoder.h"
 #include "puzzle/answer_label.h"
-#include "platform/utf.h"
+#include "platform/base/utf.h"
 #include "puzzle/board_creator.h"
-#include "puzzle/level_data.h"
+#include "state/level_data.h"
 #include "state/word_dictionary.h"
 
 #include <algorithm>

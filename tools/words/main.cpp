@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iostream>
 
-#include "platform/log.h"
-#include "platform/utf.h"
+#include "platform/base/log.h"
+#include "platform/base/utf.h"
 #include "state/extra_words.h"
 #include "state/word_dictionary.h"
 

@@ -3,8 +3,8 @@
 // whole, centred, the rest letterboxed. Converts between canvas screen points (y-down from the
 // canvas's top-left) and output pixels.
 
-#include "platform/canvas.h"
-#include "platform/math.h"
+#include "platform/engine/canvas.h"
+#include "platform/base/math.h"
 
 namespace Tessary {
 

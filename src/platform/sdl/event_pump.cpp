@@ -1,9 +1,9 @@
 #include "platform/sdl/event_pump.h"
 
-#include "platform/application.h"
-#include "platform/input.h"
-#include "platform/input_field.h"
-#include "platform/sdl/audio_manager.h"
+#include "platform/device/application.h"
+#include "platform/engine/input.h"
+#include "platform/engine/input_field.h"
+#include "platform/audio/audio_manager.h"
 
 namespace Tessary {
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <map>
 
-#include "platform/math.h"
+#include "platform/base/math.h"
 
 namespace Tessary {
 

@@ -6,8 +6,8 @@
 #include <limits>
 #include <mutex>
 
-#include "platform/log.h"
-#include "platform/picture_decoder.h"
+#include "platform/base/log.h"
+#include "platform/engine/picture_decoder.h"
 
 namespace Tessary::Sdl {
 

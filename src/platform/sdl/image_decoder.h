@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/sprite.h"
+#include "platform/engine/sprite.h"
 
 namespace Tessary::Sdl {
 

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "platform/canvas.h"
-#include "platform/log.h"
-#include "platform/scene.h"
+#include "platform/engine/canvas.h"
+#include "platform/base/log.h"
+#include "platform/engine/scene.h"
 
 namespace Tessary {
 

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "platform/math.h"
+#include "platform/base/math.h"
 #include "platform/sdl/scene_renderer.h"
-#include "platform/sprite.h"
+#include "platform/engine/sprite.h"
 
 namespace Tessary {
 

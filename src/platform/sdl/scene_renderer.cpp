@@ -12,17 +12,17 @@
 #include <string_view>
 #include <tuple>
 
-#include "platform/application.h"
-#include "platform/canvas.h"
-#include "platform/graphic.h"
-#include "platform/log.h"
-#include "platform/object.h"
-#include "platform/particle_system.h"
-#include "platform/picture_size.h"
-#include "platform/scene.h"
+#include "platform/device/application.h"
+#include "platform/engine/canvas.h"
+#include "platform/engine/graphic.h"
+#include "platform/base/log.h"
+#include "platform/engine/object.h"
+#include "platform/engine/particle_system.h"
+#include "platform/engine/picture_size.h"
+#include "platform/engine/scene.h"
 #include "platform/sdl/ttf_font_metrics.h"
-#include "platform/sprite.h"
-#include "platform/time.h"
+#include "platform/engine/sprite.h"
+#include "platform/engine/time.h"
 
 namespace Tessary {
 namespace {

@@ -31,7 +31,7 @@
 
 #include "platform/sdl/canvas_viewport.h"
 #include "platform/sdl/sdl_handles.h"
-#include "platform/text.h"
+#include "platform/engine/text.h"
 
 namespace Tessary {
 

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/graphic.h"
-#include "platform/object.h"
-#include "platform/particle_system.h"
+#include "platform/engine/graphic.h"
+#include "platform/engine/object.h"
+#include "platform/engine/particle_system.h"
 #include "platform/sdl/scene_renderer.h"
-#include "platform/sprite.h"
+#include "platform/engine/sprite.h"
 
 namespace Tessary {
 namespace {

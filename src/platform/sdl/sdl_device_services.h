@@ -2,7 +2,7 @@
 // The desktop's device services with the window system's clipboard, once SDL's video is up
 // (a headless run keeps the in-process one).
 
-#include "platform/device_services.h"
+#include "platform/device/device_services.h"
 
 namespace Tessary {
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/application.h"
-#include "platform/log.h"
+#include "platform/device/application.h"
+#include "platform/base/log.h"
 
 namespace Tessary {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace Tessary {
 namespace {

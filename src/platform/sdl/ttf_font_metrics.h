@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "platform/sdl/sdl_handles.h"
-#include "platform/text.h"
+#include "platform/engine/text.h"
 
 namespace Tessary {
 
