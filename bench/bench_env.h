@@ -7,6 +7,7 @@
 
 #include "platform/device/application.h"
 #include "platform/base/log.h"
+#include "platform/sdl/sdl_mixer.h"
 #include "platform/sdl/sdl_system.h"
 #include "platform/sdl/ttf_font_metrics.h"
 
@@ -15,6 +16,7 @@ namespace Tessary::Bench {
 struct SdlEnvironment {
     SdlEnvironment() {
         Log::SetQuiet(true);
+        Sdl::SdlMixer::Install();
         sdl = std::make_unique<SdlSystem>(!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"));
         fonts = std::make_unique<TtfFontMetrics>(Application::assetsPath() / "fonts");
         FontMetrics::Install(fonts.get());

@@ -104,6 +104,7 @@ public:
         Application::SetPaused(false);
         ok_ = app_->Setup();
         Sdl::ImageDecoder::Install();
+        Sdl::SdlMixer::Install();
         AudioManager::Instance().OpenDevice();
         fonts_ = std::make_unique<TtfFontMetrics>(Application::assetsPath() / "fonts");
         FontMetrics::Install(fonts_.get());

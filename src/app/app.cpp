@@ -21,6 +21,7 @@
 #include "platform/sdl/offscreen_renderer.h"
 #include "platform/sdl/scene_renderer.h"
 #include "platform/sdl/sdl_device_services.h"
+#include "platform/sdl/sdl_mixer.h"
 #include "platform/sdl/sdl_system.h"
 #include "platform/sdl/ttf_font_metrics.h"
 #include "platform/base/settings.h"
@@ -64,6 +65,7 @@ int App::Run() {
     if (!Setup()) return 1;
     // Downloaded level pictures arrive as bytes; without a codec every one reads as "not a picture".
     Sdl::ImageDecoder::Install();
+    Sdl::SdlMixer::Install();
     AudioManager::Instance().OpenDevice();
     TtfFontMetrics fonts(Application::assetsPath() / "fonts");
     FontMetrics::Install(&fonts);

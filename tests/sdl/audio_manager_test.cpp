@@ -1,5 +1,6 @@
 #include "platform/audio/audio_manager.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -11,18 +11,9 @@
 namespace Tessary {
 namespace {
 
-bool DeviceOpen() {
-    int freq = 0, channels = 0;
-    Uint16 format = 0;
-    return Mix_QuerySpec(&freq, &format, &channels) != 0;
-}
-
-float ChunkSeconds(const Mix_Chunk& chunk) {
-    int freq = 0, channels = 0;
-    Uint16 format = 0;
-    if (!Mix_QuerySpec(&freq, &format, &channels) || freq <= 0 || channels <= 0) return 0;
-    const int bytesPerFrame = (SDL_AUDIO_BITSIZE(format) / 8) * channels;
-    return bytesPerFrame > 0 ? static_cast<float>(chunk.alen) / static_cast<float>(bytesPerFrame * freq) : 0;
+Mixer* OpenMixer() {
+    Mixer* mixer = Mixer::Current();
+    return mixer && mixer->IsOpen() ? mixer : nullptr;
 }
 
 }  // namespace
@@ -31,14 +22,15 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::filesystem::path& file) {
     auto clip = std::make_shared<AudioClip>();
     clip->file_ = file;
     clip->name_ = file.stem().string();
-    if (DeviceOpen()) {
-        clip->chunk_.reset(Mix_LoadWAV(file.string().c_str()));
+    if (Mixer* mixer = OpenMixer()) {
+        std::string error;
+        clip->chunk_ = mixer->Decode(file, error);
         if (!clip->chunk_) {
-            Log::Error("[Audio] Cannot read the sound clip {}: {}", file.string(), Mix_GetError());
+            Log::Error("[Audio] Cannot read the sound clip {}: {}", file.string(), error);
             clip->chunkFailed_ = true;
             return clip;
         }
-        clip->length_ = ChunkSeconds(*clip->chunk_);
+        clip->length_ = mixer->Seconds(*clip->chunk_);
         clip->loaded_ = true;
         return clip;
     }
@@ -52,17 +44,14 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::filesystem::path& file) {
         }
         return clip;
     }
-    SDL_AudioSpec wav{};
-    Uint8* buffer = nullptr;
-    Uint32 bytes = 0;
-    if (!SDL_LoadWAV(file.string().c_str(), &wav, &buffer, &bytes)) {
-        Log::Error("[Audio] Cannot read the sound clip {}: {}", file.string(), SDL_GetError());
+    std::string error = "no sound output";
+    Mixer* mixer = Mixer::Current();
+    const std::optional<float> seconds = mixer ? mixer->WavSeconds(file, error) : std::nullopt;
+    if (!seconds) {
+        Log::Error("[Audio] Cannot read the sound clip {}: {}", file.string(), error);
         return clip;
     }
-    const int bytesPerFrame = (SDL_AUDIO_BITSIZE(wav.format) / 8) * wav.channels;
-    if (bytesPerFrame > 0 && wav.freq > 0)
-        clip->length_ = static_cast<float>(bytes) / static_cast<float>(bytesPerFrame * wav.freq);
-    SDL_FreeWAV(buffer);
+    clip->length_ = *seconds;
     clip->loaded_ = true;
     return clip;
 }
@@ -101,13 +90,15 @@ std::shared_ptr<AudioClip> AudioClip::Silent(std::string name, float lengthSecon
     return clip;
 }
 
-Mix_Chunk* AudioClip::Chunk() {
+MixerChunk* AudioClip::Chunk() {
     if (chunk_ || chunkFailed_ || !loaded_) return chunk_.get();
-    if (!DeviceOpen()) return nullptr;
-    chunk_.reset(Mix_LoadWAV(file_.string().c_str()));
+    Mixer* mixer = OpenMixer();
+    if (!mixer) return nullptr;
+    std::string error;
+    chunk_ = mixer->Decode(file_, error);
     if (!chunk_) {
         chunkFailed_ = true;
-        Log::Error("[Audio] Cannot read the sound clip {}: {}", file_.string(), Mix_GetError());
+        Log::Error("[Audio] Cannot read the sound clip {}: {}", file_.string(), error);
     }
     return chunk_.get();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// A sound clip read from a file: WAV or Ogg Vorbis (decoded by SDL_mixer once the device is
+// A sound clip read from a file: WAV or Ogg Vorbis (decoded by the mixer once the device is
 // open; without a device only its length is read).
 // Load never fails outright: a missing or damaged file logs an error naming it and gives a clip
 // that is not loaded, which plays as nothing.
@@ -9,8 +9,7 @@
 #include <optional>
 #include <string>
 
-#include <SDL.h>
-#include <SDL_mixer.h>
+#include "platform/audio/mixer.h"
 
 namespace Tessary {
 
@@ -26,7 +25,7 @@ public:
     float length() const { return length_; }  // seconds
     bool IsLoaded() const { return loaded_; }
     // The mixer's copy, made on first use while the device is open; null when silent.
-    Mix_Chunk* Chunk();
+    MixerChunk* Chunk();
 
 private:
     std::filesystem::path file_;
@@ -34,10 +33,7 @@ private:
     float length_ = 0;
     bool loaded_ = false;
     bool chunkFailed_ = false;
-    struct ChunkDeleter {
-        void operator()(Mix_Chunk* p) const { Mix_FreeChunk(p); }
-    };
-    std::unique_ptr<Mix_Chunk, ChunkDeleter> chunk_;
+    std::unique_ptr<MixerChunk> chunk_;
 };
 
 using AudioClipPtr = std::shared_ptr<AudioClip>;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/engine/canvas.h"
 #include "platform/engine/engine.h"
@@ -37,13 +38,13 @@ void Audio::Stop() {
 void Audio::Pause() {
     if (stopped_ || paused_) return;
     paused_ = true;
-    if (channel_ >= 0) Mix_Pause(channel_);
+    if (channel_ >= 0) Mixer::Current()->Pause(channel_);
 }
 
 void Audio::Resume() {
     if (stopped_ || !paused_) return;
     paused_ = false;
-    if (channel_ >= 0) Mix_Resume(channel_);
+    if (channel_ >= 0) Mixer::Current()->Resume(channel_);
 }
 
 AudioManager& AudioManager::Instance() {
@@ -59,30 +60,24 @@ AudioManager::~AudioManager() { CloseDevice(); }
 
 bool AudioManager::OpenDevice() {
     if (deviceOpen_) return true;
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        if (!warned_) Log::Warning("[Audio] No audio device ({}); the game runs silent", SDL_GetError());
+    Mixer* mixer = Mixer::Current();
+    std::string error = "no sound output";
+    if (!mixer || !mixer->Open(kRate, kBufferSamples, kChannels, error)) {
+        if (!warned_) Log::Warning("[Audio] No audio device ({}); the game runs silent", error);
         warned_ = true;
         return false;
     }
-    if (Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, kBufferSamples) != 0) {
-        if (!warned_) Log::Warning("[Audio] No audio device ({}); the game runs silent", Mix_GetError());
-        warned_ = true;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
-    Mix_AllocateChannels(kChannels);
     deviceOpen_ = true;
-    Log::Info("[Audio] Output on '{}'", SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?");
+    Log::Info("[Audio] Output on '{}'", mixer->DriverName());
     return true;
 }
 
 void AudioManager::CloseDevice() {
     if (!deviceOpen_) return;
-    Mix_HaltChannel(-1);
+    Mixer::Current()->Halt(-1);
     for (auto& [id, a] : audios_) a->channel_ = -1;
     channelOwner_.clear();
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Mixer::Current()->Close();
     deviceOpen_ = false;
 }
 
@@ -137,8 +132,8 @@ int AudioManager::Start(AudioType type, const AudioClipPtr& clip, float volume, 
         return a.id_;
     }
     if (deviceOpen_) {
-        if (Mix_Chunk* chunk = clip->Chunk()) {
-            const int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+        if (MixerChunk* chunk = clip->Chunk()) {
+            const int channel = Mixer::Current()->Play(*chunk, loop);
             if (channel >= 0) {
                 // A channel the mixer hands out again has finished whatever it played before.
                 if (auto it = channelOwner_.find(channel); it != channelOwner_.end())
@@ -147,10 +142,10 @@ int AudioManager::Start(AudioType type, const AudioClipPtr& clip, float volume, 
                 a.channel_ = channel;
                 if (type == AudioType::Sound) {
                     const float pan = std::clamp(position.x / (Canvas::kReferenceWidth / 2), -1.0f, 1.0f);
-                    const auto right = static_cast<Uint8>(std::lround(127.5f * (1 + pan)));
-                    Mix_SetPanning(channel, static_cast<Uint8>(255 - right), right);
+                    const auto right = static_cast<std::uint8_t>(std::lround(127.5f * (1 + pan)));
+                    Mixer::Current()->SetPanning(channel, static_cast<std::uint8_t>(255 - right), right);
                 }
-                if (appPaused_) Mix_Pause(channel);
+                if (appPaused_) Mixer::Current()->Pause(channel);
             }
         }
     }
@@ -171,13 +166,13 @@ Audio* AudioManager::GetAudio(AudioType type, const AudioClip& clip) {
 
 void AudioManager::Apply(Audio& a) {
     if (a.channel_ < 0 || !deviceOpen_) return;
-    Mix_Volume(a.channel_, static_cast<int>(std::lround(a.EffectiveVolume() * MIX_MAX_VOLUME)));
+    Mixer::Current()->SetVolume(a.channel_, static_cast<int>(std::lround(a.EffectiveVolume() * Mixer::kMaxVolume)));
 }
 
 void AudioManager::Release(Audio& a) {
     if (a.channel_ >= 0 && deviceOpen_) {
         if (auto it = channelOwner_.find(a.channel_); it != channelOwner_.end() && it->second == a.id_) {
-            Mix_HaltChannel(a.channel_);
+            Mixer::Current()->Halt(a.channel_);
             channelOwner_.erase(it);
         }
     }
@@ -223,10 +218,10 @@ void AudioManager::SetApplicationPaused(bool paused) {
     appPaused_ = paused;
     if (!deviceOpen_) return;
     if (paused) {
-        Mix_Pause(-1);
+        Mixer::Current()->Pause(-1);
     } else {
         for (auto& [id, a] : audios_)
-            if (a->channel_ >= 0 && !a->paused_) Mix_Resume(a->channel_);
+            if (a->channel_ >= 0 && !a->paused_) Mixer::Current()->Resume(a->channel_);
     }
 }
 
@@ -259,7 +254,7 @@ void AudioManager::Reset() {
     channelOwner_.clear();
     std::fill(std::begin(globalVolume_), std::end(globalVolume_), 1.0f);
     appPaused_ = false;
-    if (deviceOpen_) Mix_Resume(-1);
+    if (deviceOpen_) Mixer::Current()->Resume(-1);
 }
 
 }  // namespace Tessary

@@ -1,6 +1,6 @@
 #pragma once
 // The audio package: music, positioned sounds and interface sounds played from clips on
-// SDL_mixer channels, each with an integer audio id for look-up, fading and stopping.
+// the mixer's channels (platform/audio/mixer.h), each with an integer audio id for look-up, fading and stopping.
 //
 //   PlayMusic / PlaySound / PlayUISound (clip, volume, loop...) -> audio id (-1: nothing given)
 //   GetAudio(id)            the audio while it is alive (playing, paused or fading out)
