@@ -242,39 +242,4 @@ void DesktopBackendClient::Send(const std::string& call, std::string body, const
     if (!sent->Send() && !sent->IsDone()) Log::Error("[Backend] {} could not be sent", call);
 }
 
-// ---- fake
-
-void FakeBackendClient::Send(const std::string& call, std::string body, const std::string& ticket, Reply reply) {
-    auto parsed = JsonReader::Parse(body);
-    calls.push_back({call, parsed ? *parsed.document : JsonValue(), !ticket.empty(), std::move(reply), false});
-}
-
-bool FakeBackendClient::Answer(const std::string& call, int status, const std::string& body) {
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        if (calls[i].answered || (!call.empty() && calls[i].call != call)) continue;
-        calls[i].answered = true;
-        Reply reply = calls[i].reply;  // the reply may make new calls
-        reply({status, body, status == 0 ? "network error" : ""});
-        return true;
-    }
-    return false;
-}
-
-void FakeBackendClient::FailAll() {
-    while (Answer("", 0, "")) {
-    }
-}
-
-std::size_t FakeBackendClient::Waiting(const std::string& call) const {
-    return std::count_if(calls.begin(), calls.end(),
-                         [&](const Call& c) { return !c.answered && (call.empty() || c.call == call); });
-}
-
-std::vector<const FakeBackendClient::Call*> FakeBackendClient::Made(const std::string& call) const {
-    std::vector<const Call*> made;
-    for (const Call& c : calls)
-        if (c.call == call) made.push_back(&c);
-    return made;
-}
-
 }  // namespace Tessary

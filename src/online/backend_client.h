@@ -8,7 +8,6 @@
 //   DesktopBackendClient   speaks glyphfall-server's /backend/ role over WebRequest, so every
 //                          answer arrives on the main thread ("backend_url", "backend_title_id",
 //                          "backend_timeout_seconds")
-//   FakeBackendClient      records each call and lets a test answer it (tests)
 //
 // The access ticket from login lives only in the client's memory; it goes out in the header
 // "X-Ticket" and never into a log line. Exactly one of a call's two callbacks runs, once.
@@ -148,30 +147,6 @@ private:
     std::string baseUrl_;
     float timeout_;
     std::vector<std::unique_ptr<WebRequest>> requests_;
-};
-
-class FakeBackendClient : public BackendJsonClient {
-public:
-    struct Call {
-        std::string call;
-        JsonValue body;
-        bool withTicket = false;
-        Reply reply;
-        bool answered = false;
-    };
-    FakeBackendClient() : BackendJsonClient("test-title") {}
-    std::vector<Call> calls;
-
-    // Answers the oldest unanswered call of that name (any name when empty); false if none.
-    bool Answer(const std::string& call, int status, const std::string& body);
-    // Answers every waiting call as a network failure.
-    void FailAll();
-    std::size_t Waiting(const std::string& call = "") const;
-    std::size_t InFlight() const override { return Waiting(); }
-    std::vector<const Call*> Made(const std::string& call) const;
-
-protected:
-    void Send(const std::string& call, std::string body, const std::string& ticket, Reply reply) override;
 };
 
 }  // namespace Tessary

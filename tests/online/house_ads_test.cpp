@@ -18,6 +18,7 @@
 #include "server/server_process.h"
 #include "support/engine_fixture.h"
 #include "support/fake_ads.h"
+#include "support/fake_device_services.h"
 #include "support/game_stores.h"
 #include "support/http_test_server.h"
 

@@ -13,6 +13,8 @@
 #include "platform/engine/object.h"
 #include "state/game_manager.h"
 #include "support/engine_fixture.h"
+#include "support/fake_backend_client.h"
+#include "support/fake_device_services.h"
 #include "support/game_stores.h"
 
 namespace Tessary::Glyphfall::Testing {

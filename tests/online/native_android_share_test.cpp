@@ -19,6 +19,7 @@
 #include "platform/base/settings.h"
 #include "state/game_manager.h"
 #include "support/engine_fixture.h"
+#include "support/fake_device_services.h"
 #include "support/game_stores.h"
 
 namespace Tessary::Glyphfall::Testing {

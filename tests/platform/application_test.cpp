@@ -7,6 +7,7 @@
 #include "platform/device/device_services.h"
 #include "platform/engine/engine.h"
 #include "support/engine_fixture.h"
+#include "support/fake_device_services.h"
 
 namespace Tessary {
 namespace {

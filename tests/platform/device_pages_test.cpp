@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/device/device_services.h"
+#include "support/fake_device_services.h"
 #include "support/temp_folder.h"
 
 namespace Tessary::Testing {

@@ -17,6 +17,7 @@
 #include "rewards/rewards_scene.h"
 #include "rewards/store_popup.h"
 #include "support/fake_ads.h"
+#include "support/fake_device_services.h"
 #include "ui/main_screen.h"
 #include "ui/screen_fixture.h"
 

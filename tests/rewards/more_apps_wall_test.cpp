@@ -22,6 +22,7 @@
 #include "server/server_process.h"
 #include "state/game_manager.h"
 #include "support/engine_fixture.h"
+#include "support/fake_device_services.h"
 #include "support/game_stores.h"
 #include "support/http_test_server.h"
 
