@@ -156,6 +156,9 @@ HouseAdsView& BuildHouseAdsView(Object& layer, Object& gameScreen, Object& board
     bannerPicture.color = Color::White();
     AdBadge(band, persian, {-1080 / 2 + 88, HouseAdsView::kBannerBandHeight / 2 - 32});
     band.SetActive(false);
+    // Right over the hint bar, under everything the screen shows over its level (the tutorial,
+    // the level-complete card and its buttons).
+    band.SetSiblingIndex(hintBar.SiblingIndex() + 1);
 
     // The full-screen ad, over the popups and the busy indicator.
     Object& full = layer.CreateChild("FullScreenAd");
