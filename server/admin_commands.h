@@ -15,6 +15,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,7 +24,8 @@ namespace Tessary::Server {
 
 class AdminCommands {
 public:
-    explicit AdminCommands(CLI::App& app);
+    // `db` is the main command's --db, which may come before or after the subcommand.
+    AdminCommands(CLI::App& app, const std::filesystem::path& db);
     bool Chosen() const { return static_cast<bool>(action_); }
     int Run() const;  // the exit code
 
@@ -31,7 +33,7 @@ public:
     static std::optional<std::int64_t> ParseExpiry(const std::string& text, std::int64_t now);
 
 private:
-    std::string db_;
+    const std::filesystem::path& db_;
     std::function<int()> action_;
 };
 

@@ -4,6 +4,7 @@
 #include "ads_role.h"
 #include "backend_role.h"
 #include "mailer.h"
+#include "operations.h"
 #include "platform/log.h"
 #include "storage_pg.h"
 #include "studio_role.h"
@@ -22,6 +23,7 @@ bool ServerApp::Setup(const ServerOptions& options) {
     if (!content_.SetFolder(options.content)) return false;
     content_.Register(*server_);
     if (!options.db.empty() && !SetupRoles(options)) return false;
+    RegisterOperations(*server_, storage_.get());
 
     host_ = options.host;
     if (!server_->Start(host_, options.port)) return false;

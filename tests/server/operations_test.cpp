@@ -1,0 +1,214 @@
+// Running the real server as an operator does: stopping it under load, rotating its log,
+// asking whether it is ready, asking what it is.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <future>
+#include <thread>
+
+#include "platform/json.h"
+#include "server_process.h"
+
+namespace Tessary::Server::Testing {
+namespace {
+
+JsonValue Json(const std::string& text) {
+    auto parsed = JsonReader::Parse(text);
+    return parsed ? *parsed.document : JsonValue();
+}
+
+std::string LoginTicket(Http& http, const std::string& customId) {
+    return Json(http.PostJson("/backend/login",
+                              R"({"titleId":"glyphfall","customId":")" + customId + R"(","createAccount":true})")
+                    .body)["ticket"]
+        .AsString();
+}
+
+// Holds SQLite's write lock from outside the server, as a long transaction of another process
+// (an admin command, a backup) would.
+class WriteLock {
+public:
+    explicit WriteLock(const std::string& file) {
+        sqlite3_open(file.c_str(), &db_);
+        held_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~WriteLock() { Release(); sqlite3_close(db_); }
+    bool held() const { return held_; }
+    void Release() {
+        if (held_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        held_ = false;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool held_ = false;
+};
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+class OperationsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = FreshFolder("ops");
+        server = std::make_unique<ServerProcess>(SqliteBackend(), folder);
+    }
+    void TearDown() override {
+        server.reset();
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    fs::path folder;
+    std::unique_ptr<ServerProcess> server;
+};
+
+TEST_F(OperationsTest, SigtermLetsARequestInFlightSendItsAnswer) {
+    ASSERT_TRUE(server->Start());
+    Http http = server->Client();
+    const std::string ticket = LoginTicket(http, "drain");
+    ASSERT_FALSE(ticket.empty());
+
+    WriteLock lock(server->db());
+    ASSERT_TRUE(lock.held());
+    auto add = std::async(std::launch::async, [&] {
+        Http mine = server->Client();
+        return mine.PostJson("/backend/currency/add", R"({"currency":"CN","amount":7})", ticket);
+    });
+    // The add waits on the lock inside the server; the stop comes while it does.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    server->Send(SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_TRUE(server->Alive()) << "stopped before the request in flight was answered";
+    lock.Release();
+
+    const HttpAnswer answer = add.get();
+    EXPECT_EQ(answer.status, 200) << "the answer of a committed add was dropped";
+    EXPECT_EQ(server->Wait(), 0);
+
+    ASSERT_TRUE(server->Start());
+    Http after = server->Client();
+    const std::string again = LoginTicket(after, "drain");
+    EXPECT_EQ(Json(after.PostJson("/backend/inventory", "{}", again).body)["virtualCurrency"]["CN"].AsInt(-1), 7);
+}
+
+TEST_F(OperationsTest, SigtermEndsIdleKeepAliveConnectionsWithoutWaitingForTheBound) {
+    ASSERT_TRUE(server->Start({"--drain-seconds", "60"}));
+    httplib::Client idle("127.0.0.1", server->port());
+    idle.set_keep_alive(true);
+    ASSERT_TRUE(idle.Get("/healthz"));
+    const auto sent = std::chrono::steady_clock::now();
+    server->Send(SIGTERM);
+    EXPECT_TRUE(WaitFor([&] { return !server->Alive(); }, std::chrono::seconds(20)))
+        << "an idle connection held the stop";
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(20));
+    EXPECT_EQ(server->Wait(), 0);
+}
+
+TEST_F(OperationsTest, SighupReopensTheLogFileAndTheServerServesOn) {
+    const fs::path log = folder / "glyphfall.log";
+    ASSERT_TRUE(server->Start({"--log-file", log.string()}));
+    Http http = server->Client();
+    ASSERT_EQ(http.Get("/healthz").status, 200);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(log) && fs::file_size(log) > 0; }, std::chrono::seconds(5)));
+
+    // What logrotate does: move the file away, then send SIGHUP.
+    const fs::path rotated = folder / "glyphfall.log.1";
+    fs::rename(log, rotated);
+    server->Send(SIGHUP);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(log); }, std::chrono::seconds(5))) << "no new log file";
+    ASSERT_TRUE(server->Alive()) << "SIGHUP ended the server";
+    EXPECT_EQ(http.Get("/arorvalen.json").status, 200);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            std::ifstream in(log);
+            std::stringstream text;
+            text << in.rdbuf();
+            return text.str().find("/arorvalen.json 200") != std::string::npos;
+        },
+        std::chrono::seconds(5)));
+    std::ifstream old(rotated);
+    std::stringstream oldText;
+    oldText << old.rdbuf();
+    EXPECT_EQ(oldText.str().find("/arorvalen.json"), std::string::npos) << "written to the rotated file";
+    EXPECT_EQ(server->Stop(), 0);
+}
+
+TEST_F(OperationsTest, SighupWithoutALogFileIsNoStop) {
+    ASSERT_TRUE(server->Start());
+    server->Send(SIGHUP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(server->Alive());
+    EXPECT_EQ(server->Client().Get("/healthz").status, 200);
+    EXPECT_EQ(server->Stop(), 0);
+}
+
+TEST_F(OperationsTest, ReadyzAnswers503WithTheReasonWhileHealthzStaysLive) {
+    struct Case {
+        std::string what;
+        StorageBackend backend;
+        bool damage;
+        int ready;
+    };
+    const StorageBackend unreachable{"unreachable",
+                                     [](const fs::path&) { return std::string("postgresql://glyphfall@127.0.0.1:1/none"); }};
+    const std::vector<Case> cases = {
+        {"a sound file", SqliteBackend(), false, 200},
+        {"a damaged file", SqliteBackend(), true, 503},
+        {"an unreachable database", unreachable, false, 503},
+    };
+    for (const Case& c : cases) {
+        ServerProcess process(c.backend, folder / c.backend.name / std::to_string(c.damage));
+        if (c.damage) std::ofstream(process.db(), std::ios::binary) << std::string(16384, '\x5a');
+        ASSERT_TRUE(process.Start()) << c.what << "\n" << process.Log();
+        Http http = process.Client();
+        EXPECT_EQ(http.Get("/healthz").status, 200) << c.what;
+        const HttpAnswer ready = http.Get("/readyz");
+        EXPECT_EQ(ready.status, c.ready) << c.what << ": " << ready.body;
+        if (c.ready != 200) {
+            EXPECT_NE(ready.body.find("database"), std::string::npos) << ready.body;
+        }
+        EXPECT_EQ(process.Stop(), 0) << c.what;
+    }
+}
+
+TEST_F(OperationsTest, NewConnectionsAreRefusedWhileDraining) {
+    ASSERT_TRUE(server->Start());
+    Http http = server->Client();
+    const std::string ticket = LoginTicket(http, "ready");
+    WriteLock lock(server->db());
+    auto add = std::async(std::launch::async, [&] {
+        Http mine = server->Client();
+        return mine.PostJson("/backend/currency/add", R"({"currency":"CN","amount":1})", ticket);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    server->Send(SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // New connections are refused while the request in flight finishes.
+    EXPECT_EQ(server->Client().Get("/readyz").status, 0);
+    lock.Release();
+    EXPECT_EQ(add.get().status, 200);
+    EXPECT_EQ(server->Wait(), 0);
+}
+
+TEST_F(OperationsTest, VersionNamesTheCommitOnTheCommandLineAndOverHttp) {
+    const CommandResult cli = RunBinary({"--version"});
+    EXPECT_EQ(cli.exitCode, 0);
+    const std::regex pattern(R"(glyphfall-server (\d+\.\d+\.\d+) \(commit ([0-9a-f]{7,40}(-dirty)?|unknown)\))");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(cli.out, match, pattern)) << cli.out;
+    ASSERT_TRUE(server->Start());
+    const HttpAnswer http = server->Client().Get("/version");
+    EXPECT_EQ(http.status, 200);
+    const JsonValue version = Json(http.body);
+    EXPECT_EQ(version["version"].AsString(), match[1].str()) << http.body;
+    EXPECT_EQ(version["commit"].AsString(), match[2].str()) << http.body;
+}
+
+}  // namespace
+}  // namespace Tessary::Server::Testing
