@@ -212,3 +212,57 @@ TEST_F(OperationsTest, VersionNamesTheCommitOnTheCommandLineAndOverHttp) {
 
 }  // namespace
 }  // namespace Tessary::Server::Testing
+
+namespace Tessary::Server::Testing {
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(OperationsTest, EveryTextLogLineStartsWithTheUtcTimeAndItsZone) {
+    ASSERT_TRUE(server->Start());
+    EXPECT_EQ(server->Client().Get("/arorvalen.json").status, 200);
+    EXPECT_EQ(server->Stop(), 0);
+    const std::regex stamp(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z [IWE] .*)");
+    const auto lines = Lines(server->Log());
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, stamp)) << line;
+    // A fresh database says what its schema steps did.
+    EXPECT_NE(server->Log().find("migrated from version 0 to "), std::string::npos) << server->Log();
+}
+
+TEST_F(OperationsTest, JsonLogsAreOneObjectALineWithTheRequestsFields) {
+    ASSERT_TRUE(server->Start({"--log-format", "json"}));
+    Http http = server->Client();
+    EXPECT_EQ(http.Get("/backend/nowhere?code=SECRET").status, 404);
+    EXPECT_EQ(http.Get("/arorvalen.json").status, 200);
+    EXPECT_EQ(server->Stop(), 0);
+    bool sawRequest = false;
+    for (const std::string& line : Lines(server->Log())) {
+        const auto parsed = JsonReader::Parse(line);
+        ASSERT_TRUE(parsed) << line;
+        const JsonValue& object = *parsed.document;
+        EXPECT_TRUE(std::regex_match(object["time"].AsString(), std::regex(R"(\d{4}-\d\d-\d\dT[\d:.]+Z)"))) << line;
+        EXPECT_FALSE(object["level"].AsString().empty()) << line;
+        EXPECT_FALSE(object["message"].AsString().empty()) << line;
+        EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
+        if (object["path"].AsString() != "/arorvalen.json") continue;
+        sawRequest = true;
+        EXPECT_EQ(object["tag"].AsString(), "Server");
+        EXPECT_EQ(object["method"].AsString(), "GET");
+        EXPECT_EQ(object["route"].AsString(), "/");
+        EXPECT_EQ(object["status"].AsInt(-1), 200);
+        EXPECT_GT(object["bytes"].AsInt(-1), 0);
+        EXPECT_GE(object["ms"].AsDouble(-1), 0);
+        EXPECT_EQ(object["client"].AsString(), "127.0.0.1");
+    }
+    EXPECT_TRUE(sawRequest) << server->Log();
+}
+
+}  // namespace
+}  // namespace Tessary::Server::Testing
