@@ -14,6 +14,7 @@
 #include "account_role.h"
 #include "ads_role.h"
 #include "content_host.h"
+#include "operator_commands.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "storage.h"
@@ -143,6 +144,9 @@ std::string Stats(StorageTx& tx) {
 
 }  // namespace
 
+int AdminOnDb(const std::string& db, const std::function<std::string(StorageTx&)>& work) { return OnDb(db, work); }
+int AdminFail(const std::string& message) { return Fail(message); }
+
 std::optional<std::int64_t> AdminCommands::ParseExpiry(const std::string& text, std::int64_t now) {
     if (text.size() >= 2) {
         const char unit = text.back();
@@ -208,8 +212,10 @@ AdminCommands::AdminCommands(CLI::App& app, const std::filesystem::path& db) : d
                                 " VALUES (?, ?, ?, 0, NULLIF(?, 0), ?) ON CONFLICT (code) DO NOTHING",
                                 {*code, *coins, *uses, until.value_or(0), Now()}) == 0)
                         return "the code \"" + *code + "\" exists already";
-                    std::cout << fmt::format("gift code {}: {} coins, {} use(s){}\n", *code, *coins, *uses,
-                                             until ? ", until " + Date(*until) : std::string());
+                    const std::string detail = fmt::format("gift code {}: {} coins, {} use(s){}", *code, *coins, *uses,
+                                                           until ? ", until " + Date(*until) : std::string());
+                    Audit(tx, "gift add", detail);
+                    std::cout << detail << "\n";
                     return {};
                 });
             };
@@ -254,7 +260,14 @@ AdminCommands::AdminCommands(CLI::App& app, const std::filesystem::path& db) : d
                     return Fail(std::string(kind.name) + " refused: " + why);
                 // Stored compact, as the reader saw it.
                 const std::string compact = JsonReader::Parse(text).document->ToString();
-                return OnDb(db_.string(), [&](StorageTx& tx) { return PutDocument(tx, kind.name, compact); });
+                return OnDb(db_.string(), [&](StorageTx& tx) {
+                    const auto row = tx.QueryOne("SELECT body FROM documents WHERE name = ?", {std::string(kind.name)});
+                    const std::string detail = std::string(kind.name) + " replaced: " +
+                                               DescribeDocumentChange(row ? row->Text(0) : kind.fallback, compact);
+                    Audit(tx, std::string(kind.command) + " set", detail);
+                    std::cout << detail << "\n";
+                    return PutDocument(tx, kind.name, compact);
+                });
             };
         });
         auto* show = command->add_subcommand("show", "Print the document");
@@ -290,7 +303,9 @@ AdminCommands::AdminCommands(CLI::App& app, const std::filesystem::path& db) : d
                             " ON CONFLICT (name) DO UPDATE SET content_type = excluded.content_type,"
                             " bytes = excluded.bytes, updated_at = excluded.updated_at",
                             {*name, type, SqlBytes{bytes.str()}, Now()});
-                    std::cout << fmt::format("/studio/{} ({}, {} bytes)\n", *name, type, bytes.str().size());
+                    const std::string detail = fmt::format("/studio/{} stored ({}, {} bytes)", *name, type, bytes.str().size());
+                    Audit(tx, "media add", detail);
+                    std::cout << detail << "\n";
                     return {};
                 });
             };
@@ -317,6 +332,11 @@ AdminCommands::AdminCommands(CLI::App& app, const std::filesystem::path& db) : d
                             " VALUES (?, ?, ?, ?, NULLIF(?, 0), ?) ON CONFLICT (id) DO UPDATE SET kind = excluded.kind,"
                             " picture = excluded.picture, link = excluded.link, seconds = excluded.seconds",
                             {creative->id, creative->kind, creative->picture, creative->link, seconds, Now()});
+                    const std::string detail =
+                        fmt::format("creative {} stored: {}{}, picture {}, link {}", creative->id, creative->kind,
+                                    seconds ? fmt::format(" {} s", seconds) : std::string(), creative->picture, creative->link);
+                    Audit(tx, "ads add", detail);
+                    std::cout << detail << "\n";
                     return {};
                 });
             };
@@ -355,8 +375,13 @@ AdminCommands::AdminCommands(CLI::App& app, const std::filesystem::path& db) : d
         set->callback([=, this] {
             action_ = [=, this] {
                 return OnDb(db_.string(), [&](StorageTx& tx) {
+                    const std::string before = StudioSettings::Text(tx, *key);
                     const std::string why = StudioSettings::Set(tx, *key, *value);
-                    return why.empty() ? why : *key + ": " + why;
+                    if (!why.empty()) return *key + ": " + why;
+                    const std::string detail = *key + ": " + before + " -> " + StudioSettings::Text(tx, *key);
+                    Audit(tx, "setting set", detail);
+                    std::cout << detail << "\n";
+                    return std::string();
                 });
             };
         });
@@ -377,6 +402,8 @@ AdminCommands::AdminCommands(CLI::App& app, const std::filesystem::path& db) : d
     auto* stats = app.add_subcommand("stats", "Level funnel, players, redeemed referrals and ad views");
     dbOption(stats);
     stats->callback([this] { action_ = [this] { return OnDb(db_.string(), Stats); }; });
+
+    AddOperatorCommands(app, db_, action_);
 }
 
 }  // namespace Tessary::Server

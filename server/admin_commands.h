@@ -22,6 +22,13 @@
 
 namespace Tessary::Server {
 
+class StorageTx;
+
+// Runs `work` in one write transaction on the database `db` names and prints what it printed
+// once it committed; `work` returns an error text to roll back and fail. The exit code.
+int AdminOnDb(const std::string& db, const std::function<std::string(StorageTx&)>& work);
+int AdminFail(const std::string& message);  // "glyphfall-server: message" on stderr; 1
+
 class AdminCommands {
 public:
     // `db` is the main command's --db, which may come before or after the subcommand.

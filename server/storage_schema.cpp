@@ -66,6 +66,13 @@ std::vector<Migration> BuildMigrations() {
                          "CREATE INDEX tickets_expiry ON tickets (expires_at)",
                          "CREATE INDEX rate_limits_age ON rate_limits (window_start)",
                      }});
+    // Every admin change: when, who (the login name), the command and what it changed.
+    steps.push_back({3,
+                     "audit trail",
+                     {
+                         "CREATE TABLE audit_log (seq BIGINT PRIMARY KEY, at BIGINT NOT NULL, actor TEXT NOT NULL,"
+                         " command TEXT NOT NULL, detail TEXT NOT NULL)",
+                     }});
     return steps;
 }
 
