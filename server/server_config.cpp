@@ -16,6 +16,7 @@ void AddServerOptions(CLI::App& cli, ServerOptions& options, LoggingOptions& log
         "  GLYPHFALL_SMTP_USER, GLYPHFALL_SMTP_PASSWORD   the SMTP relay's login (never on the command line)\n"
         "  PGPASSWORD                                     the PostgreSQL password (or ~/.pgpass, or passfile= in"
         " --db)\n"
+        "  GLYPHFALL_METRICS_TOKEN                        --metrics-token\n"
         "Signals: SIGTERM or SIGINT stops after the requests in flight; SIGHUP reopens --log-file.");
 
     const std::string listening = "Listening";
@@ -79,6 +80,20 @@ void AddServerOptions(CLI::App& cli, ServerOptions& options, LoggingOptions& log
         ->check(CLI::Range(0, 3600))
         ->capture_default_str()
         ->group(limits);
+
+    const std::string metrics = "Metrics";
+    cli.add_option("--metrics-port", options.metricsPort,
+                   "Serve /metrics (Prometheus) on a listener of its own on this port; 0 picks one")
+        ->check(CLI::Range(0, 65535))
+        ->group(metrics);
+    cli.add_option("--metrics-host", options.metricsHost, "Address of the metrics listener (a private one)")
+        ->capture_default_str()
+        ->group(metrics);
+    // A secret: from the environment or the configuration file, not the command line.
+    cli.add_option("--metrics-token", options.metricsToken,
+                   "Bearer token /metrics asks for; without --metrics-port it serves /metrics on the main port")
+        ->envname("GLYPHFALL_METRICS_TOKEN")
+        ->group(metrics);
 
     const std::string logs = "Logging";
     cli.add_option("--log-format", logging.format, "text, or json: one object a line for log shippers")

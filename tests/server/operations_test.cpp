@@ -266,3 +266,79 @@ TEST_F(OperationsTest, JsonLogsAreOneObjectALineWithTheRequestsFields) {
 
 }  // namespace
 }  // namespace Tessary::Server::Testing
+
+namespace Tessary::Server::Testing {
+namespace {
+
+// The value of one series ("name{labels}") in a Prometheus text exposition; -1 when absent.
+double Sample(const std::string& text, const std::string& series) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with(series + " ")) return std::stod(line.substr(series.size() + 1));
+    return -1;
+}
+
+int MetricsPortIn(const std::string& log) {
+    std::smatch match;
+    static const std::regex line(R"(Metrics on http://127\.0\.0\.1:(\d+)/metrics)");
+    return std::regex_search(log, match, line) ? std::stoi(match[1]) : 0;
+}
+
+TEST_F(OperationsTest, MetricsOnTheirOwnListenerCountRequestsAndTheGame) {
+    ASSERT_TRUE(server->Start({"--metrics-port", "0"}));
+    Http http = server->Client();
+    const std::string ticket = LoginTicket(http, "metered");
+    ASSERT_EQ(http.PostJson("/backend/events/player", R"({"name":"level_finished","body":{"level_finished":2}})", ticket)
+                  .status,
+              200);
+    ASSERT_EQ(http.Get("/arorvalen.json").status, 200);
+    ASSERT_EQ(http.Get("/arorvalen.json").status, 200);
+    ASSERT_EQ(server->Admin({"gift", "add", "M", "--coins", "5", "--uses", "9"}).exitCode, 0);
+    ASSERT_EQ(http.Get("/account/gift.php?gid=M").status, 200);
+    // Not on the players' port.
+    EXPECT_EQ(http.Get("/metrics").status, 404);
+
+    const int port = MetricsPortIn(server->Log());
+    ASSERT_NE(port, 0) << server->Log();
+    const HttpAnswer scraped = Http(port).Get("/metrics");
+    ASSERT_EQ(scraped.status, 200);
+    const std::string& text = scraped.body;
+    EXPECT_EQ(Sample(text, R"(glyphfall_http_requests_total{route="/",status="200"})"), 2) << text;
+    EXPECT_EQ(Sample(text, R"(glyphfall_http_requests_total{route="/",status="404"})"), 1) << text;
+    EXPECT_EQ(Sample(text, R"(glyphfall_http_request_duration_seconds_count{route="/backend/"})"), 2) << text;
+    EXPECT_EQ(Sample(text, R"(glyphfall_http_request_duration_seconds_bucket{route="/backend/",le="+Inf"})"), 2);
+    EXPECT_GE(Sample(text, "glyphfall_db_transactions_total"), 3);
+    EXPECT_EQ(Sample(text, "glyphfall_db_transaction_failures_total"), 0);
+    EXPECT_EQ(Sample(text, "glyphfall_players"), 1);
+    EXPECT_EQ(Sample(text, "glyphfall_gift_code_uses"), 1);
+    EXPECT_EQ(Sample(text, R"(glyphfall_level_funnel_players{level="1"})"), 1);
+    EXPECT_EQ(Sample(text, R"(glyphfall_level_funnel_players{level="2"})"), 1);
+    EXPECT_EQ(Sample(text, R"(glyphfall_level_funnel_players{level="3"})"), -1);
+    // Every line is a comment or "name{labels} value".
+    std::istringstream lines(text);
+    const std::regex sample(R"(^[a-z_]+(\{[a-z_]+="[^"]*"(,[a-z_]+="[^"]*")*\})? [-+0-9.eE]+$)");
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("# ")) continue;
+        EXPECT_TRUE(std::regex_match(line, sample)) << line;
+    }
+    EXPECT_EQ(server->Stop(), 0);
+}
+
+TEST_F(OperationsTest, MetricsOnTheMainPortNeedTheToken) {
+    setenv("GLYPHFALL_METRICS_TOKEN", "scrape-secret-1", 1);
+    const bool started = server->Start();
+    unsetenv("GLYPHFALL_METRICS_TOKEN");
+    ASSERT_TRUE(started);
+    httplib::Client client("127.0.0.1", server->port());
+    EXPECT_EQ(client.Get("/metrics")->status, 401);
+    EXPECT_EQ(client.Get("/metrics", {{"Authorization", "Bearer scrape-secret-2"}})->status, 401);
+    const auto ok = client.Get("/metrics", {{"Authorization", "Bearer scrape-secret-1"}});
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->status, 200);
+    EXPECT_NE(ok->body.find("glyphfall_build_info{"), std::string::npos);
+    EXPECT_EQ(server->Stop(), 0);
+    EXPECT_EQ(server->Log().find("scrape-secret"), std::string::npos) << "the token reached the log";
+}
+
+}  // namespace
+}  // namespace Tessary::Server::Testing
