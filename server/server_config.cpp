@@ -11,6 +11,8 @@ void AddServerOptions(CLI::App& cli, ServerOptions& options, LoggingOptions& log
     cli.set_version_flag("--version", "glyphfall-server " + Application::versionLine(), "Print the version and exit");
     cli.set_config("--config", "", "Read the options from this TOML file (keys are the long option names)")
         ->group("Configuration");
+    // A misspelt key must not pass as a setting that took.
+    cli.allow_config_extras(CLI::config_extras_mode::error);
     cli.footer(
         "Environment:\n"
         "  GLYPHFALL_SMTP_USER, GLYPHFALL_SMTP_PASSWORD   the SMTP relay's login (never on the command line)\n"

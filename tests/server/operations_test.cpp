@@ -342,3 +342,59 @@ TEST_F(OperationsTest, MetricsOnTheMainPortNeedTheToken) {
 
 }  // namespace
 }  // namespace Tessary::Server::Testing
+
+namespace Tessary::Server::Testing {
+namespace {
+
+TEST_F(OperationsTest, TheConfigFileSetsOptionsAndTheCommandLineWins) {
+    const fs::path config = folder / "server.toml";
+    // port 1 would fail to bind: the command line's --port 0 must win over it.
+    std::ofstream(config) << "port = 1\nlog-format = \"json\"\n";
+    ASSERT_TRUE(server->Start({"--config", config.string()})) << server->Log();
+    EXPECT_EQ(server->Client().Get("/healthz").status, 200);
+    EXPECT_EQ(server->Stop(), 0);
+    const auto lines = Lines(server->Log());
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) EXPECT_TRUE(JsonReader::Parse(line)) << "not from the file's json: " << line;
+}
+
+TEST_F(OperationsTest, ConfigCheckPrintsTheSettingsWithSecretsMaskedAndRefusesWhatIsWrong) {
+    const fs::path config = folder / "server.toml";
+    std::ofstream(config) << "content = \"" << (folder / "content").string() << "\"\n"
+                          << "db = \"postgresql://glyphfall:hunter2@db.internal:5432/glyphfall\"\n"
+                          << "smtp = \"smtps://mailer:pw-77@relay.example:465\"\n"
+                          << "metrics-token = \"scrape-77\"\n"
+                          << "trusted-proxy = [\"10.0.0.2\", \"10.0.0.3\"]\n"
+                          << "drain-seconds = 5\n";
+    const CommandResult checked = RunBinary({"--config", config.string(), "config-check"});
+    EXPECT_EQ(checked.exitCode, 0) << checked.out;
+    for (const std::string& part :
+         {std::string("db = postgresql://glyphfall@db.internal:5432/glyphfall\n"),
+          std::string("smtp = smtps://***@relay.example:465\n"), std::string("metrics-token = (set)\n"),
+          std::string("trusted-proxy = 10.0.0.2, 10.0.0.3\n"), std::string("drain-seconds = 5\n"),
+          std::string("port = 8080    (default)\n"), std::string("configuration ok\n")})
+        EXPECT_NE(checked.out.find(part), std::string::npos) << part << " missing in:\n" << checked.out;
+    for (const char* secret : {"hunter2", "pw-77", "scrape-77", "mailer"})
+        EXPECT_EQ(checked.out.find(secret), std::string::npos) << secret << " shown:\n" << checked.out;
+
+    struct Bad {
+        std::string what, text;
+    };
+    const std::vector<Bad> bad = {
+        {"an unknown key", "drain-secnds = 5\n"},
+        {"a value out of range", "port = 70000\n"},
+        {"a missing content folder", "content = \"/nonexistent/content\"\n"},
+        {"a format that is none", "log-format = \"xml\"\n"},
+    };
+    for (const Bad& b : bad) {
+        // Each with a sound content folder first, so only its own fault can fail it.
+        std::ofstream out(config);
+        if (!b.text.starts_with("content")) out << "content = \"" << (folder / "content").string() << "\"\n";
+        out << b.text;
+        out.close();
+        EXPECT_NE(RunBinary({"--config", config.string(), "config-check"}).exitCode, 0) << b.what;
+    }
+}
+
+}  // namespace
+}  // namespace Tessary::Server::Testing
