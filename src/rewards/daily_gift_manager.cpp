@@ -91,7 +91,8 @@ bool DailyGiftManager::LoadSave() {
     }
     // A clock set back a little waits for the stamped day; a stamp further ahead than a day (a
     // start with the clock years off, an edited file) would hold the gift back until then.
-    if (now() + hours{24} < system_clock::time_point(*ReadDayStamp(stamp))) {
+    // Compared in days: a far stamp as a time in nanoseconds would overflow.
+    if (*ReadDayStamp(stamp) > floor<days>(now()) + days{1}) {
         Log::Warning("[DailyGiftManager] The saved day stamp \"{}\" is more than a day ahead of the clock; read as "
                      "damaged, the next gift is due tomorrow",
                      stamp);
