@@ -127,6 +127,26 @@ TEST_P(KillE2E, TheDailyGiftPaysOnceADay) {
     EXPECT_GE(paid, 1) << before.ToString() << "\n" << after.ToString();
 }
 
+// A key-value store that refuses writes (its "-shm" file replaced by a folder) tells the player,
+// keeps the run's balance, and the next start takes the balance the save file kept.
+TEST(StoreRefusesWritesE2E, TheBalanceIsKeptInTheSaveFileAndThePlayerIsTold) {
+    GameRunner runner;
+    const std::vector<std::string> args{"--set", "dev.start_on_level=8"};
+    ASSERT_EQ(runner.Run(kStart + "quit\n", args).exitCode, 0);
+    fs::create_directory(runner.dataDir() / "data" / "keyvalue.db-shm");
+    const GameRun run = runner.Run(kStart + "state\npopup store\nwait 0.5\npress BuyBundle0\nwait 0.5\nstate\nquit\n", args);
+    ASSERT_EQ(run.exitCode, 0) << run.stdoutText << Log(run);
+    const auto states = States(run);
+    ASSERT_EQ(states.size(), 2u);
+    const int price = Config()["store"]["bundles"][0]["price"].AsInt();
+    EXPECT_EQ(states[1]["coins"].AsInt(), states[0]["coins"].AsInt() - price);
+    EXPECT_NE(Log(run).find("progress is not being saved"), std::string::npos) << Log(run);
+
+    const GameRun again = runner.Run(kStart + "state\nquit\n");
+    ASSERT_EQ(again.exitCode, 0) << again.stdoutText;
+    EXPECT_EQ(again.LastState()["coins"].AsInt(), states[1]["coins"].AsInt()) << Log(again);
+}
+
 INSTANTIATE_TEST_SUITE_P(Points, KillE2E, ::testing::Values("store-committed", "save-replaced"));
 
 }  // namespace
