@@ -207,6 +207,9 @@ void GameManager::RecoverBalances(const JsonValue& record) {
                lost ? "has lost" : "can't keep", savedCoins, savedGifts);
     store.Save(kCoinsKey, savedCoins);
     store.Save(kGiftCoinsKey, savedGifts);
+    // The store's flags went with it: a player with a save is past the first launch, and the
+    // welcome's restore offer must not replace the balance just recovered.
+    if (lost) store.Save("IsFirstLaunch", false);
     balancesRecovered = true;
 }
 

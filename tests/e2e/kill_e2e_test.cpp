@@ -147,6 +147,28 @@ TEST(StoreRefusesWritesE2E, TheBalanceIsKeptInTheSaveFileAndThePlayerIsTold) {
     EXPECT_EQ(again.LastState()["coins"].AsInt(), states[1]["coins"].AsInt()) << Log(again);
 }
 
+// A key-value store lost or damaged between two starts: the balance comes back from the save
+// file, the player is told, and the welcome of a first launch does not come back.
+TEST(StoreLostE2E, TheBalanceComesBackFromTheSaveFile) {
+    for (const bool damaged : {false, true}) {
+        GameRunner runner;
+        const std::vector<std::string> args{"--set", "dev.start_on_level=8"};
+        const GameRun first = runner.Run(kStart + "popup store\nwait 0.5\npress BuyBundle0\nwait 0.5\nstate\nquit\n", args);
+        ASSERT_EQ(first.exitCode, 0) << first.stdoutText;
+        const int coins = first.LastState()["coins"].AsInt();
+        const fs::path store = runner.dataDir() / "data" / "keyvalue.db";
+        fs::remove(store);
+        if (damaged) std::ofstream(store) << std::string(8192, 'x');
+
+        const GameRun again = runner.Run("wait 3.5\nstate\nquit\n");
+        ASSERT_EQ(again.exitCode, 0) << again.stdoutText;
+        const JsonValue& state = again.LastState();
+        EXPECT_EQ(state["coins"].AsInt(), coins) << damaged;
+        EXPECT_NE(Log(again).find("the coins were taken from the save file"), std::string::npos) << damaged;
+        for (const JsonValue& popup : state["popups"].Items()) EXPECT_NE(popup.AsString(), "welcome_popup") << damaged;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Points, KillE2E, ::testing::Values("store-committed", "save-replaced"));
 
 }  // namespace
