@@ -129,6 +129,37 @@ TEST_F(InviteFriendTest, RestoreTakesCoinsAndLevelButNotGifts) {
     EXPECT_EQ(invite.PlayerCoin->text, "670");
 }
 
+// What a restore would take from the backend must be a balance this game could have given: a
+// text, a fraction, a negative or an out-of-bounds number is read as none.
+TEST_F(InviteFriendTest, RestoreRefusesBalancesOfTheWrongTypeOrOutOfBounds) {
+    struct Case {
+        const char* balances;
+        int coins, levels;
+    } cases[] = {
+        {R"("CN":640,"LV":12)", 640, 12},
+        {R"("CN":"500","LV":12)", 0, 12},
+        {R"("CN":1.5e9,"LV":12)", 0, 12},
+        {R"("CN":-5000,"LV":12)", 0, 12},
+        {R"("CN":2.5,"LV":12)", 0, 12},
+        {R"("CN":640,"LV":2147483647)", 640, 0},
+        {R"("CN":640,"LV":"12")", 640, 0},
+    };
+    for (const Case& c : cases) {
+        GameManager& game = Game(200, 0);
+        InviteFriend& invite = Invite(true, std::string(R"({"items":[],"virtualCurrency":{)") + c.balances + "}}");
+        EXPECT_EQ(invite.PCoin, c.coins) << c.balances;
+        EXPECT_EQ(invite.CompletedLevels, c.levels) << c.balances;
+        if (c.coins > 50 || c.levels > 1) {
+            invite.UnlockUI();
+            invite.OnLoadSaved();
+            EXPECT_EQ(game.CoinsWithoutGift(), c.coins) << c.balances;
+            EXPECT_EQ(game.LastCompletedLevel(), c.levels) << c.balances;
+        }
+        Engine::Shutdown();
+        InviteFriend::SetIsFirstLaunch(true);
+    }
+}
+
 TEST_F(InviteFriendTest, WithoutLoginEverythingStaysLocked) {
     Game(200, 0);
     InviteFriend& invite = Invite(false);
