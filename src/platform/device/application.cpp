@@ -137,6 +137,10 @@ fs::path Application::ThirdPartyNoticesPath() {
 
 std::string Application::version() { return BuildVersion(); }
 
+std::string Application::commit() { return BuildCommitId(); }
+
+std::string Application::versionLine() { return BuildVersionLine(); }
+
 bool Application::isDevelopmentBuild() {
 #ifdef GLYPHFALL_DEV_BUILD
     return true;
