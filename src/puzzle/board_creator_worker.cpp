@@ -5,7 +5,7 @@ namespace Tessary {
 BoardCreatorWorker::~BoardCreatorWorker() { AbandonAndJoin(); }
 
 void BoardCreatorWorker::DoWork() {
-    FinishedBoardDada = Glyphfall::BoardCreator::Create(Words, Rows, Cols, Seed, &AbandonedFlag());
+    FinishedBoardDada = Glyphfall::BoardCreator::Create(Words, Rows, Cols, Seed, &AbandonedFlag(), ReadingOrder);
     Stop();
 }
 

@@ -53,6 +53,8 @@ MOVES.update({
     "lang/language_popup": "ui/language_popup",
     "online/check_net_util": "state/connectivity_probe",
     "ui/level_complete_handler": "puzzle/level_complete_handler",
+    # widgets that read the controller's timings
+    "ui/word_direction_note": "puzzle/word_direction_note",
 })
 
 # lowest first; a folder may include only its own and earlier ones
