@@ -4,7 +4,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <thread>
 
@@ -16,6 +15,7 @@
 #include "platform/base/sha256.h"
 #include "support/engine_fixture.h"
 #include "support/http_test_server.h"
+#include "support/temp_folder.h"
 
 namespace Tessary {
 namespace {
@@ -56,22 +56,7 @@ std::string ReadBackAsWordsFile(const std::string& file) {
     return out;
 }
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("glyphfall-cache-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using Testing::TempFolder;
 
 const std::string kWords = "1***\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85\r\n\r\n2***word two\r\n";
 
@@ -110,7 +95,7 @@ protected:
 
     HttpRequest Request(const std::string& path) { return HttpRequest(server.Url(path), cache); }
 
-    TempFolder temp;
+    TempFolder temp{"cache"};
     HttpCache cache{temp.path() / HttpCache::kFolderName};
     std::atomic<int> hits{0}, revalidated{0};
     HttpTestServer server;
@@ -317,7 +302,7 @@ protected:
     }
     std::uintmax_t Size(const std::string& url) { return fs::file_size(cache.EntryPath(url)); }
 
-    TempFolder temp;
+    TempFolder temp{"cache"};
     HttpCache cache{temp.path() / "http_cache"};
     fs::file_time_type now = fs::file_time_type::clock::now();
 };
@@ -370,7 +355,7 @@ TEST_F(HttpCacheUpkeepTest, RunsInTheBackgroundWhileFramesGoOn) {
 }
 
 TEST(HttpCacheDefault, FollowsThePersistentDataFolder) {
-    TempFolder temp;
+    TempFolder temp{"cache"};
     ASSERT_TRUE(Application::SetPersistentDataPath(temp.path()));
     EXPECT_EQ(HttpCache::Default().folder(), temp.path() / "http_cache");
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include "platform/storage/key_value_store.h"
 #include "platform/base/log.h"
+#include "support/temp_folder.h"
 
 namespace Tessary {
 namespace {
@@ -22,18 +22,7 @@ enum class ItemState : unsigned char { Clicked = 1, Gifted = 2, None = 3 };
 namespace fs = std::filesystem;
 
 // A fresh folder per test, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "glyphfall-kv-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
+using Testing::TempFolder;
 
 std::string ReadBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -58,8 +47,8 @@ std::vector<fs::path> AsideFiles(const fs::path& folder, const std::string& name
 
 class KeyValueStoreTest : public ::testing::Test {
 protected:
-    TempFolder temp;
-    fs::path file = temp.path / "keyvalue.db";
+    TempFolder temp{"kv"};
+    fs::path file = temp.path() / "keyvalue.db";
 };
 
 TEST_F(KeyValueStoreTest, EveryTypeSurvivesReopen) {
@@ -244,8 +233,8 @@ TEST_F(KeyValueStoreTest, UnreadableFileIsMovedAsideAndAFreshStoreStarts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
-        const fs::path path = folder.path / "keyvalue.db";
+        TempFolder folder{"kv"};
+        const fs::path path = folder.path() / "keyvalue.db";
         c.make(path);
         const std::string original = ReadBytes(path);
 
@@ -257,7 +246,7 @@ TEST_F(KeyValueStoreTest, UnreadableFileIsMovedAsideAndAFreshStoreStarts) {
             EXPECT_FALSE(store.KeyExists("key1"));
             store.Save("_numCoins", 77);
         }
-        const auto aside = AsideFiles(folder.path, "keyvalue.db");
+        const auto aside = AsideFiles(folder.path(), "keyvalue.db");
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_TRUE(std::regex_match(aside[0].filename().string(),
                                      std::regex(R"(keyvalue\.db\.corrupt-\d{8}-\d{6}(-\d+)?)")));
@@ -277,11 +266,11 @@ TEST_F(KeyValueStoreTest, RepeatedCorruptionKeepsEveryDamagedCopy) {
         KeyValueStore store(file);
         EXPECT_FALSE(store.InMemory());
     }
-    EXPECT_EQ(AsideFiles(temp.path, "keyvalue.db").size(), 3u);
+    EXPECT_EQ(AsideFiles(temp.path(), "keyvalue.db").size(), 3u);
 }
 
 TEST_F(KeyValueStoreTest, MissingFoldersAreCreated) {
-    const fs::path nested = temp.path / "a" / "b" / "c" / "keyvalue.db";
+    const fs::path nested = temp.path() / "a" / "b" / "c" / "keyvalue.db";
     {
         KeyValueStore store(nested);
         EXPECT_FALSE(store.InMemory());
@@ -292,11 +281,11 @@ TEST_F(KeyValueStoreTest, MissingFoldersAreCreated) {
 }
 
 TEST_F(KeyValueStoreTest, UnusableLocationFallsBackToMemory) {
-    WriteBytes(temp.path / "plain-file", "x");
-    fs::create_directory(temp.path / "keyvalue.db");
+    WriteBytes(temp.path() / "plain-file", "x");
+    fs::create_directory(temp.path() / "keyvalue.db");
     const fs::path cases[] = {
-        temp.path / "plain-file" / "keyvalue.db",  // its folder cannot be made
-        temp.path / "keyvalue.db",                 // a folder, not a file
+        temp.path() / "plain-file" / "keyvalue.db",  // its folder cannot be made
+        temp.path() / "keyvalue.db",                 // a folder, not a file
     };
     for (const auto& path : cases) {
         SCOPED_TRACE(path.string());
@@ -307,8 +296,8 @@ TEST_F(KeyValueStoreTest, UnusableLocationFallsBackToMemory) {
         store.Save("_numCoins", 5);
         EXPECT_EQ(store.Load("_numCoins", 0), 5);
     }
-    EXPECT_TRUE(fs::is_directory(temp.path / "keyvalue.db")) << "a folder is never moved aside";
-    EXPECT_TRUE(AsideFiles(temp.path, "keyvalue.db").empty());
+    EXPECT_TRUE(fs::is_directory(temp.path() / "keyvalue.db")) << "a folder is never moved aside";
+    EXPECT_TRUE(AsideFiles(temp.path(), "keyvalue.db").empty());
 }
 
 // A store the process may read but not write. Root writes anything, so as root the store is
@@ -328,10 +317,10 @@ TEST_F(KeyValueStoreTest, AFileThatCannotBeWrittenIsStillReadAndChangesStayInMem
         {"read-only folder", enterable, readable | writable},
         {"both read-only", enterable, readable},
     };
-    fs::permissions(temp.path, enterable | P::owner_write);
+    fs::permissions(temp.path(), enterable | P::owner_write);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path folder = temp.path / "data";
+        const fs::path folder = temp.path() / "data";
         const fs::path path = folder / "keyvalue.db";
         fs::create_directory(folder);
         {

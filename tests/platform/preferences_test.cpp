@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <climits>
 #include <fstream>
 
 #include "platform/base/log.h"
 #include "platform/storage/preferences.h"
+#include "support/temp_folder.h"
 
 namespace Tessary {
 namespace {
@@ -13,23 +13,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // A fresh folder per test, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "glyphfall-prefs-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
+using Testing::TempFolder;
 
 class PreferencesTest : public ::testing::Test {
 protected:
-    TempFolder temp;
-    fs::path file = temp.path / "preferences.db";
+    TempFolder temp{"prefs"};
+    fs::path file = temp.path() / "preferences.db";
 };
 
 TEST_F(PreferencesTest, IntsAndStringsSurviveReopen) {
@@ -121,7 +110,7 @@ TEST_F(PreferencesTest, SaveLeavesEverythingInTheFileItself) {
     prefs.SetString("bi", "banner");
     prefs.Save();
     // Copying only the main file, as a backup tool or a power cut would leave it, keeps the values.
-    const fs::path copy = temp.path / "copy.db";
+    const fs::path copy = temp.path() / "copy.db";
     fs::copy_file(file, copy);
     Preferences copied(copy);
     EXPECT_EQ(copied.GetInt("remove_ads"), 1);
@@ -138,7 +127,7 @@ TEST_F(PreferencesTest, CorruptFileIsMovedAsideAndAFreshStoreStarts) {
         prefs.SetInt("remove_ads", 1);
     }
     int aside = 0;
-    for (const auto& entry : fs::directory_iterator(temp.path))
+    for (const auto& entry : fs::directory_iterator(temp.path()))
         aside += entry.path().filename().string().starts_with("preferences.db.corrupt-") &&
                  fs::file_size(entry.path()) == 3016;
     EXPECT_EQ(aside, 1);
@@ -146,9 +135,9 @@ TEST_F(PreferencesTest, CorruptFileIsMovedAsideAndAFreshStoreStarts) {
 }
 
 TEST_F(PreferencesTest, UnusableLocationFallsBackToMemory) {
-    { std::ofstream(temp.path / "plain-file") << "x"; }
+    { std::ofstream(temp.path() / "plain-file") << "x"; }
     Log::Capture capture;
-    Preferences prefs(temp.path / "plain-file" / "preferences.db");
+    Preferences prefs(temp.path() / "plain-file" / "preferences.db");
     EXPECT_TRUE(prefs.InMemory());
     EXPECT_TRUE(capture.Contains(LogLevel::Error, "plain-file"));
     prefs.SetString("ri", "x");

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,24 +7,14 @@
 
 #include "platform/base/log.h"
 #include "platform/base/settings.h"
+#include "support/temp_folder.h"
 
 namespace Tessary {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "glyphfall-settings-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
+using Testing::TempFolder;
 
 class SettingsTest : public ::testing::Test {
 protected:
@@ -34,8 +23,8 @@ protected:
         return file;
     }
 
-    TempFolder temp;
-    fs::path file = temp.path / "game.json";
+    TempFolder temp{"settings"};
+    fs::path file = temp.path() / "game.json";
     Settings settings;
 };
 
@@ -108,7 +97,7 @@ TEST_F(SettingsTest, MissingAndMistypedValuesWarnOnceNamingFileAndKey) {
 
 TEST_F(SettingsTest, MissingFileWarnsOnceAndEveryValueTakesItsDefault) {
     Log::Capture capture;
-    const fs::path missing = temp.path / "nowhere.json";
+    const fs::path missing = temp.path() / "nowhere.json";
     EXPECT_FALSE(settings.LoadFile(missing));
     EXPECT_EQ(capture.Count(LogLevel::Warning, missing.string()), 1);
     EXPECT_EQ(settings.GetInt("start_coins", 200), 200);
@@ -132,8 +121,8 @@ TEST_F(SettingsTest, UnusableFileIsAnErrorAndLeavesOnlyDefaults) {
         EXPECT_EQ(settings.GetInt("start_coins", 200), 200) << "the earlier file's value must not linger";
     }
     Log::Capture capture;
-    EXPECT_FALSE(settings.LoadFile(temp.path));  // a folder
-    EXPECT_EQ(capture.Count(LogLevel::Error, temp.path.string()), 1);
+    EXPECT_FALSE(settings.LoadFile(temp.path()));  // a folder
+    EXPECT_EQ(capture.Count(LogLevel::Error, temp.path().string()), 1);
 }
 
 TEST_F(SettingsTest, OverridesWinAndConvertFromText) {
