@@ -1,6 +1,7 @@
 #include "lang/rtl_text.h"
 
 #include "lang/language_manager.h"
+#include "platform/base/utf.h"
 #include "platform/engine/text_shaper.h"
 
 namespace Tessary::Glyphfall {
@@ -58,8 +59,8 @@ std::string ToPersian(std::string_view text, bool /*hindoNumbers*/) { return Loc
 
 std::string LocalDigits(std::string_view text) {
     if (digits == DigitStyle::Latin) return std::string(text);
-    // U+06F0.. (Persian) and U+0660.. (Arabic-Indic) are both two bytes in UTF-8.
-    const unsigned first = digits == DigitStyle::Persian ? 0x06F0 : 0x0660;
+    // U+06F0.. (Persian) or U+0660.. (Arabic-Indic).
+    const char32_t first = digits == DigitStyle::Persian ? 0x06F0 : 0x0660;
     std::string out;
     out.reserve(text.size() * 2);
     for (char c : text) {
@@ -67,9 +68,7 @@ std::string LocalDigits(std::string_view text) {
             out.push_back(c);
             continue;
         }
-        const unsigned cp = first + static_cast<unsigned>(c - '0');
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        AppendUtf8(out, first + static_cast<char32_t>(c - '0'));
     }
     return out;
 }

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "platform/base/log.h"
+#include "platform/base/utf.h"
 
 namespace Tessary {
 
@@ -25,35 +26,6 @@ bool IsStructural(unsigned char c) {
 }
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-// Length of the well-formed UTF-8 sequence of two or more bytes at i, 0 when it is not one
-// (stray continuation bytes, overlongs, surrogates, beyond U+10FFFF, cut short).
-std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    std::size_t length;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (b0 < 0xC2) return 0;
-    if (b0 < 0xE0) {
-        length = 2;
-    } else if (b0 < 0xF0) {
-        length = 3;
-        if (b0 == 0xE0) low = 0xA0;
-        if (b0 == 0xED) high = 0x9F;
-    } else if (b0 < 0xF5) {
-        length = 4;
-        if (b0 == 0xF0) low = 0x90;
-        if (b0 == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (s.size() - i < length) return 0;
-    const auto b1 = static_cast<unsigned char>(s[i + 1]);
-    if (b1 < low || b1 > high) return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-    return length;
-}
 
 bool IsJsonNumber(std::string_view t) {
     std::size_t i = 0;
@@ -112,24 +84,6 @@ std::optional<std::int64_t> IntegralOf(const JsonValue& v) {
     if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
         return std::nullopt;
     return static_cast<std::int64_t>(d);
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 int HexDigit(char c) {

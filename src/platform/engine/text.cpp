@@ -2,26 +2,20 @@
 
 #include <algorithm>
 
+#include "platform/base/utf.h"
+
 namespace Tessary {
 namespace {
 
 const FontMetrics* installed = nullptr;
 float sizeScale = 1;
 
-size_t Utf8Length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if ((lead & 0xE0) == 0xC0) return 2;
-    if ((lead & 0xF0) == 0xE0) return 3;
-    if ((lead & 0xF8) == 0xF0) return 4;
-    return 1;
-}
-
 }  // namespace
 
 float FontMetrics::Width(std::string_view utf8, FontWeight weight, int size) const {
     // Without a font: an average advance of about half the size per character.
     size_t chars = 0;
-    for (size_t i = 0; i < utf8.size(); i += Utf8Length(static_cast<unsigned char>(utf8[i]))) ++chars;
+    for (size_t i = 0; i < utf8.size(); i += Utf8LeadLength(static_cast<unsigned char>(utf8[i]))) ++chars;
     const float factor = weight == FontWeight::Bold ? 0.56f : 0.5f;
     return static_cast<float>(chars) * size * factor;
 }
@@ -121,7 +115,7 @@ std::vector<TextLine> Text::LinesAt(std::string_view source, float width, int si
                 if (fitEnd == lineStart) {
                     size_t cut = lineStart;
                     while (cut < end) {
-                        const size_t next = cut + Utf8Length(static_cast<unsigned char>(source[cut]));
+                        const size_t next = cut + Utf8LeadLength(static_cast<unsigned char>(source[cut]));
                         if (cut > lineStart && measure(lineStart, next) > width) break;
                         cut = next;
                     }

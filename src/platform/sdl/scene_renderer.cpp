@@ -16,6 +16,7 @@
 #include "platform/engine/canvas.h"
 #include "platform/engine/graphic.h"
 #include "platform/base/log.h"
+#include "platform/base/utf.h"
 #include "platform/engine/object.h"
 #include "platform/engine/particle_system.h"
 #include "platform/engine/picture_size.h"
@@ -274,19 +275,7 @@ const std::vector<std::string>& GlyphRuns() {
         constexpr size_t kRun = 24;
         for (size_t i = 0; i < all.size(); i += kRun) {
             std::string run;
-            for (size_t j = i; j < std::min(all.size(), i + kRun); ++j) {
-                const char32_t c = all[j];
-                if (c < 0x80) {
-                    run.push_back(static_cast<char>(c));
-                } else if (c < 0x800) {
-                    run.push_back(static_cast<char>(0xC0 | (c >> 6)));
-                    run.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-                } else {
-                    run.push_back(static_cast<char>(0xE0 | (c >> 12)));
-                    run.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-                    run.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-                }
-            }
+            for (size_t j = i; j < std::min(all.size(), i + kRun); ++j) AppendUtf8(run, all[j]);
             out.push_back(std::move(run));
         }
         return out;
