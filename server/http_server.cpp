@@ -25,6 +25,7 @@
 
 #include "platform/base/json.h"
 #include "platform/base/log.h"
+#include "platform/base/url.h"
 
 namespace Tessary::Server {
 
@@ -40,13 +41,6 @@ const std::string* First(const Pairs& pairs, std::string_view key) {
 
 std::size_t CountOf(const Pairs& pairs, std::string_view key) {
     return static_cast<std::size_t>(std::count_if(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == key; }));
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 // Request paths come from anyone: keep them on one printable line in the log.
@@ -94,23 +88,7 @@ bool IsFormBody(const HttpRequest& request) {
 
 }  // namespace
 
-std::string PercentDecode(std::string_view text, bool plusIsSpace) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '%' && i + 2 < text.size()) {
-            const int hi = HexValue(text[i + 1]), lo = HexValue(text[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out += static_cast<char>(hi * 16 + lo);
-                i += 2;
-                continue;
-            }
-        }
-        out += plusIsSpace && c == '+' ? ' ' : c;
-    }
-    return out;
-}
+std::string PercentDecode(std::string_view text, bool plusIsSpace) { return Url::DecodeLenient(text, plusIsSpace); }
 
 Pairs ParseUrlEncoded(std::string_view text) {
     Pairs pairs;

@@ -29,6 +29,25 @@ TEST(WebUrl, EncodesEverythingButUnreservedCharacters) {
     for (const char* broken : {"%", "%4", "%zz", "a%2"}) EXPECT_FALSE(Url::Decode(broken)) << broken;
 }
 
+// Request paths and forms from anyone: a broken escape is kept as it came, the rest decoded.
+TEST(WebUrl, LenientDecodingKeepsBrokenEscapes) {
+    struct Case {
+        const char* text;
+        bool plusIsSpace;
+        std::string decoded;
+    };
+    const Case cases[] = {
+        {"%", false, "%"},
+        {"a%2", false, "a%2"},
+        {"%zz%41", false, "%zzA"},
+        {"100%%41", false, "100%A"},
+        {"a+b%2Bc", true, "a b+c"},
+        {"a+b", false, "a+b"},
+        {"%D8%B3", false, "\xD8\xB3"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Url::DecodeLenient(c.text, c.plusIsSpace), c.decoded) << c.text;
+}
+
 TEST(WebUrl, QueriesJoinWithQuestionMarkThenAmpersand) {
     const UrlFields fields = {{"deviceid", "d 1"}, {"arabic", "True"}};
     EXPECT_EQ(Url::WithQuery("https://h/login.php", fields), "https://h/login.php?deviceid=d%201&arabic=True");

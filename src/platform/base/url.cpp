@@ -35,23 +35,43 @@ std::string Url::Encode(std::string_view value) {
     return out;
 }
 
-std::optional<std::string> Url::Decode(std::string_view text, bool plusIsSpace) {
-    std::string out;
+namespace {
+
+// False at a broken escape when `strict`; otherwise a broken escape is copied as it is.
+bool DecodeInto(std::string_view text, bool plusIsSpace, bool strict, std::string& out) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '%') {
-            if (i + 2 >= text.size()) return std::nullopt;
-            const int hi = HexValue(text[i + 1]), lo = HexValue(text[i + 2]);
-            if (hi < 0 || lo < 0) return std::nullopt;
-            out += static_cast<char>(hi * 16 + lo);
-            i += 2;
+            const int hi = i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
+            const int lo = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
+            if (hi >= 0 && lo >= 0) {
+                out += static_cast<char>(hi * 16 + lo);
+                i += 2;
+                continue;
+            }
+            if (strict) return false;
+            out += c;
         } else if (c == '+' && plusIsSpace) {
             out += ' ';
         } else {
             out += c;
         }
     }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> Url::Decode(std::string_view text, bool plusIsSpace) {
+    std::string out;
+    if (!DecodeInto(text, plusIsSpace, true, out)) return std::nullopt;
+    return out;
+}
+
+std::string Url::DecodeLenient(std::string_view text, bool plusIsSpace) {
+    std::string out;
+    DecodeInto(text, plusIsSpace, false, out);
     return out;
 }
 

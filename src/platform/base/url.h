@@ -5,6 +5,7 @@
 //   Url::WithQuery(base, {{"k", "v"}})  -> base + "?k=v" (or "&k=v" when base has a query)
 //   Url::FormBody({{"k", "v"}, ...})    -> "k=v&..."     (application/x-www-form-urlencoded)
 //   Url::Decode("a%20b")                -> "a b"; nullopt for a broken escape
+//   Url::DecodeLenient("a%2")           -> "a%2": a broken escape stays as it is (request paths, forms)
 
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@ class Url {
 public:
     static std::string Encode(std::string_view value);
     static std::optional<std::string> Decode(std::string_view text, bool plusIsSpace = false);
+    static std::string DecodeLenient(std::string_view text, bool plusIsSpace = false);
     static std::string FormBody(const UrlFields& fields);
     static std::string WithQuery(std::string_view base, const UrlFields& fields);
 };
