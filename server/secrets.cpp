@@ -59,11 +59,6 @@ std::string Secrets::Hash(std::string_view salt, std::string_view secret) {
     return Sha256::Hex(input);
 }
 
-bool Secrets::Same(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    unsigned char diff = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
-}
+bool Secrets::Same(std::string_view a, std::string_view b) { return ConstantTimeEqual(a, b); }
 
 }  // namespace Tessary::Server

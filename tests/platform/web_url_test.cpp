@@ -72,5 +72,14 @@ TEST(WebSha256, MatchesPublishedVectors) {
     for (const auto& c : cases) EXPECT_EQ(Sha256::Hex(c.input), c.digest) << c.input.size() << " bytes";
 }
 
+TEST(WebSha256, ConstantTimeEqualTellsEqualFromDifferent) {
+    EXPECT_TRUE(ConstantTimeEqual("", ""));
+    EXPECT_TRUE(ConstantTimeEqual("ticket-1", "ticket-1"));
+    EXPECT_FALSE(ConstantTimeEqual("ticket-1", "ticket-2"));   // the last byte
+    EXPECT_FALSE(ConstantTimeEqual("Ticket-1", "ticket-1"));   // the first
+    EXPECT_FALSE(ConstantTimeEqual("ticket-1", "ticket-10"));  // a prefix
+    EXPECT_FALSE(ConstantTimeEqual(std::string("a\0b", 3), std::string("a\0c", 3)));
+}
+
 }  // namespace
 }  // namespace Tessary
