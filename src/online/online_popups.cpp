@@ -3,9 +3,9 @@
 #include <string>
 
 #include "online/backend_analytics.h"
-#include "online/config_helper.h"
+#include "online/remote_config.h"
 #include "online/invite_friend.h"
-#include "online/user_helper.h"
+#include "online/account_client.h"
 #include "platform/engine/graphic.h"
 #include "platform/engine/input_field.h"
 #include "platform/base/settings.h"

@@ -78,10 +78,10 @@ void RewardWallItem::Setup(const WallItemModel& wallItem, std::function<void(con
 
     iconRequest_.reset();
     if (!wallItem.Icon.empty()) {
-        iconRequest_ = std::make_unique<HttpRequest>(wallItem.Icon);
+        iconRequest_ = std::make_unique<CachedRequest>(wallItem.Icon);
         iconRequest_->SetTimeout(kIconTimeoutSeconds);
         Ref<RewardWallItem> self(this);
-        iconRequest_->SetOnComplete([self](HttpRequest& r) {
+        iconRequest_->SetOnComplete([self](CachedRequest& r) {
             if (RewardWallItem* me = self.get()) me->ShowIcon(r);
         });
         if (!iconRequest_->Send()) Log::Warning("[MoreAppsWall] Icon address not usable: {}", wallItem.Icon);
@@ -102,7 +102,7 @@ void RewardWallItem::Setup(const WallItemModel& wallItem, std::function<void(con
     if (LastState() == RewardItemState::Gifted) HideButton();
 }
 
-void RewardWallItem::ShowIcon(HttpRequest& request) {
+void RewardWallItem::ShowIcon(CachedRequest& request) {
     if (!request.IsSuccess()) {
         Log::Warning("[MoreAppsWall] Icon of {} not downloaded: {} {}", wallItemModel.Package, ToString(request.Result()),
                      request.Error());

@@ -20,7 +20,7 @@
 #include "platform/engine/button.h"
 #include "platform/engine/component.h"
 #include "platform/engine/graphic.h"
-#include "platform/net/http_request.h"
+#include "platform/net/cached_request.h"
 #include "platform/base/json.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/text.h"
@@ -68,10 +68,10 @@ public:
     void OnApplicationFocus(bool focused) override;
 
 private:
-    void ShowIcon(HttpRequest& request);
+    void ShowIcon(CachedRequest& request);
     void HideButton();
 
-    std::unique_ptr<HttpRequest> iconRequest_;
+    std::unique_ptr<CachedRequest> iconRequest_;
 };
 
 }  // namespace Tessary::Glyphfall

@@ -76,9 +76,9 @@ void LevelDownloads::ChangeWords(LevelData& level) {
 
 void LevelDownloads::Fetch() {
     if (!tmpleveldata) return;
-    auto request = std::make_unique<HttpRequest>(LevelFileUrl(url, tmpleveldata->LevelNumber(), ".png"));
+    auto request = std::make_unique<CachedRequest>(LevelFileUrl(url, tmpleveldata->LevelNumber(), ".png"));
     request->SetKeepBodyInMemory(false);
-    request->SetOnComplete([this](HttpRequest& r) { setText(r); });
+    request->SetOnComplete([this](CachedRequest& r) { setText(r); });
     // Replacing the request cancels one still in flight; its level is no longer the one asked for.
     request_ = std::move(request);
     if (!request_->Send()) Failed("the download cannot start: " + request_->Error());
@@ -98,7 +98,7 @@ void LevelDownloads::Failed(const std::string& why) {
     game->ShowInternetPopUp();
 }
 
-void LevelDownloads::setText(HttpRequest& request) {
+void LevelDownloads::setText(CachedRequest& request) {
     LevelData* level = tmpleveldata;
     if (!level) return;
     if (!request.IsSuccess()) {

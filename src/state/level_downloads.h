@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "platform/engine/component.h"
-#include "platform/net/http_request.h"
+#include "platform/net/cached_request.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/routine.h"
 
@@ -61,12 +61,12 @@ public:
 
 private:
     void Fetch();
-    void setText(HttpRequest& request);
+    void setText(CachedRequest& request);
     Routine FetchNextFrame();
     void Failed(const std::string& why);
     GameManager* Game() const;
 
-    std::unique_ptr<HttpRequest> request_;
+    std::unique_ptr<CachedRequest> request_;
     int emptyFetches_ = 0;
 };
 

@@ -46,8 +46,8 @@ void LoadLevelPicture::Download(int cacheRetries) {
     SetWaiting(true);
     LevelData* level = tmplevel;
     const bool isActive = tmpisactive;
-    auto request = std::make_unique<HttpRequest>(LevelDownloads::LevelFileUrl(url, level->LevelNumber(), ".jpg"));
-    request->SetOnComplete([this, level, isActive, cacheRetries](HttpRequest& r) {
+    auto request = std::make_unique<CachedRequest>(LevelDownloads::LevelFileUrl(url, level->LevelNumber(), ".jpg"));
+    request->SetOnComplete([this, level, isActive, cacheRetries](CachedRequest& r) {
         setPicture(r, level, isActive, cacheRetries);
     });
     request_ = std::move(request);
@@ -58,7 +58,7 @@ void LoadLevelPicture::Download(int cacheRetries) {
     }
 }
 
-void LoadLevelPicture::setPicture(HttpRequest& request, LevelData* level, bool isActiveLevel, int cacheRetries) {
+void LoadLevelPicture::setPicture(CachedRequest& request, LevelData* level, bool isActiveLevel, int cacheRetries) {
     if (!request.HasResponse()) {
         OpenInternetPopUp(std::string(ToString(request.Result())) + " " + request.Error(), level->LevelNumber());
         return;
@@ -90,7 +90,7 @@ void LoadLevelPicture::Decoded(std::shared_ptr<const PixelBuffer> pixels, LevelD
     const bool current = generation == generation_ && request_;
     if (!pixels) {
         if (!current) return;
-        HttpRequest& request = *request_;
+        CachedRequest& request = *request_;
         if (request.IsFromCache() && cacheRetries < kMaxCacheRetries) {
             Log::Warning("[LoadLevelPicture] The cached picture of level {} does not decode; fetching it again",
                          level->LevelNumber());

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "platform/engine/component.h"
-#include "platform/net/http_request.h"
+#include "platform/net/cached_request.h"
 #include "platform/engine/object.h"
 #include "platform/engine/ref.h"
 #include "state/level_data.h"
@@ -45,14 +45,14 @@ public:
 
 private:
     void Download(int cacheRetries);
-    void setPicture(HttpRequest& request, LevelData* level, bool isActiveLevel, int cacheRetries);
+    void setPicture(CachedRequest& request, LevelData* level, bool isActiveLevel, int cacheRetries);
     void Decoded(std::shared_ptr<const PixelBuffer> pixels, LevelData* level, bool isActiveLevel, int cacheRetries,
                  int generation);
     void ShowPicture(const Picture& picture);
     void SetWaiting(bool shown);
     void OpenInternetPopUp(const std::string& why, int levelNumber);
 
-    std::unique_ptr<HttpRequest> request_;
+    std::unique_ptr<CachedRequest> request_;
     int generation_ = 0;  // counts downloads; a decode answers the one it was started for
 };
 

@@ -1,4 +1,7 @@
 #pragma once
+// Beside platform/engine/animator.h: an Animator (the engine's) plays clips a prefab authored once
+// under a trigger name ("Show", "Hide"); a UIAnimation (the game's) tweens one property on demand.
+//
 // UIAnimation: a tween of one float or colour property of its object, advanced every frame in
 // Update by the scaled frame time (before routines resume, so an effect routine that waits an
 // animation's duration sees that animation already at its end value).

@@ -15,7 +15,7 @@
 #include "platform/engine/singleton.h"
 #include "state/saveable.h"
 #include "toolkit/scene_seams.h"
-#include "ui/playing_sound.h"
+#include "ui/sound_playing.h"
 #include "ui/sound_info.h"
 
 namespace Tessary {

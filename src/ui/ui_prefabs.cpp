@@ -7,7 +7,7 @@
 #include "lang/language_manager.h"
 #include "platform/engine/engine.h"
 #include "lang/rtl_text.h"
-#include "ui/button_sound.h"
+#include "ui/sound_button.h"
 #include "ui/screen_manager.h"
 #include "ui/theme_catalogue.h"
 #include "ui/theme_ink.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "online/config_helper.h"
+#include "online/remote_config.h"
 #include "platform/engine/engine.h"
 #include "platform/net/web_request.h"
 #include "platform/base/log.h"

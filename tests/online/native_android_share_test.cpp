@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "online/native_android_share.h"
+#include "online/share_sheet.h"
 #include "platform/device/application.h"
 #include "platform/device/device_services.h"
 #include "platform/engine/engine.h"

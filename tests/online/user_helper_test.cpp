@@ -4,7 +4,7 @@
 #include <string>
 
 #include "lang/language_manager.h"
-#include "online/user_helper.h"
+#include "online/account_client.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/object.h"
 #include "server/server_process.h"

@@ -9,7 +9,7 @@
 
 #include "platform/device/application.h"
 #include "platform/net/http_cache.h"
-#include "platform/net/http_request.h"
+#include "platform/net/cached_request.h"
 #include "platform/base/log.h"
 #include "platform/engine/picture_decoder.h"
 #include "platform/base/sha256.h"
@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Testing::HttpTestServer;
 
-bool StepUntilDone(const HttpRequest& request, std::chrono::milliseconds limit = 10s) {
+bool StepUntilDone(const CachedRequest& request, std::chrono::milliseconds limit = 10s) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!request.IsDone() && std::chrono::steady_clock::now() < end) {
         Engine::Step(Engine::kHeadlessStep);
@@ -93,7 +93,7 @@ protected:
         server.Start();
     }
 
-    HttpRequest Request(const std::string& path) { return HttpRequest(server.Url(path), cache); }
+    CachedRequest Request(const std::string& path) { return CachedRequest(server.Url(path), cache); }
 
     TempFolder temp{"cache"};
     HttpCache cache{temp.path() / HttpCache::kFolderName};
@@ -167,9 +167,9 @@ TEST_F(HttpCacheTest, DownloadIsStoredAndServedBackCacheOnly) {
 
     server.Stop();
     auto cached = Request("/arpic/21.png");
-    cached.SetCacheMode(HttpRequest::CacheMode::CacheOnly);
+    cached.SetCacheMode(CachedRequest::CacheMode::CacheOnly);
     bool calledInSend = false, called = false;
-    cached.SetOnComplete([&](HttpRequest&) { called = true; });
+    cached.SetOnComplete([&](CachedRequest&) { called = true; });
     ASSERT_TRUE(cached.Send());
     calledInSend = called;
     ASSERT_TRUE(StepUntilDone(cached));
@@ -181,7 +181,7 @@ TEST_F(HttpCacheTest, DownloadIsStoredAndServedBackCacheOnly) {
 
     ASSERT_TRUE(cached.DeleteCacheEntry());
     auto miss = Request("/arpic/21.png");
-    miss.SetCacheMode(HttpRequest::CacheMode::CacheOnly);
+    miss.SetCacheMode(CachedRequest::CacheMode::CacheOnly);
     ASSERT_TRUE(miss.Send());
     ASSERT_TRUE(StepUntilDone(miss));
     EXPECT_FALSE(miss.HasResponse());
@@ -240,7 +240,7 @@ TEST_F(HttpCacheTest, OfflineServesTheStoredCopyButNothingElse) {
     server.Stop();
 
     Log::Capture capture;
-    HttpRequest offline(url, cache), never(other, cache);
+    CachedRequest offline(url, cache), never(other, cache);
     ASSERT_TRUE(offline.Send());
     ASSERT_TRUE(never.Send());
     ASSERT_TRUE(StepUntilDone(offline));
@@ -262,9 +262,9 @@ TEST_F(HttpCacheTest, PictureDecodesFromTheEntryWhenNotInMemory) {
     });
     ASSERT_TRUE(cache.Store({"http://127.0.0.1:1/p.jpg", 200, {}, 0, "RGBA"}));
     ASSERT_TRUE(cache.Store({"http://127.0.0.1:1/bad.jpg", 200, {}, 0, "not a picture"}));
-    HttpRequest good("http://127.0.0.1:1/p.jpg", cache), bad("http://127.0.0.1:1/bad.jpg", cache);
-    for (HttpRequest* r : {&good, &bad}) {
-        r->SetCacheMode(HttpRequest::CacheMode::CacheOnly);
+    CachedRequest good("http://127.0.0.1:1/p.jpg", cache), bad("http://127.0.0.1:1/bad.jpg", cache);
+    for (CachedRequest* r : {&good, &bad}) {
+        r->SetCacheMode(CachedRequest::CacheMode::CacheOnly);
         r->SetKeepBodyInMemory(r == &good ? false : true);
         ASSERT_TRUE(r->Send());
         ASSERT_TRUE(StepUntilDone(*r));
@@ -282,8 +282,8 @@ TEST_F(HttpCacheTest, DroppingARequestInFlightCancelsIt) {
     {
         auto fromCache = Request("/fresh.json");
         auto fromNetwork = Request("/arpic/21.png");
-        fromCache.SetOnComplete([&](HttpRequest&) { called = true; });
-        fromNetwork.SetOnComplete([&](HttpRequest&) { called = true; });
+        fromCache.SetOnComplete([&](CachedRequest&) { called = true; });
+        fromNetwork.SetOnComplete([&](CachedRequest&) { called = true; });
         ASSERT_TRUE(fromCache.Send());
         ASSERT_TRUE(fromNetwork.Send());
     }

@@ -14,7 +14,7 @@
 #include "rewards/emoji_faces.h"
 #include "rewards/free_coins.h"
 #include "rewards/rate_helper.h"
-#include "rewards/rewards_scene.h"
+#include "rewards/reward_prefabs.h"
 #include "rewards/store_popup.h"
 #include "support/fake_ads.h"
 #include "support/fake_device_services.h"

@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "lang/language_manager.h"
-#include "online/config_helper.h"
+#include "online/remote_config.h"
 #include "platform/engine/animator.h"
 #include "rewards/rewarded_video_ads.h"
-#include "rewards/shop_close_rew_pop.h"
+#include "rewards/store_close_offer.h"
 #include "support/fake_ads.h"
 #include "support/http_test_server.h"
 #include "ui/screen_fixture.h"

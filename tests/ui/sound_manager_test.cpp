@@ -7,7 +7,7 @@
 #include "platform/base/log.h"
 #include "platform/audio/audio_manager.h"
 #include "support/engine_fixture.h"
-#include "ui/button_sound.h"
+#include "ui/sound_button.h"
 #include "ui/level_list_item.h"
 #include "ui/ui_prefabs.h"
 #include "ui/widget_prefabs.h"

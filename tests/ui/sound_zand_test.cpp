@@ -3,8 +3,8 @@
 #include "platform/engine/engine.h"
 #include "platform/audio/audio_manager.h"
 #include "support/engine_fixture.h"
-#include "ui/zand_play_audio.h"
-#include "ui/zand_sound_manager.h"
+#include "ui/sound_zand_play_audio.h"
+#include "ui/sound_zand_manager.h"
 
 namespace Tessary {
 namespace {

@@ -55,6 +55,17 @@ MOVES.update({
     "ui/level_complete_handler": "puzzle/level_complete_handler",
     # widgets that read the controller's timings
     "ui/word_direction_note": "puzzle/word_direction_note",
+    # file names that say what they hold (the classes keep their names)
+    "online/native_android_share": "online/share_sheet",
+    "online/user_helper": "online/account_client",
+    "online/config_helper": "online/remote_config",
+    "rewards/shop_close_rew_pop": "rewards/store_close_offer",
+    "rewards/rewards_scene": "rewards/reward_prefabs",
+    "ui/button_sound": "ui/sound_button",
+    "ui/playing_sound": "ui/sound_playing",
+    "ui/zand_play_audio": "ui/sound_zand_play_audio",
+    "ui/zand_sound_manager": "ui/sound_zand_manager",
+    "platform/net/http_request": "platform/net/cached_request",
 })
 
 # lowest first; a folder may include only its own and earlier ones
@@ -82,7 +93,9 @@ def sources():
 
 def new_include(path):
     stem, ext = os.path.splitext(path)
-    return MOVES.get(stem, stem) + ext if stem in MOVES else path
+    while stem in MOVES:  # a file may have moved twice
+        stem = MOVES[stem]
+    return stem + ext
 
 
 def rewrite_includes():

@@ -1,10 +1,10 @@
-#include "rewards/shop_close_rew_pop.h"
+#include "rewards/store_close_offer.h"
 
 #include <strings.h>
 
 #include <algorithm>
 
-#include "online/config_helper.h"
+#include "online/remote_config.h"
 #include "ui/popup_manager.h"
 
 namespace Tessary::Glyphfall {

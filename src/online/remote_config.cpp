@@ -1,4 +1,4 @@
-#include "online/config_helper.h"
+#include "online/remote_config.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,6 @@
 #pragma once
+// "Zand" is the studio's prefix for its own components, shared by its games.
+//
 // The studio's sound layer over the audio package: clips attached to scene objects
 // (ZandPlayAudio) play through here. Music and effects can be blocked separately, and a voice
 // clip ducks the music to a tenth for its length.

@@ -1,4 +1,4 @@
-#include "online/user_helper.h"
+#include "online/account_client.h"
 
 #include "lang/language_manager.h"
 #include "platform/device/application.h"

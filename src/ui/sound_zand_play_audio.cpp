@@ -1,6 +1,6 @@
-#include "ui/zand_play_audio.h"
+#include "ui/sound_zand_play_audio.h"
 
-#include "ui/zand_sound_manager.h"
+#include "ui/sound_zand_manager.h"
 
 namespace Tessary {
 

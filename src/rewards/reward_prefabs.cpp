@@ -1,4 +1,4 @@
-#include "rewards/rewards_scene.h"
+#include "rewards/reward_prefabs.h"
 
 #include <cmath>
 #include <string>
@@ -11,7 +11,7 @@
 #include "rewards/free_coins.h"
 #include "rewards/rate_helper.h"
 #include "rewards/rewarded_video_ads.h"
-#include "rewards/shop_close_rew_pop.h"
+#include "rewards/store_close_offer.h"
 #include "rewards/store_popup.h"
 #include "rewards/video_offer_popups.h"
 #include "ui/theme_catalogue.h"

@@ -1,4 +1,4 @@
-#include "ui/button_sound.h"
+#include "ui/sound_button.h"
 
 #include "platform/engine/button.h"
 #include "platform/base/log.h"

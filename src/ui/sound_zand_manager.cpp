@@ -1,4 +1,4 @@
-#include "ui/zand_sound_manager.h"
+#include "ui/sound_zand_manager.h"
 
 #include "platform/engine/time.h"
 

@@ -1,4 +1,4 @@
-#include "online/native_android_share.h"
+#include "online/share_sheet.h"
 
 #include "lang/language_manager.h"
 #include "lang/rtl_text.h"

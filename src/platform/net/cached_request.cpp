@@ -1,4 +1,4 @@
-#include "platform/net/http_request.h"
+#include "platform/net/cached_request.h"
 
 #include <curl/curl.h>
 
@@ -84,15 +84,15 @@ std::string ForLog(std::string_view url) { return std::string(url.substr(0, url.
 
 }  // namespace
 
-struct HttpRequest::State {
-    HttpRequest* owner = nullptr;
+struct CachedRequest::State {
+    CachedRequest* owner = nullptr;
     std::string url;
     HttpCache cache;
     CacheMode mode = CacheMode::Normal;
     bool keepBody = true;
     float timeout = 0;
     WebHeaders headers;
-    std::function<void(HttpRequest&)> onComplete;
+    std::function<void(CachedRequest&)> onComplete;
 
     WebRequest net;
     std::optional<HttpCacheEntry> entry;  // as found at Send: validators, and the stale fallback
@@ -165,7 +165,7 @@ struct HttpRequest::State {
                 body = fromCache ? std::string() : std::move(fresh.body);
             }
         } else if (r.Result() == WebResult::NetworkError && mode == CacheMode::Normal && entry) {
-            Log::Warning("[HttpRequest] {} unreachable ({}); serving the cached copy", ForLog(url), r.Error());
+            Log::Warning("[CachedRequest] {} unreachable ({}); serving the cached copy", ForLog(url), r.Error());
             Serve(*entry);
         } else {
             status = r.ResponseCode();
@@ -178,18 +178,18 @@ struct HttpRequest::State {
     }
 };
 
-HttpRequest::HttpRequest(std::string url) : HttpRequest(std::move(url), HttpCache::Default()) {}
+CachedRequest::CachedRequest(std::string url) : CachedRequest(std::move(url), HttpCache::Default()) {}
 
-HttpRequest::HttpRequest(std::string url, HttpCache cache)
+CachedRequest::CachedRequest(std::string url, HttpCache cache)
     : state_(std::make_unique<State>(std::move(url), std::move(cache))) {
     state_->owner = this;
 }
 
-HttpRequest::HttpRequest(HttpRequest&& other) noexcept : state_(std::move(other.state_)) {
+CachedRequest::CachedRequest(CachedRequest&& other) noexcept : state_(std::move(other.state_)) {
     if (state_) state_->owner = this;
 }
 
-HttpRequest& HttpRequest::operator=(HttpRequest&& other) noexcept {
+CachedRequest& CachedRequest::operator=(CachedRequest&& other) noexcept {
     if (this != &other) {
         Abort();
         state_ = std::move(other.state_);
@@ -198,29 +198,29 @@ HttpRequest& HttpRequest::operator=(HttpRequest&& other) noexcept {
     return *this;
 }
 
-HttpRequest::~HttpRequest() { Abort(); }
+CachedRequest::~CachedRequest() { Abort(); }
 
-void HttpRequest::SetCacheMode(CacheMode mode) {
+void CachedRequest::SetCacheMode(CacheMode mode) {
     if (state_) state_->mode = mode;
 }
-void HttpRequest::SetKeepBodyInMemory(bool keep) {
+void CachedRequest::SetKeepBodyInMemory(bool keep) {
     if (state_) state_->keepBody = keep;
 }
-void HttpRequest::SetTimeout(float seconds) {
+void CachedRequest::SetTimeout(float seconds) {
     if (state_) state_->timeout = seconds;
 }
-void HttpRequest::SetHeader(std::string name, std::string value) {
+void CachedRequest::SetHeader(std::string name, std::string value) {
     if (state_) state_->headers.emplace_back(std::move(name), std::move(value));
 }
-void HttpRequest::SetOnComplete(std::function<void(HttpRequest&)> callback) {
+void CachedRequest::SetOnComplete(std::function<void(CachedRequest&)> callback) {
     if (state_) state_->onComplete = std::move(callback);
 }
 
-bool HttpRequest::Send() {
+bool CachedRequest::Send() {
     if (!state_) return false;
     State& s = *state_;
     if (s.result != WebResult::NotSent) {
-        Log::Error("[HttpRequest] {} was already sent", ForLog(s.url));
+        Log::Error("[CachedRequest] {} was already sent", ForLog(s.url));
         return false;
     }
     if (s.mode != CacheMode::NoCache) s.entry = s.cache.Load(s.url);
@@ -259,7 +259,7 @@ bool HttpRequest::Send() {
     return true;
 }
 
-void HttpRequest::Abort() {
+void CachedRequest::Abort() {
     if (!state_ || state_->result != WebResult::InProgress) return;
     state_->net.Abort();
     state_->delivery.Reset();
@@ -270,37 +270,37 @@ void HttpRequest::Abort() {
     state_->Fail(WebResult::Cancelled, "cancelled");
 }
 
-bool HttpRequest::IsDone() const {
+bool CachedRequest::IsDone() const {
     const WebResult r = Result();
     return r != WebResult::NotSent && r != WebResult::InProgress;
 }
 
-WebResult HttpRequest::Result() const { return state_ ? state_->result : WebResult::NotSent; }
+WebResult CachedRequest::Result() const { return state_ ? state_->result : WebResult::NotSent; }
 
-bool HttpRequest::HasResponse() const {
+bool CachedRequest::HasResponse() const {
     const WebResult r = Result();
     return r == WebResult::Success || r == WebResult::HttpError;
 }
 
-bool HttpRequest::IsSuccess() const { return Result() == WebResult::Success; }
-long HttpRequest::StatusCode() const { return state_ && HasResponse() ? state_->status : 0; }
-bool HttpRequest::IsFromCache() const { return state_ && state_->fromCache; }
+bool CachedRequest::IsSuccess() const { return Result() == WebResult::Success; }
+long CachedRequest::StatusCode() const { return state_ && HasResponse() ? state_->status : 0; }
+bool CachedRequest::IsFromCache() const { return state_ && state_->fromCache; }
 
 namespace {
 const std::string kEmpty;
 }
 
-const std::string& HttpRequest::Error() const { return state_ ? state_->error : kEmpty; }
-const std::string& HttpRequest::url() const { return state_ ? state_->url : kEmpty; }
+const std::string& CachedRequest::Error() const { return state_ ? state_->error : kEmpty; }
+const std::string& CachedRequest::url() const { return state_ ? state_->url : kEmpty; }
 
-std::string_view HttpRequest::Text() const { return state_ ? std::string_view(state_->body) : std::string_view(); }
+std::string_view CachedRequest::Text() const { return state_ ? std::string_view(state_->body) : std::string_view(); }
 
-std::span<const std::uint8_t> HttpRequest::Bytes() const {
+std::span<const std::uint8_t> CachedRequest::Bytes() const {
     if (!state_) return {};
     return {reinterpret_cast<const std::uint8_t*>(state_->body.data()), state_->body.size()};
 }
 
-std::shared_ptr<const PixelBuffer> HttpRequest::Picture() const {
+std::shared_ptr<const PixelBuffer> CachedRequest::Picture() const {
     if (!state_ || !HasResponse()) return nullptr;
     State& s = *state_;
     if (!s.pictureTried) {
@@ -315,14 +315,14 @@ std::shared_ptr<const PixelBuffer> HttpRequest::Picture() const {
     return s.picture;
 }
 
-std::string HttpRequest::FullBody() const {
+std::string CachedRequest::FullBody() const {
     if (!state_ || !HasResponse()) return {};
     if (!state_->body.empty() || !state_->fromCache) return state_->body;
     if (auto e = state_->cache.Load(state_->url)) return std::move(e->body);
     return {};
 }
 
-std::string HttpRequest::ResponseHeader(std::string_view name) const {
+std::string CachedRequest::ResponseHeader(std::string_view name) const {
     if (!state_) return {};
     const auto& headers = state_->responseHeaders;
     for (auto it = headers.rbegin(); it != headers.rend(); ++it)
@@ -330,11 +330,11 @@ std::string HttpRequest::ResponseHeader(std::string_view name) const {
     return {};
 }
 
-const HttpCache& HttpRequest::cache() const {
+const HttpCache& CachedRequest::cache() const {
     static const HttpCache none{std::filesystem::path()};
     return state_ ? state_->cache : none;
 }
-std::filesystem::path HttpRequest::CacheEntryPath() const { return state_ ? state_->cache.EntryPath(state_->url) : std::filesystem::path(); }
-bool HttpRequest::DeleteCacheEntry() const { return state_ && state_->cache.Delete(state_->url); }
+std::filesystem::path CachedRequest::CacheEntryPath() const { return state_ ? state_->cache.EntryPath(state_->url) : std::filesystem::path(); }
+bool CachedRequest::DeleteCacheEntry() const { return state_ && state_->cache.Delete(state_->url); }
 
 }  // namespace Tessary

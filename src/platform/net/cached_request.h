@@ -1,9 +1,9 @@
 #pragma once
 // A GET through the disk cache (HttpCache): the HTTP client of the level downloads.
 //
-//   HttpRequest request(url);
+//   CachedRequest request(url);
 //   request.SetKeepBodyInMemory(false);   // the body goes to the cache entry only
-//   request.SetOnComplete([](HttpRequest& r) { ... });
+//   request.SetOnComplete([](CachedRequest& r) { ... });
 //   request.Send();                       // or `co_await request;` in a routine
 //
 // Cache modes:
@@ -36,23 +36,23 @@
 
 namespace Tessary {
 
-class HttpRequest {
+class CachedRequest {
 public:
     enum class CacheMode { Normal, CacheOnly, NoCache };
 
-    explicit HttpRequest(std::string url);
-    HttpRequest(std::string url, HttpCache cache);
-    HttpRequest(HttpRequest&& other) noexcept;
-    HttpRequest& operator=(HttpRequest&& other) noexcept;
-    HttpRequest(const HttpRequest&) = delete;
-    HttpRequest& operator=(const HttpRequest&) = delete;
-    ~HttpRequest();
+    explicit CachedRequest(std::string url);
+    CachedRequest(std::string url, HttpCache cache);
+    CachedRequest(CachedRequest&& other) noexcept;
+    CachedRequest& operator=(CachedRequest&& other) noexcept;
+    CachedRequest(const CachedRequest&) = delete;
+    CachedRequest& operator=(const CachedRequest&) = delete;
+    ~CachedRequest();
 
     void SetCacheMode(CacheMode mode);
     void SetKeepBodyInMemory(bool keep);
     void SetTimeout(float seconds);
     void SetHeader(std::string name, std::string value);
-    void SetOnComplete(std::function<void(HttpRequest&)> callback);
+    void SetOnComplete(std::function<void(CachedRequest&)> callback);
 
     bool Send();  // false when it cannot start (see WebRequest::Send)
     void Abort();
