@@ -40,17 +40,130 @@ struct BuildState {
 
 }  // namespace
 
+// The steps of Build, with the private encoding constants at hand.
+struct DictionaryBuild {
+    using Words = std::vector<std::u16string>;
+
+    // Every code unit the words use, in order.
+    static std::vector<char16_t> AlphabetOf(const Words& words) {
+        std::vector<bool> used(0x10000, false);
+        for (const auto& w : words)
+            for (char16_t c : w) used[c] = true;
+        std::vector<char16_t> alphabet;
+        for (size_t c = 0; c < used.size(); ++c)
+            if (used[c]) alphabet.push_back(static_cast<char16_t>(c));
+        return alphabet;
+    }
+
+    // The minimal automaton of the sorted words; state 0 is the start. Words arrive sorted, so
+    // once a word leaves a branch that branch is final and can be merged with an equal state
+    // found before (equal: same end flag, same edges).
+    static std::vector<BuildState> MinimalAutomaton(const Words& words, const std::vector<std::uint8_t>& symbol) {
+        std::vector<BuildState> states(1);
+        std::vector<std::uint32_t> freeStates;
+        std::unordered_map<std::string, std::uint32_t> known;
+        std::vector<std::uint32_t> path{0};
+        auto signature = [&](std::uint32_t id) {
+            std::string s(1, states[id].final ? '\1' : '\0');
+            for (const auto& [letter, to] : states[id].edges) {
+                s.push_back(static_cast<char>(letter));
+                Put32(s, to);
+            }
+            return s;
+        };
+        auto settle = [&](size_t keep) {
+            while (path.size() > keep + 1) {
+                const std::uint32_t child = path.back();
+                path.pop_back();
+                auto [it, added] = known.try_emplace(signature(child), child);
+                if (!added) {
+                    states[path.back()].edges.back().second = it->second;
+                    states[child] = {};
+                    freeStates.push_back(child);
+                }
+            }
+        };
+        const std::u16string* previous = nullptr;
+        for (const auto& w : words) {
+            size_t common = 0;
+            if (previous)
+                while (common < previous->size() && common < w.size() && (*previous)[common] == w[common]) ++common;
+            settle(common);
+            for (size_t i = common; i < w.size(); ++i) {
+                std::uint32_t id;
+                if (!freeStates.empty()) {
+                    id = freeStates.back();
+                    freeStates.pop_back();
+                } else {
+                    id = static_cast<std::uint32_t>(states.size());
+                    states.emplace_back();
+                }
+                states[path.back()].edges.emplace_back(symbol[w[i]], id);
+                path.push_back(id);
+            }
+            states[path.back()].final = true;
+            previous = &w;
+        }
+        settle(0);
+        return states;
+    }
+
+    // Reverse post-order puts every state before the states it leads to. A state without
+    // edges is not stored: an edge to it has target 0.
+    static std::vector<std::uint32_t> StoredOrder(const std::vector<BuildState>& states) {
+        std::vector<std::uint32_t> order;
+        std::vector<std::uint8_t> mark(states.size(), 0);
+        std::vector<std::pair<std::uint32_t, size_t>> stack{{0, 0}};
+        mark[0] = 1;
+        while (!stack.empty()) {
+            auto& [id, next] = stack.back();
+            if (next < states[id].edges.size()) {
+                const std::uint32_t to = states[id].edges[next++].second;
+                if (!mark[to] && !states[to].edges.empty()) {
+                    mark[to] = 1;
+                    stack.emplace_back(to, 0);
+                }
+                continue;
+            }
+            order.push_back(id);
+            stack.pop_back();
+        }
+        std::reverse(order.begin(), order.end());
+        return order;
+    }
+
+    // The alphabet, padded, then every stored state's edges in `order`, each edge one word.
+    static std::string Body(const std::vector<char16_t>& alphabet, const std::vector<BuildState>& states,
+                            const std::vector<std::uint32_t>& order, const std::vector<std::uint32_t>& start,
+                            std::uint64_t edgeCount) {
+        std::string body;
+        for (char16_t c : alphabet) {
+            body.push_back(static_cast<char>(c & 0xFF));
+            body.push_back(static_cast<char>(c >> 8));
+        }
+        body.resize(AlphabetBytes(alphabet.size()), '\0');
+        if (edgeCount > 0)
+            for (std::uint32_t id : order) {
+                const auto& edges = states[id].edges;
+                for (size_t i = 0; i < edges.size(); ++i) {
+                    const BuildState& to = states[edges[i].second];
+                    std::uint32_t e = edges[i].first;
+                    if (to.final) e |= WordDictionary::kFinal;
+                    if (i + 1 == edges.size()) e |= WordDictionary::kLast;
+                    if (!to.edges.empty()) e |= start[edges[i].second] << WordDictionary::kTargetShift;
+                    Put32(body, e);
+                }
+            }
+        return body;
+    }
+};
+
 std::string WordDictionary::Build(std::vector<std::u16string> words, std::string* error) {
     std::erase_if(words, [](const std::u16string& w) { return w.empty(); });
     std::sort(words.begin(), words.end());
     words.erase(std::unique(words.begin(), words.end()), words.end());
 
-    std::vector<bool> used(0x10000, false);
-    for (const auto& w : words)
-        for (char16_t c : w) used[c] = true;
-    std::vector<char16_t> alphabet;
-    for (size_t c = 0; c < used.size(); ++c)
-        if (used[c]) alphabet.push_back(static_cast<char16_t>(c));
+    const std::vector<char16_t> alphabet = DictionaryBuild::AlphabetOf(words);
     if (alphabet.size() > kMaxAlphabet) {
         if (error) *error = fmt::format("{} different letters; a dictionary holds at most {}", alphabet.size(), kMaxAlphabet);
         return {};
@@ -58,75 +171,8 @@ std::string WordDictionary::Build(std::vector<std::u16string> words, std::string
     std::vector<std::uint8_t> symbol(0x10000, kNoSymbol);
     for (size_t i = 0; i < alphabet.size(); ++i) symbol[alphabet[i]] = static_cast<std::uint8_t>(i);
 
-    // Words arrive sorted, so once a word leaves a branch that branch is final and can be
-    // merged with an equal state found before (equal: same end flag, same edges).
-    std::vector<BuildState> states(1);
-    std::vector<std::uint32_t> freeStates;
-    std::unordered_map<std::string, std::uint32_t> known;
-    std::vector<std::uint32_t> path{0};
-    auto signature = [&](std::uint32_t id) {
-        std::string s(1, states[id].final ? '\1' : '\0');
-        for (const auto& [letter, to] : states[id].edges) {
-            s.push_back(static_cast<char>(letter));
-            Put32(s, to);
-        }
-        return s;
-    };
-    auto settle = [&](size_t keep) {
-        while (path.size() > keep + 1) {
-            const std::uint32_t child = path.back();
-            path.pop_back();
-            auto [it, added] = known.try_emplace(signature(child), child);
-            if (!added) {
-                states[path.back()].edges.back().second = it->second;
-                states[child] = {};
-                freeStates.push_back(child);
-            }
-        }
-    };
-    const std::u16string* previous = nullptr;
-    for (const auto& w : words) {
-        size_t common = 0;
-        if (previous)
-            while (common < previous->size() && common < w.size() && (*previous)[common] == w[common]) ++common;
-        settle(common);
-        for (size_t i = common; i < w.size(); ++i) {
-            std::uint32_t id;
-            if (!freeStates.empty()) {
-                id = freeStates.back();
-                freeStates.pop_back();
-            } else {
-                id = static_cast<std::uint32_t>(states.size());
-                states.emplace_back();
-            }
-            states[path.back()].edges.emplace_back(symbol[w[i]], id);
-            path.push_back(id);
-        }
-        states[path.back()].final = true;
-        previous = &w;
-    }
-    settle(0);
-
-    // Reverse post-order puts every state before the states it leads to. A state without
-    // edges is not stored: an edge to it has target 0.
-    std::vector<std::uint32_t> order;
-    std::vector<std::uint8_t> mark(states.size(), 0);
-    std::vector<std::pair<std::uint32_t, size_t>> stack{{0, 0}};
-    mark[0] = 1;
-    while (!stack.empty()) {
-        auto& [id, next] = stack.back();
-        if (next < states[id].edges.size()) {
-            const std::uint32_t to = states[id].edges[next++].second;
-            if (!mark[to] && !states[to].edges.empty()) {
-                mark[to] = 1;
-                stack.emplace_back(to, 0);
-            }
-            continue;
-        }
-        order.push_back(id);
-        stack.pop_back();
-    }
-    std::reverse(order.begin(), order.end());
+    const std::vector<BuildState> states = DictionaryBuild::MinimalAutomaton(words, symbol);
+    const std::vector<std::uint32_t> order = DictionaryBuild::StoredOrder(states);
     std::vector<std::uint32_t> start(states.size(), 0);
     std::uint64_t edgeCount = 0;
     for (std::uint32_t id : order) {
@@ -138,25 +184,7 @@ std::string WordDictionary::Build(std::vector<std::u16string> words, std::string
         if (error) *error = fmt::format("{} edges; a dictionary holds at most {}", edgeCount, kMaxEdges);
         return {};
     }
-
-    std::string body;
-    for (char16_t c : alphabet) {
-        body.push_back(static_cast<char>(c & 0xFF));
-        body.push_back(static_cast<char>(c >> 8));
-    }
-    body.resize(AlphabetBytes(alphabet.size()), '\0');
-    if (edgeCount > 0)
-        for (std::uint32_t id : order) {
-            const auto& edges = states[id].edges;
-            for (size_t i = 0; i < edges.size(); ++i) {
-                const BuildState& to = states[edges[i].second];
-                std::uint32_t e = edges[i].first;
-                if (to.final) e |= kFinal;
-                if (i + 1 == edges.size()) e |= kLast;
-                if (!to.edges.empty()) e |= start[edges[i].second] << kTargetShift;
-                Put32(body, e);
-            }
-        }
+    const std::string body = DictionaryBuild::Body(alphabet, states, order, start, edgeCount);
 
     std::string out(kMagic);
     Put32(out, static_cast<std::uint32_t>(words.size()));

@@ -47,6 +47,8 @@ public:
     size_t edgeCount() const { return edges_.size(); }
 
 private:
+    friend struct DictionaryBuild;
+
     static constexpr std::uint32_t kFinal = 1u << 8;
     static constexpr std::uint32_t kLast = 1u << 9;
     static constexpr int kTargetShift = 10;
