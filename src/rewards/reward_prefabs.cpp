@@ -49,13 +49,8 @@ void AddFadeClips(Animator& animator, Object& root, Object& card, const std::str
 
 // ---- The rate prompt ----
 
-RateHelper& BuildRatePrompt(Object& layer, const Tr& tr) {
-    constexpr float kHeight = 1120;
-    PopupParts parts = BuildPopupFrame(layer, "RatePopup", kHeight, tr("به ما امتیاز بده", "قيّم اللعبة"));
-    Object& root = parts.root;
-    Object& card = parts.card.GetObject();
-    auto& helper = root.AddComponent<RateHelper>();
-
+// The titles and texts of both stores; the helper shows the one of the build's store.
+void BuildRateTexts(Object& card, RateHelper& helper, const Tr& tr) {
     Text* bazaarTitle = card.Find("Title") ? card.Find("Title")->GetComponent<Text>() : nullptr;
     Text& googleTitle = BuildLabel(card, "GoogleTitle", tr("به ما امتیاز بده", "قيّم اللعبة"), UiType::kTitle,
                                    FontWeight::Bold, UiPalette::Ink());
@@ -73,8 +68,14 @@ RateHelper& BuildRatePrompt(Object& layer, const Tr& tr) {
                             UiType::kBody, FontWeight::Regular, {0, 330}, {780, 130});
     FitText(bazaarText, TextFit::Mode::Balanced);
     FitText(googleText, TextFit::Mode::Balanced);
+    if (bazaarTitle) helper.BazaarTitle = bazaarTitle;
+    helper.BazaarText = &bazaarText;
+    helper.GoogleTitle = &googleTitle;
+    helper.GoogleText = &googleText;
+}
 
-    // One face per star count, in the same place.
+// One face per star count, in the same place.
+void BuildRateFaces(Object& card, RateHelper& helper) {
     for (int i = 0; i < 5; ++i) {
         Object& face = card.CreateChild("Emoji" + std::to_string(i + 1));
         face.transform().anchoredPosition = {0, 110};
@@ -86,8 +87,11 @@ RateHelper& BuildRatePrompt(Object& layer, const Tr& tr) {
         face.SetActive(false);
         helper.Emoji[i] = &face;
     }
+}
 
-    // The stars, the first at the right; the row takes the presses and the slide across it.
+// The stars, the first at the right; the row takes the presses and the slide across it. Its
+// animator lights the first n stars ("Star<n>").
+void BuildRateStars(Object& card, RateHelper& helper) {
     Object& row = card.CreateChild("Stars");
     row.transform().anchoredPosition = {0, -110};
     row.transform().sizeDelta = {840, 170};
@@ -122,6 +126,18 @@ RateHelper& BuildRatePrompt(Object& layer, const Tr& tr) {
             }
         });
     }
+    helper.animator = &starAnimator;
+}
+
+RateHelper& BuildRatePrompt(Object& layer, const Tr& tr) {
+    constexpr float kHeight = 1120;
+    PopupParts parts = BuildPopupFrame(layer, "RatePopup", kHeight, tr("به ما امتیاز بده", "قيّم اللعبة"));
+    Object& root = parts.root;
+    Object& card = parts.card.GetObject();
+    auto& helper = root.AddComponent<RateHelper>();
+    BuildRateTexts(card, helper, tr);
+    BuildRateFaces(card, helper);
+    BuildRateStars(card, helper);
 
     Text& comment = BuildLabelAt(card, "Comment", "", UiType::kCaption, FontWeight::Medium, {0, -250}, {780, 60},
                          UiPalette::Accent());
@@ -140,14 +156,9 @@ RateHelper& BuildRatePrompt(Object& layer, const Tr& tr) {
     AddFadeClips(closeAnimator, root, card, "Show", "Close");
 
     helper.YesButton = &yes.GetObject();
-    if (bazaarTitle) helper.BazaarTitle = bazaarTitle;
-    helper.BazaarText = &bazaarText;
-    helper.GoogleTitle = &googleTitle;
-    helper.GoogleText = &googleText;
     helper.Comment = &comment.GetObject();
     helper.listOfComment = {"خیلی بد بود", "می‌تونست بهتر باشه", "بد نبود", "خوب بود", "عالی بود!"};
     helper.CloseAnimator = &closeAnimator;
-    helper.animator = &starAnimator;
     helper.AnimatorTrigger = "Close";
     helper.ShowTrigger = "Show";
     return helper;
