@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "platform/base/log.h"
+#include "platform/storage/key_table.h"
 #include "platform/storage/sqlite_file.h"
 
 namespace Tessary {
@@ -11,29 +12,19 @@ namespace {
 
 constexpr std::string_view Tag = "[KeyValueStore]";
 
-enum Statement : std::size_t { Select, Replace, Exists, Delete, BeginTx, CommitTx, RollbackTx };
+enum Statement : std::size_t {
+    Select = kSelectKey,
+    Replace = kReplaceKey,
+    Exists = kKeyExists,
+    Delete = kDeleteKey,
+    BeginTx = kFirstExtraStatement,
+    CommitTx,
+    RollbackTx
+};
 
 const SqliteSchema& Schema() {
-    static const SqliteSchema schema{
-        std::string(Tag),
-        "CREATE TABLE IF NOT EXISTS entries("
-        "key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value) WITHOUT ROWID;",
-        {
-            "SELECT type, value FROM entries WHERE key = ?1",
-            "INSERT OR REPLACE INTO entries(key, type, value) VALUES(?1, ?2, ?3)",
-            "SELECT 1 FROM entries WHERE key = ?1",
-            "DELETE FROM entries WHERE key = ?1",
-            "BEGIN IMMEDIATE",
-            "COMMIT",
-            "ROLLBACK",
-        },
-    };
+    static const SqliteSchema schema = KeyTableSchema(std::string(Tag), "entries", {"BEGIN IMMEDIATE", "COMMIT", "ROLLBACK"});
     return schema;
-}
-
-std::unique_ptr<KeyValueStore>& DefaultSlot() {
-    static std::unique_ptr<KeyValueStore> store;
-    return store;
 }
 
 }  // namespace
@@ -46,22 +37,11 @@ KeyValueStore::~KeyValueStore() = default;
 
 std::unique_ptr<KeyValueStore> KeyValueStore::OpenInMemory() { return std::make_unique<KeyValueStore>(PassKey{}); }
 
-void KeyValueStore::OpenDefault(const std::filesystem::path& file) {
-    // Close the old file first, so that reopening the same file never meets a live handle.
-    DefaultSlot().reset();
-    DefaultSlot() = std::make_unique<KeyValueStore>(file);
-}
+void KeyValueStore::OpenDefault(const std::filesystem::path& file) { DefaultStore<KeyValueStore>::Open(file); }
 
-KeyValueStore& KeyValueStore::Default() {
-    auto& slot = DefaultSlot();
-    if (!slot) {
-        Log::Warning("{} Default() used before OpenDefault(); values are kept in memory for this run", Tag);
-        slot = OpenInMemory();
-    }
-    return *slot;
-}
+KeyValueStore& KeyValueStore::Default() { return DefaultStore<KeyValueStore>::Get(Tag); }
 
-void KeyValueStore::CloseDefault() { DefaultSlot().reset(); }
+void KeyValueStore::CloseDefault() { DefaultStore<KeyValueStore>::Close(); }
 
 bool KeyValueStore::InMemory() const { return database->InMemory() || WritesFail(); }
 

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "platform/base/log.h"
+#include "platform/storage/key_table.h"
 #include "platform/storage/sqlite_file.h"
 
 namespace Tessary {
@@ -13,26 +14,11 @@ namespace {
 
 constexpr std::string_view Tag = "[Preferences]";
 
-enum Statement : std::size_t { Select, Replace, Exists, Delete };
+enum Statement : std::size_t { Select = kSelectKey, Replace = kReplaceKey, Exists = kKeyExists, Delete = kDeleteKey };
 
 const SqliteSchema& Schema() {
-    static const SqliteSchema schema{
-        std::string(Tag),
-        "CREATE TABLE IF NOT EXISTS prefs("
-        "key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value) WITHOUT ROWID;",
-        {
-            "SELECT type, value FROM prefs WHERE key = ?1",
-            "INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?1, ?2, ?3)",
-            "SELECT 1 FROM prefs WHERE key = ?1",
-            "DELETE FROM prefs WHERE key = ?1",
-        },
-    };
+    static const SqliteSchema schema = KeyTableSchema(std::string(Tag), "prefs");
     return schema;
-}
-
-std::unique_ptr<Preferences>& DefaultSlot() {
-    static std::unique_ptr<Preferences> store;
-    return store;
 }
 
 }  // namespace
@@ -45,21 +31,11 @@ Preferences::~Preferences() = default;
 
 std::unique_ptr<Preferences> Preferences::OpenInMemory() { return std::make_unique<Preferences>(PassKey{}); }
 
-void Preferences::OpenDefault(const std::filesystem::path& file) {
-    DefaultSlot().reset();
-    DefaultSlot() = std::make_unique<Preferences>(file);
-}
+void Preferences::OpenDefault(const std::filesystem::path& file) { DefaultStore<Preferences>::Open(file); }
 
-Preferences& Preferences::Default() {
-    auto& slot = DefaultSlot();
-    if (!slot) {
-        Log::Warning("{} Default() used before OpenDefault(); values are kept in memory for this run", Tag);
-        slot = OpenInMemory();
-    }
-    return *slot;
-}
+Preferences& Preferences::Default() { return DefaultStore<Preferences>::Get(Tag); }
 
-void Preferences::CloseDefault() { DefaultSlot().reset(); }
+void Preferences::CloseDefault() { DefaultStore<Preferences>::Close(); }
 
 bool Preferences::InMemory() const { return database->InMemory(); }
 
