@@ -8,7 +8,8 @@
 //   GLYPHFALL_LOAD_SECONDS=5 build/release/bench/glyphfall_bench --benchmark_filter=StudioLoad
 //
 // The server runs in this process with the per-address cap raised, as behind a proxy: every
-// player comes from 127.0.0.1.
+// player comes from 127.0.0.1. GLYPHFALL_LOAD_THREADS sets its HTTP threads (default: one per
+// core); with every commit synced, the writes that wait together are what one sync carries.
 //
 // Before each figure the same players play against a libmicrohttpd hello-world for the same
 // time (ceiling_per_s, of_ceiling): what this client and loopback can carry at most. Each player

@@ -6,7 +6,8 @@
 //   build/release/bench/glyphfall_bench --benchmark_filter=Static
 //
 // file 0 is a 13-byte document, file 1 a 30 KB picture. nginx is /usr/sbin/nginx (or
-// GLYPHFALL_NGINX); without it those cases are skipped.
+// GLYPHFALL_NGINX); without it those cases are skipped. GLYPHFALL_LOAD_THREADS sets the content
+// host's HTTP threads (default: one per core).
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -219,6 +220,7 @@ void BM_Static(benchmark::State& state) {
             options.port = 0;
             options.content = Folder() / "content";
             options.limits.maxConnectionsPerAddress = kClients * 2;
+            if (const char* threads = std::getenv("GLYPHFALL_LOAD_THREADS")) options.limits.threads = unsigned(std::atoi(threads));
             Tessary::Server::ServerApp app;
             if (!app.Setup(options)) {
                 state.SkipWithError("the server did not start");
