@@ -289,19 +289,27 @@ bool SqliteStorage::Run(TxKind kind, std::string_view what, const std::function<
 }
 
 bool SqliteStorage::RunUnchecked(TxKind kind, std::string_view what, const std::function<void(StorageTx&)>& work) {
-    return kind == TxKind::Write ? RunWrite(what, work) : RunRead(what, work);
+    // A commit that is not synced costs little: there a write is its own transaction, and is
+    // not kept waiting for the others of a group.
+    if (kind == TxKind::Write && options_.sync == SqliteSync::Full) return RunWrite(what, work);
+    return RunAlone(kind, what, work);
 }
 
-bool SqliteStorage::RunRead(std::string_view what, const std::function<void(StorageTx&)>& work) {
+bool SqliteStorage::RunAlone(TxKind kind, std::string_view what, const std::function<void(StorageTx&)>& work) {
     std::string error;
     auto connection = Acquire(error);
     if (!connection) {
         Log::Error("[Storage] {}: cannot open the database: {}", what, error);
         return false;
     }
+    // SQLite has one writer at a time. Writers of this process queue here instead of in
+    // SQLite's busy handler, which sleeps in steps of up to 100 ms; other processes still
+    // meet the busy time-out.
+    std::unique_lock<std::mutex> writing(writer_, std::defer_lock);
+    if (kind == TxKind::Write) writing.lock();
     bool open = false;
     try {
-        connection->Run("BEGIN");
+        connection->Run(kind == TxKind::Write ? "BEGIN IMMEDIATE" : "BEGIN");
         open = true;
         SqliteTx tx(*connection);
         work(tx);
@@ -397,10 +405,9 @@ void SqliteStorage::RunGroup(const std::vector<Pending*>& group) {
 }
 
 bool SqliteStorage::RunWrite(std::string_view what, const std::function<void(StorageTx&)>& work) {
-    // SQLite has one writer at a time. Writers of this process queue here instead of in
-    // SQLite's busy handler, which sleeps in steps of up to 100 ms; other processes still
-    // meet the busy time-out. Whoever finds no group running runs the next one, its own
-    // write among them, so the writes run back to back on one thread.
+    // As in RunAlone, writers queue here rather than in SQLite's busy handler. Whoever finds no
+    // group running runs the next one, its own write among them, so the writes run back to
+    // back on one thread.
     Pending mine;
     mine.what = what;
     mine.work = &work;
