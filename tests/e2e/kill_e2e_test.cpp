@@ -250,6 +250,24 @@ TEST(OutsideKillE2E, WordsFoundMidLevelSurviveAKill) {
     EXPECT_TRUE(found) << again.LastState().ToString();
 }
 
+// A second copy on the same data folder says the game is already running and stops; once the
+// first is gone (even killed), the folder is free again.
+TEST(OutsideKillE2E, ASecondCopyOnTheSameFolderStops) {
+    GameRunner runner;
+    GameRun second;
+    KilledFromOutside(runner.dataDir(), kStart + "state\nwait 600\nquit\n", [&](const JsonValue& line) {
+        if (!line["state"].IsObject()) return false;
+        second = runner.Run(kStart + "state\nquit\n");
+        return true;
+    });
+    EXPECT_EQ(second.exitCode, 1) << second.stdoutText;
+    EXPECT_TRUE(second.lines.empty()) << second.stdoutText;
+    EXPECT_NE(Log(second).find("already running"), std::string::npos) << Log(second);
+
+    const GameRun third = runner.Run(kStart + "state\nquit\n");
+    EXPECT_EQ(third.exitCode, 0) << third.stdoutText << Log(third);
+}
+
 INSTANTIATE_TEST_SUITE_P(Points, KillE2E, ::testing::Values("store-committed", "save-replaced"));
 
 }  // namespace
