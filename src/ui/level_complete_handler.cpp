@@ -100,7 +100,7 @@ void LevelCompleteHandler::ShowLevelComplete(int n, bool advanced) {
     }
     if (IsFollowPromptLevel(n) && !store.KeyExists("InstagramFollowed")) {
         GameController* controller = GameController::Instance();
-        if (Object* follow = controller ? controller->InstaPopUp.get() : nullptr) follow->SetActive(true);
+        if (Object* follow = controller ? controller->InstaPopUp.get() : nullptr) ShowOnTop(*follow);
     }
 
     if (SoundManager::Exists()) SoundManager::Instance()->Play("win");
