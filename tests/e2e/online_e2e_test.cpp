@@ -84,9 +84,7 @@ TEST_F(OnlineE2E, FriendRedeemsACodeAndItsOwnerIsRewardedLater) {
     fs::remove_all(b.dataDir() / "data");
     fs::create_directories(b.dataDir() / "data");
     std::ofstream(b.dataDir() / "data" / "device_id") << device << "\n";
-    // The backend holds the redeemed gift, so the reinstall first offers it back; declined here.
-    const GameRun again = b.Run(kOnlineStart + "await invite restore_offer 10\npress CloseLoadSavedButton\nwait 0.5\n" +
-                                    "await invite redeem 10\n" + redeem + "await invite error 10\nstate\nquit\n",
+    const GameRun again = b.Run(kOnlineStart + "await invite redeem 10\n" + redeem + "await invite error 10\nstate\nquit\n",
                                 Args());
     ASSERT_EQ(again.exitCode, 0) << again.stdoutText;
     EXPECT_TRUE(again.LastState()["invite"]["error"].AsBool()) << again.stdoutText;
