@@ -35,7 +35,7 @@ SaveNotice& BuildSaveNotice(Object& parent, Popup& popup, bool persian) {
     if (Object* body = popup.GetObject().Find("body")) notice.message = body->GetComponent<Text>();
     notice.cannotSaveText = persian ? "پیشرفتت ذخیره نمی‌شود: جای ذخیره پر است یا نوشتنی نیست."
                                     : "لا يُحفظ تقدّمك: مكان الحفظ ممتلئ أو غير قابل للكتابة.";
-    notice.setAsideText = persian ? "فایل ذخیره‌ی بازی آسیب دیده بود و کنار گذاشته شد."
+    notice.setAsideText = persian ? "فایل ذخیرهٔ بازی آسیب دیده بود و کنار گذاشته شد."
                                   : "كان ملف حفظ اللعبة تالفا فوُضع جانبا.";
     return notice;
 }
