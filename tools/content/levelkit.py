@@ -55,6 +55,7 @@ class Item:
     size: int = 0   # emoji edge in pixels
     ex: int = 0     # emoji top-left x
     ey: int = 0     # emoji top-left y
+    last_row: bool = False  # in the bottom row of a picture of two rows or more
 
 
 def read_description(path: str) -> list[Item]:
@@ -106,6 +107,7 @@ def layout(items: list[Item], seed: int) -> None:
         for i in range(m):
             it = items[k]
             k += 1
+            it.last_row = len(rows) > 1 and r == len(rows) - 1
             cx = (i + 0.5) * cell_w + rng.uniform(-slack_x, slack_x)
             y0 = top + rng.uniform(-slack_y, slack_y)
             # A little variety in size, never so much that a row looks uneven.
@@ -162,27 +164,40 @@ def _fits(rect, placed, objects) -> bool:
 
 def _candidates(it: Item):
     """Label centres beside the object, best first: under it, over it, then at
-    its sides, each also slid along the object's edge."""
+    its sides, each also slid along the object's edge. In the bottom row of a
+    picture with rows above it the sides come before "over": a label over a
+    bottom object stands in the line of the row above's labels and reads as
+    theirs."""
     cx, cy = it.ex + it.size / 2, it.ey + it.size / 2
     slide = [0]
     for k in range(1, 13):
         slide += [k * 12, -k * 12]
     # Closer in only where the usual gap leaves no room: Twemoji art keeps a
     # margin inside its square, so a label may touch the square's edge.
-    for gap in (GAP, 2, -OBJECT_MARGIN * it.size):
-        below = it.ey + it.size + gap + it.lh / 2
-        above = it.ey - gap - it.lh / 2
-        for y in (below, above):
-            for dx in slide:
-                # Still under (or over) the object, not beside a neighbour.
-                if abs(dx) <= (it.size + it.lw) / 2 - 24:
-                    yield cx + dx, y
+    def vertical(y):
+        for dx in slide:
+            # Still under (or over) the object, not beside a neighbour.
+            if abs(dx) <= (it.size + it.lw) / 2 - 24:
+                yield cx + dx, y
+
+    def sides(gap):
         right = it.ex + it.size + gap + it.lw / 2
         left = it.ex - gap - it.lw / 2
         for x in (right, left):
             for dy in slide:
                 if abs(dy) <= it.size / 2:
                     yield x, cy + dy
+
+    for gap in (GAP, 2, -OBJECT_MARGIN * it.size):
+        below = it.ey + it.size + gap + it.lh / 2
+        above = it.ey - gap - it.lh / 2
+        yield from vertical(below)
+        if it.last_row:
+            yield from sides(gap)
+            yield from vertical(above)
+        else:
+            yield from vertical(above)
+            yield from sides(gap)
 
 
 def place_labels(items: list[Item], boxes: dict[str, tuple[float, float]]) -> list[str]:
@@ -207,6 +222,15 @@ def place_labels(items: list[Item], boxes: dict[str, tuple[float, float]]) -> li
             continue
         placed.append(label_rect(it))
     return failed
+
+
+def label_distance(it: Item) -> float:
+    """How far the label's box lies from its object's box (0 when they touch or overlap)."""
+    l, t, r, b = label_rect(it)
+    x0, y0, x1, y1 = emoji_rect(it)
+    dx = max(x0 - r, l - x1, 0)
+    dy = max(y0 - b, t - y1, 0)
+    return (dx * dx + dy * dy) ** 0.5
 
 
 def emoji_rect(it: Item) -> tuple[int, int, int, int]:
