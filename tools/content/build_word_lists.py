@@ -48,7 +48,9 @@ LETTER = re.compile(r"^[\u0621-\u063A\u0641-\u064A\u067E\u0686\u0698\u06A9\u06AF
 
 # Of ar.aff's suffixes only the endings of gender and number: the attached
 # pronouns would add millions of forms that no one plays on a small board.
-NUMBER_GENDER = {"", "ة", "ات", "ان", "ين", "ون", "تان", "تين", "ا", "اء"}
+# The duals (ان، تان، تين) are left out: ar.aff allows them on nearly every stem, verbs and
+# adjectives included, and most of what they make (يتحاجينان، انفتاقان) no one writes.
+NUMBER_GENDER = {"", "ة", "ات", "ين", "ون", "ا", "اء"}
 
 MIN_LEN = 3
 ZWNJ = "\u200c"
@@ -70,6 +72,11 @@ def clean(word: str) -> str | None:
 
 
 def persian_words() -> set[str]:
+    out = raw_persian_words()
+    return {w for w in out if persian_form_kept(w, out)}
+
+
+def raw_persian_words() -> set[str]:
     out = set()
     with open(FA_DIC, encoding="utf-8") as f:
         next(f)  # entry count
@@ -83,6 +90,31 @@ def persian_words() -> set[str]:
             if c:
                 out.add(c)
     return out
+
+
+# Persian forms the spelling list holds by the thousand and no one plays: possessives after a
+# plural or a superlative (تدبیرهایت، زاهدترینم), after a silent he written without the ZWNJ
+# (حدقهم for حدقه‌ام) and after an infinitive (ثمردادنت، آمیختنشان).
+FA_STACKED = ("هایم", "هایت", "هایش", "هایمان", "هایتان", "هایشان", "ترینم", "ترینت", "ترینش",
+              "ترینمان", "ترینتان", "ترینشان")
+FA_POSSESSIVE = ("م", "ت", "ش", "مان", "تان", "شان")
+
+
+FA_INFINITIVE_MORE = re.compile(r"^.{2,}[دت]نی.+$")  # گرداندنیت، شستنیتر (not نوشیدنی)
+
+
+def persian_form_kept(word: str, known: set[str]) -> bool:
+    if word.endswith(FA_STACKED) or word.endswith("ترینی") or FA_INFINITIVE_MORE.match(word):
+        return False
+    for ending in FA_POSSESSIVE + ("ها", "های"):
+        base = word[:-len(ending)]
+        if not word.endswith(ending) or len(base) < 3 or base not in known:
+            continue
+        if ending in FA_POSSESSIVE and base.endswith("ه") and len(base) >= 4:
+            return False
+        if len(base) >= 5 and base.endswith(("دن", "تن")):
+            return False
+    return True
 
 
 def zwnj_form_kept(word: str) -> bool:

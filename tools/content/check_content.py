@@ -39,7 +39,7 @@ MIN_DISTINCT = 400
 MAX_REUSE = 10
 RAMP_BLOCK = 100
 MAX_LABEL_DISTANCE = 24
-MAX_LETTERS = 8
+MAX_LETTERS = 9
 
 
 def content_folder(lang: str) -> str:

@@ -84,7 +84,7 @@ def compose(desc: str, jpg: str, seed: int, number: int, lang: str, picture: boo
     problems = lk.layout_problems(items)
     if problems:
         sys.exit(f"{desc}: " + "; ".join(problems))
-    boxes = lk.measure_labels([it.word for it in items], "both" if lang == "shared" else lang)
+    boxes = lk.measure_labels([it.word for it in items], lang)
     failed = lk.place_labels(items, boxes)
     if failed:
         sys.exit(f"{desc}: no room beside its object for " + ", ".join(failed))
@@ -128,11 +128,19 @@ def read_objects() -> dict[int, list[str]]:
     return out
 
 
-def write_objects(objects: dict[int, list[str]]) -> None:
-    with open(OBJECTS, "w", encoding="utf-8") as f:
-        f.write("# level word-index seed left top right bottom: each object's box on the picture\n")
-        for n in sorted(objects):
-            f.write("".join(l + "\n" for l in objects[n]))
+def write_objects(mine: dict[int, list[str]]) -> None:
+    """Puts this run's levels into the objects file; runs over other ranges may write it
+    at the same time, so the file is read again under a lock."""
+    import fcntl
+    with open(OBJECTS + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        objects = read_objects()
+        objects.update(mine)
+        with open(OBJECTS + ".tmp", "w", encoding="utf-8") as f:
+            f.write("# level word-index seed left top right bottom: each object's box on the picture\n")
+            for n in sorted(objects):
+                f.write("".join(l + "\n" for l in objects[n]))
+        os.replace(OBJECTS + ".tmp", OBJECTS)
 
 
 def compose_downloads(n: int, picture: bool, objects: dict[int, list[str]]) -> None:
@@ -178,7 +186,7 @@ def compose_downloads(n: int, picture: bool, objects: dict[int, list[str]]) -> N
 def main(argv: list[str]) -> None:
     picture = "--labels-only" not in argv
     argv = [a for a in argv if a != "--labels-only"]
-    if len(argv) < 2 or argv[1] not in ("fa", "ar", "shared", "downloads"):
+    if len(argv) < 2 or argv[1] not in ("fa", "ar", "downloads"):
         sys.exit(__doc__)
     lang = argv[1]
     if lang == "downloads":
@@ -186,39 +194,35 @@ def main(argv: list[str]) -> None:
         hi = int(argv[3]) if len(argv) > 3 else (lo if len(argv) > 2 else 10 ** 6)
         folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "levels", "downloads", "fa")
         numbers = sorted(int(os.path.basename(p)[:-4]) for p in glob.glob(os.path.join(folder, "*.txt")))
-        objects = read_objects()
+        known = read_objects()
+        mine: dict[int, list[str]] = {}
         try:
             for n in numbers:
                 if lo <= n <= hi:
-                    compose_downloads(n, picture, objects)
+                    if n in known:
+                        mine[n] = known[n]
+                    compose_downloads(n, picture, mine)
+                    if len(mine) % 20 == 0:
+                        write_objects(mine)
         finally:
-            write_objects(objects)
+            write_objects(mine)
         return
-    lo, hi = (1, 20) if lang != "shared" else (21, 10 ** 6)
+    lo, hi = 1, 20
     if len(argv) > 2:
         lo = int(argv[2])
         hi = int(argv[3]) if len(argv) > 3 else lo
     desc_dir = os.path.join(os.path.dirname(os.path.abspath(__file__)), "levels", lang)
-    if lang == "shared":
-        out_dir = os.path.join(lk.REPO, "content", "arpic")
-    else:
-        out_dir = os.path.join(lk.REPO, "assets", "levels", lang)
+    out_dir = os.path.join(lk.REPO, "assets", "levels", lang)
     os.makedirs(out_dir, exist_ok=True)
     numbers = sorted(int(os.path.basename(p)[:-4]) for p in glob.glob(os.path.join(desc_dir, "*.txt")))
     for n in numbers:
         if not lo <= n <= hi:
             continue
         desc = os.path.join(desc_dir, f"{n}.txt")
-        seed = n * 7919 + (0 if lang == "fa" else 1 if lang == "ar" else 2)
+        seed = n * 7919 + (0 if lang == "fa" else 1)
         items = compose(desc, os.path.join(out_dir, f"{n}.jpg"), seed, n, lang, picture)
-        lines = lk.level_lines(items)
-        if lang == "shared":
-            # The host's words file: CR LF line ends, despite the .png name.
-            with open(os.path.join(out_dir, f"{n}.png"), "wb") as f:
-                f.write("".join(l + "\r\n" for l in lines).encode("utf-8"))
-        else:
-            with open(os.path.join(out_dir, f"{n}.txt"), "wb") as f:
-                f.write("".join(l + "\n" for l in lines).encode("utf-8"))
+        with open(os.path.join(out_dir, f"{n}.txt"), "wb") as f:
+            f.write("".join(l + "\n" for l in lk.level_lines(items)).encode("utf-8"))
         print(f"{lang} {n}: {len(items)} words")
 
 

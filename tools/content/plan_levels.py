@@ -7,7 +7,8 @@ The plan:
   * uses every picture of the vocabulary, none in more than MAX_USES levels
     and none twice within SPREAD levels;
   * makes the levels harder as they go: more letters (the target rises from
-    that of level 20), longer words, more words;
+    that of level 20), longer words, more words; the sets found are then put
+    in order of letters, so no stretch of levels is easier than the one before;
   * keeps every board within what the screen shows with tiles of at least
     MIN_TILE units: each candidate set of words is laid out by the game's own
     board generator (glyphfall-levels board --corpus) for a few seeds, in both
@@ -84,7 +85,7 @@ def target(n: int) -> tuple[float, list[int]]:
     word list, sets the ceiling: the downloads start at what fits and rise to the end in
     letters, in word length and, from a third of the way on, in the number of words."""
     t = (n - FIRST) / (LAST - FIRST)
-    return 30 + 6 * t, [6] if t < 0.3 else [6, 7]
+    return 29 + 6 * t, [6] if t < 0.3 else [6, 7]
 
 
 def tile_sizes(lists: list[list[str]]) -> list[float]:
@@ -134,35 +135,60 @@ def plan(first: int = FIRST, last: int = LAST) -> dict[int, list[int]]:
     for n in range(FIRST, LAST + 1):
         letters, counts = target(n)
         free = [i for i in range(len(vocab)) if uses[i] < MAX_USES and n - last_seen[i] > SPREAD]
-        candidates = []
-        for c in range(CANDIDATES):
-            k = counts[c % len(counts)]
-            mean = letters / k
-            # Words near the level's length, the less played first, so every word is played
-            # and the long ones are left for the late levels.
-            pool = [i for i in free if abs(length(i) - mean) <= 1.5] or free
-            weights = [1.0 / (1.0 + abs(length(i) - mean)) / (1.0 + uses[i]) for i in pool]
-            chosen: list[int] = []
-            while len(chosen) < k and len(chosen) < len(pool):
-                i = rng.choices(pool, weights)[0]
-                if i not in chosen:
-                    chosen.append(i)
-            candidates.append(chosen)
-        fa_sizes = tile_sizes([[stored[i][0] for i in c] for c in candidates])
-        ar_sizes = tile_sizes([[stored[i][1] for i in c] for c in candidates])
+        unused = [i for i in free if uses[i] == 0]
+        best = None
+        for round_ in range(6):
+            candidates = []
+            for c in range(CANDIDATES):
+                # A level that will not fit falls back to fewer words.
+                k = counts[c % len(counts)] if round_ < 3 else min(counts)
+                mean = letters / k
+                # Words near the level's length, the less played first, so every word is played
+                # and the long ones are left for the late levels; a word not played yet comes in
+                # whatever its length.
+                pool = [i for i in free if abs(length(i) - mean) <= 1.5] or free
+                weights = [1.0 / (1.0 + abs(length(i) - mean)) / (1.0 + uses[i]) ** 2 for i in pool]
+                chosen: list[int] = []
+                if unused:
+                    chosen.append(rng.choice(unused))
+                while len(chosen) < k and len(chosen) < len(pool):
+                    i = rng.choices(pool, weights)[0]
+                    if i not in chosen:
+                        chosen.append(i)
+                candidates.append(chosen)
+            fa_sizes = tile_sizes([[stored[i][0] for i in c] for c in candidates])
+            ar_sizes = tile_sizes([[stored[i][1] for i in c] for c in candidates])
 
-        def score(j: int) -> tuple:
-            c = candidates[j]
-            tile = min(fa_sizes[j], ar_sizes[j])
-            got = sum(length(i) for i in c)
-            return (tile < MIN_TILE, abs(got - letters) - 0.5 * len(c), -tile)
-        best = candidates[min(range(len(candidates)), key=score)]
-        if min(fa_sizes[candidates.index(best)], ar_sizes[candidates.index(best)]) < MIN_TILE:
+            def score(j: int) -> tuple:
+                c = candidates[j]
+                tile = min(fa_sizes[j], ar_sizes[j])
+                got = sum(length(i) for i in c)
+                # Under the target counts double: the levels must not get easier.
+                short = max(0.0, letters - got)
+                return (tile < MIN_TILE, 2 * short + max(0.0, got - letters) - 0.5 * len(c), -tile)
+            j = min(range(len(candidates)), key=score)
+            if best is None or score(j) < best[0]:
+                best = (score(j), candidates[j])
+            if not best[0][0]:
+                break
+        if best[0][0]:
             print(f"level {n}: no candidate fits tiles of {MIN_TILE}", file=sys.stderr)
+        best = best[1]
         for i in best:
             uses[i] += 1
             last_seen[i] = n
         levels[n] = best
+    # The sets come out a little uneven (what fits a board is found by trying); put them in
+    # order of letters so that the levels never get easier, keeping a picture out of the few
+    # levels after the one it is in.
+    remaining = sorted(levels.values(), key=lambda c: (sum(length(i) for i in c), len(c)))
+    order: list[list[int]] = []
+    while remaining:
+        recent = {i for c in order[-SPREAD:] for i in c}
+        # The next easiest set that shares no picture with the last few levels.
+        pick = next((j for j, c in enumerate(remaining[:40]) if not recent & set(c)), 0)
+        order.append(remaining.pop(pick))
+    levels = {FIRST + k: c for k, c in enumerate(order)}
     unused = [vocab[i][1] for i in range(len(vocab)) if uses[i] == 0]
     if unused:
         print(f"{len(unused)} pictures unused: {' '.join(unused[:10])}", file=sys.stderr)
