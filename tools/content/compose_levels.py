@@ -132,7 +132,7 @@ def write_objects(mine: dict[int, list[str]]) -> None:
     """Puts this run's levels into the objects file; runs over other ranges may write it
     at the same time, so the file is read again under a lock."""
     import fcntl
-    with open(OBJECTS + ".lock", "w") as lock:
+    with open(os.path.join(tempfile.gettempdir(), "glyphfall-objects.lock"), "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         objects = read_objects()
         objects.update(mine)
