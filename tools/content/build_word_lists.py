@@ -10,8 +10,8 @@ and tatweel removed; a ZWNJ dropped (خانه‌ها is spelt خانهها on a 
 words with spaces or letters outside the Arabic script are dropped; 3..9
 letters kept (two-letter "words" were mostly fragments).
 
-Quality: of the Persian list's ZWNJ forms only plurals, verbs with می/نمی
-and the plain suffixes are kept (not possessives stacked on plurals, which
+Quality: of the Persian list's ZWNJ forms only plurals, comparatives and
+verbs with می/نمی are kept (not possessives stacked on plurals, which
 the generated list is full of); words/added_LANG.txt adds common forms the
 sources miss. Offensive words: words/blocklist_LANG.txt (its header names
 its source) is dropped from the finished list, with the article and the
@@ -54,9 +54,10 @@ NUMBER_GENDER = {"", "ة", "ات", "ين", "ون", "ا", "اء"}
 
 MIN_LEN = 3
 ZWNJ = "\u200c"
-# Endings after a ZWNJ that make a real form: plural, plural + indefinite or ezafe, comparative,
-# and the short copulas. Possessives after a plural (هایت، هایشان) are left out.
-ZWNJ_ENDINGS = {"ها", "های", "هایی", "ای", "ام", "ات", "اش", "اند", "ایم", "اید", "تر", "ترین", "ی"}
+# Endings after a ZWNJ kept: the plural (with its indefinite or ezafe) and the comparative. The
+# list also glues copulas and the indefinite on with a ZWNJ (دلهره‌ای، حصبه‌ام) to nearly every
+# word, and possessives to plurals (هایت، هایشان); those are left out.
+ZWNJ_ENDINGS = {"ها", "های", "هایی", "تر", "ترین"}
 ZWNJ_PREFIXES = {"می", "نمی"}
 
 TO_AR = str.maketrans({"\u06CC": "\u064A", "\u06A9": "\u0643"})
@@ -151,7 +152,9 @@ def blocked(word: str, block: set[str], arabic: bool) -> bool:
         forms |= {f[:len(f) - len(e)] for f in forms for e in AR_BLOCK_ENDINGS if e and f.endswith(e)}
         forms |= {f[:-2] + "ة" for f in forms if f.endswith("ات")}  # عاهرات is عاهرة's plural
     else:
-        forms |= {f[:-2] for f in forms if f.endswith("ها")}
+        # The plural and the possessives (not the indefinite ی: کسی is "someone").
+        forms |= {f[:len(f) - len(e)] for f in forms for e in ("ها", "م", "ت", "ش", "مان", "تان", "شان")
+                  if f.endswith(e)}
     return any(f in block for f in forms)
 
 

@@ -127,10 +127,10 @@ class Blocklist(unittest.TestCase):
             bw.write(path, {"قحبة", "القحبة", "قحبات", "عاهرات", "كتاب", "كسكس", "خولي"},
                      {"قحبة", "عاهرة", "قحب"}, True)
             ar = set(open(path, encoding="utf-8").read().split())
-            bw.write(path, {"کون", "کونها", "کونی", "کتاب", "کسان"}, {"کون", "کونی"}, False)
+            bw.write(path, {"کون", "کونها", "کونی", "کتاب", "کسان", "کسی", "جماعشان"}, {"کون", "کونی", "کس", "جماع"}, False)
             fa = set(open(path, encoding="utf-8").read().split())
         self.assertEqual(ar, {"كتاب", "کتاب", "كسكس", "کسکس", "خولي", "خولی"})
-        self.assertEqual(fa, {"کتاب", "كتاب", "کسان", "كسان"})
+        self.assertEqual(fa, {"کتاب", "كتاب", "کسان", "كسان", "کسی", "كسي"})
 
     def test_no_shipped_list_holds_a_blocked_word(self):
         for lang in ("fa", "ar"):
