@@ -259,7 +259,9 @@ def main() -> int:
             for line in f:
                 if line.strip() and not line.startswith("#"):
                     n, _, _, x0, y0, x1, y1 = (int(v) for v in line.split())
-                    objects.setdefault(n, []).append((x0, y0, x1, y1))
+                    # The drawing, without the transparent margin a label may stand in.
+                    m = round(lk.OBJECT_MARGIN * (x1 - x0))
+                    objects.setdefault(n, []).append((x0 + m, y0 + m, x1 - m, y1 - m))
     else:
         fail(f"{objects_path}: missing; labels' distances not checked")
     del spaced_seen["shared"]

@@ -94,7 +94,7 @@ def compose(desc: str, jpg: str, seed: int, number: int, lang: str, picture: boo
     return items
 
 
-def draw(items: list[lk.Item], jpg: str, seed: int, number: int) -> None:
+def draw(items: list[lk.Item], jpg: str, seed: int, number: int, quality: int = 85) -> None:
     with tempfile.TemporaryDirectory() as tmp:
         bg = os.path.join(tmp, "bg.png")
         background(bg, number, seed)
@@ -111,7 +111,7 @@ def draw(items: list[lk.Item], jpg: str, seed: int, number: int) -> None:
                     "-blur", "0x8", ")", "-composite",
                     png, "-geometry", f"+{it.ex}+{it.ey}", "-composite"]
         cmd += ["-strip", "-interlace", "Plane", "-sampling-factor", "4:2:0",
-                "-quality", "85", jpg]
+                "-quality", str(quality), jpg]
         run(cmd)
 
 
@@ -153,23 +153,27 @@ def compose_downloads(n: int, picture: bool, objects: dict[int, list[str]]) -> N
     boxes = {lang: lk.measure_labels([it.word for it in items[lang]], lang) for lang in items}
     known = objects.get(n)
     tries = [int(known[0].split()[2])] if known and not picture else [n * 7919 + 3 + 104729 * k for k in range(40)]
-    for seed in tries:
-        ok = True
+    def placed(seed: int, strict: bool) -> bool:
         for lang in items:
             lk.layout(items[lang], seed)
-            if lk.layout_problems(items[lang]) or lk.place_labels(items[lang], boxes[lang]):
-                ok = False
-                break
-        if ok:
-            break
-    else:
+            if lk.layout_problems(items[lang]) or lk.place_labels(items[lang], boxes[lang], strict):
+                return False
+        return True
+    # Each label nearer to its own object than to any other where a layout allows it.
+    found = next(((seed, strict) for strict in (True, False) for seed in tries if placed(seed, strict)), None)
+    if not found:
         sys.exit(f"level {n}: no layout leaves room for every label in both languages")
+    seed, strict = found
+    placed(seed, strict)
+    if not strict:
+        print(f"level {n}: a label stands nearer to another object than to its own", file=sys.stderr)
     fa_dir = os.path.join(lk.REPO, "content", "arpic")
     ar_dir = os.path.join(lk.REPO, "content", "ar", "arpic")
     os.makedirs(fa_dir, exist_ok=True)
     os.makedirs(ar_dir, exist_ok=True)
     if picture:
-        draw(items["fa"], os.path.join(fa_dir, f"{n}.jpg"), seed, n)
+        # 500 of them: a little more compression keeps the content folder small.
+        draw(items["fa"], os.path.join(fa_dir, f"{n}.jpg"), seed, n, quality=78)
     link = os.path.join(ar_dir, f"{n}.jpg")
     if not os.path.islink(link):
         if os.path.exists(link):

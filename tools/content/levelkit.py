@@ -154,12 +154,25 @@ def measure_labels(words: list[str], lang: str) -> dict[str, tuple[float, float]
     return boxes
 
 
-def _fits(rect, placed, objects) -> bool:
+def box_distance(p, q) -> float:
+    dx = max(q[0] - p[2], p[0] - q[2], 0)
+    dy = max(q[1] - p[3], p[1] - q[3], 0)
+    return (dx * dx + dy * dy) ** 0.5
+
+
+def _fits(rect, placed, objects, own: int = -1) -> bool:
     if (rect[0] < LABEL_INSET or rect[1] < LABEL_INSET or
             rect[2] > PIC_W - LABEL_INSET or rect[3] > PIC_H - LABEL_INSET):
         return False
     grown = (rect[0] - LABEL_GAP, rect[1] - LABEL_GAP, rect[2] + LABEL_GAP, rect[3] + LABEL_GAP)
-    return not any(overlaps(grown, r) for r in placed) and not any(overlaps(rect, r) for r in objects)
+    if any(overlaps(grown, r) for r in placed) or any(overlaps(rect, r) for r in objects):
+        return False
+    if own >= 0:
+        # Read as its own object's: nearer to it than to any other.
+        d = box_distance(rect, objects[own])
+        if any(box_distance(rect, o) < d for k, o in enumerate(objects) if k != own):
+            return False
+    return True
 
 
 def _candidates(it: Item):
@@ -200,9 +213,10 @@ def _candidates(it: Item):
             yield from sides(gap)
 
 
-def place_labels(items: list[Item], boxes: dict[str, tuple[float, float]]) -> list[str]:
+def place_labels(items: list[Item], boxes: dict[str, tuple[float, float]], strict: bool = True) -> list[str]:
     """Put every label beside its object, inside the picture, clear of every
-    object and of the other labels. Returns the words that found no place."""
+    object and of the other labels, and (strict) nearer to its own object than
+    to any other. Returns the words that found no place."""
     for it in items:
         it.lw, it.lh = boxes[it.word]
     objects = []
@@ -212,10 +226,10 @@ def place_labels(items: list[Item], boxes: dict[str, tuple[float, float]]) -> li
         objects.append((x0 + m, y0 + m, x1 - m, y1 - m))
     placed: list[tuple[float, float, float, float]] = []
     failed = []
-    for it in items:
+    for k, it in enumerate(items):
         for x, y in _candidates(it):
             it.a, it.b = int(round(y)), int(round(x))
-            if _fits(label_rect(it), placed, objects):
+            if _fits(label_rect(it), placed, objects, k if strict else -1):
                 break
         else:
             failed.append(it.word)

@@ -265,6 +265,10 @@ std::map<int, std::vector<Box>> ReadObjects(const fs::path& path) {
         long seed = 0;
         Box box{};
         if (!(fields >> level >> index >> seed >> box.left >> box.top >> box.right >> box.bottom) || index < 0) continue;
+        // The art keeps a transparent margin inside its square (6 % of the edge each side); a
+        // label may stand in it, so distances are taken from the drawing.
+        const float margin = 0.06f * (box.right - box.left);
+        box = {box.left + margin, box.top + margin, box.right - margin, box.bottom - margin};
         auto& boxes = objects[level];
         if (boxes.size() <= static_cast<size_t>(index)) boxes.resize(static_cast<size_t>(index) + 1, Box{-1, -1, -1, -1});
         boxes[static_cast<size_t>(index)] = box;
