@@ -136,7 +136,7 @@ TEST_F(AdsE2E, RewardedVideoWatchedPaysOnceAndClosedEarlyPaysNothing) {
     const GameRun run = runner.Run(kStart + "await catalogue 20\nawait ad_ready rewarded 20\nstate\n" + open +
                                        "wait 2.3\npress AdCloseButton\nawait popup reward_ad_granted 10\nwait 0.5\nstate\n"
                                        "key back\nwait 1\n" + open +
-                                       "wait 0.5\npress AdCloseButton\nwait 1\nstate\nquit\n",
+                                       "wait 0.5\npress AdCloseButton\nwait 0.2\npress GiveUpButton\nwait 1\nstate\nquit\n",
                                    Args(12));
     ASSERT_EQ(run.exitCode, 0) << run.stdoutText;
     const auto states = States(run);
