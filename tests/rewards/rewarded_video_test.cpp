@@ -293,6 +293,40 @@ TEST_F(RewardedVideoTest, NotEnoughCoinsOffersTheVideoWhenLoadedAndTheStoreOnceU
     EXPECT_TRUE(store->IsShowing());
 }
 
+TEST_F(RewardedVideoTest, AtMostOneVideoOfferFollowsTheStoreOrTheDailyGift) {
+    canvas->CreateChild("ShopCloseRewPop").AddComponent<Glyphfall::ShopCloseRewPop>();
+    Engine::Step(Engine::kHeadlessStep);
+    // A video asked for from the store and not over yet: its closing offers no other.
+    ads->SetLoaded(AdKind::RewardedVideo, true);
+    store->Show();
+    Engine::StepSeconds(0.4f);
+    video->ShowRewardedVideo();
+    ASSERT_TRUE(busy->GetObject().activeSelf());
+    store->Hide(true);
+    Engine::StepSeconds(0.4f);
+    EXPECT_FALSE(freeCoin->IsShowing());
+    Report([](RewardedVideoListener& l) { l.OnRewardedVideoClosed(false); });
+    Engine::StepSeconds(0.5f);
+    ASSERT_FALSE(busy->GetObject().activeSelf());
+
+    // An offer already up: the daily gift taken meanwhile adds none, and keeps its own for later.
+    freeCoin->Show();
+    Engine::StepSeconds(0.4f);
+    dailyGift->Show();
+    Engine::StepSeconds(0.4f);
+    dailyGift->Hide(false);
+    Engine::StepSeconds(0.4f);
+    EXPECT_FALSE(dailyVideo->IsShowing());
+    freeCoin->Hide(true);
+    Engine::StepSeconds(0.4f);
+    dailyGift->Show();
+    Engine::StepSeconds(0.4f);
+    dailyGift->Hide(false);
+    Engine::StepSeconds(0.4f);
+    EXPECT_TRUE(dailyVideo->IsShowing());
+    EXPECT_FALSE(freeCoin->IsShowing());
+}
+
 TEST_F(RewardedVideoTest, ThePlayerLeavingTheSceneUnregistersTheListener) {
     EXPECT_EQ(ads->Listener(), video);
     video->GetObject().Destroy();
