@@ -233,6 +233,8 @@ void GameController::OnGridHandlerWordSelected(const std::u16string& word, const
             return;
         }
         AfterBoardChange();
+        // Kept as the level goes: a kill mid-level must not take the words found so far.
+        if (GameManager* manager = Manager()) manager->KeepLevelProgress();
         return;
     }
 

@@ -79,7 +79,7 @@ void LevelCompleteHandler::ShowLevelComplete(int n, bool advanced) {
 
         if (k == 0) {
             const float delay = fadeInAnimDuration + progressBarAnimDuration;
-            game->AddCoinsAnimate(reward, coinMarker, delay);
+            game->AnimatePaidCoins(reward, coinMarker, delay);  // LevelCompleted paid it with the level
             if (Object* coins = coinContainer.get()) {
                 auto& fade = UIAnimation::Alpha(*coins, 0, progressBarAnimDuration);
                 fade.startDelay = delay;
