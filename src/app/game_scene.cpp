@@ -58,6 +58,7 @@
 #include "ui/theme_catalogue.h"
 #include "ui/ui_prefabs.h"
 #include "ui/widget_prefabs.h"
+#include "ui/word_direction_note.h"
 
 namespace Tessary::Glyphfall {
 namespace {
@@ -222,6 +223,8 @@ Screen& BuildGameScreen(Object& screens, CoinCounterParts& coins, const Captions
     BuildTutorial(managers, root, tr.persian,
                   {grid, hints.letter.GetObject(), hints.tile.GetObject(), hints.shuffle.GetObject(),
                    hints.extraWords.GetObject()});
+    // Over a tutorial card, which stays up while the player tries.
+    controller.reversedWordNote = &BuildReversedWordNote(root, tr.persian);
 
     LevelCompleteHandler& complete = BuildLevelCompleteOverlay(root, tr.persian, ThemeCatalogue::UnlockLevels());
     controller.levelCompleteHandler = &complete;
