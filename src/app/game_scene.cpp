@@ -33,6 +33,7 @@
 #include "rewards/emoji_faces.h"
 #include "rewards/free_coins.h"
 #include "rewards/more_apps_wall.h"
+#include "rewards/not_enough_coins_popup.h"
 #include "rewards/reward_prefabs.h"
 #include "rewards/notification_helper.h"
 #include "rewards/tutorial_overlays.h"
@@ -241,7 +242,7 @@ void WireChallengeButton(Screen& game, NativeAndroidScreenshotSharing& sharing, 
     Object& root = game.GetObject();
     Object* topBar = root.Find("TopBar");
     if (!topBar) return;
-    Button& challenge = BuildIconButton(*topBar, "ChallengeButton", "share", tr.Pick("چالش", "تحدي"),
+    Button& challenge = BuildIconButton(*topBar, "ChallengeButton", "share", tr.Pick("چالش", "تحدٍّ"),
                                         {kWidth / 2 - 48 - 50 - 150, 15}, 100, CaptionPlace::Below, true);
     challenge.onClick.AddListener([] {
         if (auto* pm = PopupManager::Instance()) pm->Show("share_chooser");
@@ -253,7 +254,7 @@ void WireChallengeButton(Screen& game, NativeAndroidScreenshotSharing& sharing, 
     back.cornerRadius = 48;
     back.raycastTarget = false;
     ThemeColor(banner, ThemeCatalogue::kButton);
-    Text& line = Label(banner, "Text", tr.Pick("کلمه‌های این تصویر را پیدا می‌کنی؟ · Glyphfall", "هل تجد كلمات هذه الصورة؟ · Glyphfall"),
+    Text& line = Label(banner, "Text", tr.Pick("کلمه‌های این تصویر را پیدا می‌کنی؟ · باران حروف", "هل تجد كلمات هذه الصورة؟ · مطر الحروف"),
                        UiType::kBody, FontWeight::Bold, UiPalette::AccentInk());
     line.transform().sizeDelta = {kWidth - 2 * UiMetrics::kMargin - 60, 150};
     ThemeColor(line.GetObject(), ThemeCatalogue::kButtonText);
@@ -425,22 +426,20 @@ SceneManager::Steps GameScenePlan() {
         const Captions& tr = p->tr;
         Object& popups = *p->popups;
         Popup& languagePopup = BuildLanguagePopup(popups, tr.persian, *p->language);
-        Popup& endGame = MessagePopup(popups, "EndGamePopup", tr.Pick("پایان مراحل", "نهاية المراحل"),
-                                      tr.Pick("همه‌ی مراحل را تمام کردی! مراحل تازه به‌زودی می‌آیند.",
-                                              "أنهيت كل المراحل! مراحل جديدة قريبا."),
-                                      tr.Pick("باشه", "حسنا"), [](Popup& popup) { popup.onHideEndGame(false); });
+        Popup& endGame = MessagePopup(popups, "EndGamePopup", tr.Pick("پایان مرحله‌ها", "نهاية المستويات"),
+                                      tr.Pick("همهٔ مرحله‌ها را تمام کردی! مرحله‌های تازه به‌زودی می‌آیند.",
+                                              "أنهيت كل المستويات! مستويات جديدة قريبًا."),
+                                      tr.Pick("باشه", "حسنًا"), [](Popup& popup) { popup.onHideEndGame(false); });
         // A damaged level file: the player hears so and may go on.
         Popup& unplayable = MessagePopup(
-            popups, "LevelUnreadablePopup", tr.Pick("مرحله خوانده نشد", "تعذرت قراءة المرحلة"),
-            tr.Pick("پرونده‌ی این مرحله آسیب دیده است. می‌توانی به مرحله‌ی بعد بروی.",
-                    "ملف هذه المرحلة تالف. يمكنك الانتقال إلى المرحلة التالية."),
-            tr.Pick("مرحله‌ی بعد", "المرحلة التالية"), [](Popup& popup) {
+            popups, "LevelUnreadablePopup", tr.Pick("مرحله خوانده نشد", "تعذرت قراءة المستوى"),
+            tr.Pick("پروندهٔ این مرحله آسیب دیده است. می‌توانی به مرحلهٔ بعد بروی.",
+                    "ملف هذا المستوى تالف. يمكنك الانتقال إلى المستوى التالي."),
+            tr.Pick("مرحلهٔ بعد", "المستوى التالي"), [](Popup& popup) {
                 popup.Hide(false);
                 if (GameManager* game = GameManager::Exists() ? GameManager::Instance() : nullptr) game->SkipUnplayableLevel();
             });
-        Popup& noCoins = MessagePopup(popups, "NotEnoughCoinsPopup", tr.Pick("سکه کافی نیست", "العملات لا تكفي"),
-                                      tr.Pick("برای این راهنما سکه‌ی بیشتری لازم داری.", "تحتاج إلى عملات أكثر لهذا التلميح."),
-                                      tr.Pick("باشه", "حسنا"));
+        Popup& noCoins = BuildNotEnoughCoinsPopup(popups, tr.persian);
         p->internet = &BuildNoConnectionPanel(popups, tr.persian, p->busy);
         ExtraWordsPopup& extraWords = BuildExtraWordsPopup(popups, tr.persian);
         SettingsPopup& settings = BuildSettingsPopup(popups, tr.persian);
@@ -462,8 +461,8 @@ SceneManager::Steps GameScenePlan() {
         RewardAdGrantedPopup& reward = BuildRewardAdGrantedPopup(popups, tr.persian);
         p->shopGate = &BuildUnlockShopPanel(popups, tr.persian);
         // Progress that is not being kept, or a save set aside as damaged: the player hears of it.
-        Popup& saveProblem = MessagePopup(popups, "SaveProblemPopup", tr.Pick("ذخیره‌ی بازی", "حفظ اللعبة"), "",
-                                          tr.Pick("باشه", "حسنا"));
+        Popup& saveProblem = MessagePopup(popups, "SaveProblemPopup", tr.Pick("ذخیرهٔ بازی", "حفظ اللعبة"), "",
+                                          tr.Pick("باشه", "حسنًا"));
         BuildSaveNotice(*p->managers, saveProblem, tr.persian);
         p->managers->CreateChild("NotificationHelper").AddComponent<NotificationHelper>().LoadSettings(Settings::Global());
         p->popupInfos = {{"language", &languagePopup},

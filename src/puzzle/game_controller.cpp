@@ -106,7 +106,7 @@ void GameController::SetupGame(LevelData& levelData, LevelSaveData& levelSaveDat
 
     const int wordCount = static_cast<int>(levelData.Words().size());
     if (wordCount == 0) Log::Warning("[GameController] SetupGame: level {} has no words", levelData.LevelNumber());
-    if (Text* t = levelNumberText.get()) t->text = ToUtf8(u"مستوي ") + std::to_string(levelData.LevelNumber());
+    if (Text* t = levelNumberText.get()) t->text = LanguageManager::LevelCaption(levelData.LevelNumber());
     if (Text* t = levelHintText.get()) t->text.clear();
     if (Object* picture = LevelPicture.get())
         if (auto* slider = picture->GetComponentInChildren<Slider>(true)) {
@@ -234,6 +234,8 @@ void GameController::OnGridHandlerWordSelected(const std::u16string& word, const
             return;
         }
         AfterBoardChange();
+        // Kept as the level goes: a kill mid-level must not take the words found so far.
+        if (GameManager* manager = Manager()) manager->KeepLevelProgress();
         return;
     }
 

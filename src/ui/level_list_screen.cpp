@@ -4,9 +4,10 @@
 
 #include <fmt/format.h>
 
+#include "lang/language_manager.h"
+#include "platform/base/log.h"
 #include "platform/engine/graphic.h"
 #include "platform/engine/layout.h"
-#include "platform/base/log.h"
 #include "platform/engine/scroll_rect.h"
 #include "state/level_data.h"
 #include "state/game_manager.h"
@@ -86,7 +87,8 @@ void LevelListScreen::Rebuild() {
         const int to = std::min(game->LevelCount, from + kPackSize - 1);
         const int solved = std::clamp(last - from + 1, 0, to - from + 1);
         if (Object* caption = header->Find("Caption"))
-            if (auto* text = caption->GetComponent<Text>()) text->text = fmt::format("مستوي {0} - {1}", from, to);
+            if (auto* text = caption->GetComponent<Text>()) text->text = LanguageManager::IsPersian() ? fmt::format("مرحله‌های {0} تا {1}", from, to)
+                                                         : fmt::format("المستويات {0} - {1}", from, to);
         if (Object* progress = header->Find("Progress"))
             if (auto* text = progress->GetComponent<Text>()) text->text = FractionText(solved, to - from + 1);
     }

@@ -19,7 +19,7 @@ TEST_F(GameControllerTest, FullLevelPlayedByDragsCompletesAndAdvancesProgress) {
     auto& lvl = MakeLevel(1, {{"CAT", "100-200"}, {"DOG", "300-512"}, {"BIRD", "650-900"}, {"FISH", "50-40"}});
     auto& s = Play(lvl);
     ASSERT_TRUE(s.boardData);
-    EXPECT_EQ(controller->levelNumberText->text, ToUtf8(u"مستوي ") + "1");
+    EXPECT_EQ(controller->levelNumberText->text, std::string("مرحلهٔ 1"));
     EXPECT_EQ(progressText->text, "0/4");
     int found = 0;
     while (!controller->activeLevelComplete) {
