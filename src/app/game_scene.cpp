@@ -328,200 +328,214 @@ struct GameSceneParts {
 
 // The game scene in steps of a few milliseconds each, so the loading screen can prepare it a
 // step a frame; run one after another, they are the whole build.
+void BuildLanguageManagersAndCanvas(GameSceneParts& p) {
+    // The language manager sets this as it wakes; a scene prepared ahead wakes later.
+    if (LanguageManager::CurrentLanguage == GameLanguage::None)
+        LanguageManager::CurrentLanguage = LanguageManager::StartLanguage();
+    Object& managers = Object::Create("Managers");
+    p.managers = &managers;
+    p.language = &managers.CreateChild("LanguageManager").AddComponent<LanguageManager>();
+    p.language->showLangPop = Settings::Global().GetBool("show_language_popup", false);
+    p.tr = Captions{LanguageManager::IsPersian()};
+
+    managers.CreateChild("SaveManager").AddComponent<SaveManager>();
+    managers.CreateChild("ComfortSettings").AddComponent<ComfortSettings>();
+    Object& soundObject = managers.CreateChild("SoundManager");
+    soundObject.SetActive(false);
+    auto& sound = soundObject.AddComponent<SoundManager>();
+    sound.soundInfos = GameSoundInfos(Application::assetsPath() / "sounds");
+    soundObject.SetActive(true);
+    BuildThemeManager(managers);
+    if (Application::isDevelopmentBuild()) {
+        const int theme = Settings::Global().GetInt("dev.active_theme", -1);
+        if (theme >= 0) managers.CreateChild("DevTheme").AddComponent<DevThemeOverride>().themeIndex = theme;
+    }
+
+    Object& canvas = Object::Create("Canvas");
+    p.canvas = &canvas;
+    canvas.transform().sizeDelta = {kWidth, kHeight};
+    Object& screens = Layer(canvas, "Screens");
+    p.screens = &screens;
+    // Under every screen, so a fade from one to the next passes through the theme's background,
+    // never through the dark of the window.
+    auto& under = screens.AddComponent<Image>();
+    under.color = UiPalette::Background();
+    under.raycastTarget = false;
+    ThemeColor(screens, ThemeCatalogue::kBackground);
+    // The coin counter stays at the top left of every screen, over the screens and under the popups.
+    Object& hud = Layer(canvas, "Hud");
+    Object& hudBar = hud.CreateChild("TopBar");
+    PlaceBand(hudBar.transform(), 0, 150, kWidth);
+    p.popups = &Layer(canvas, "Popups");
+    p.flyLayer = &Layer(canvas, "FlyLayer");
+    // The spinner stands over the popups, so a retry's probe shows over the no-connection popup.
+    p.busy = &BuildBusyIndicator(Layer(canvas, "BusyLayer"));
+    // A full-screen ad covers everything, the spinner too.
+    p.adLayer = &Layer(canvas, "AdLayer");
+    p.coins.emplace(BuildCoinCounter(hudBar, managers, *p.flyLayer));
+    p.coins->counter.transform().anchoredPosition = {-kWidth / 2 + 48 + 130, 0};
+}
+
+void BuildMainScreenWithPicture(GameSceneParts& p) {
+    const Captions& tr = p.tr;
+    p.main.emplace(BuildMainScreen(*p.screens, tr.persian));
+    MainScreenParts& main = *p.main;
+    ThemeColor(main.screen.GetObject(), ThemeCatalogue::kBackground);
+    main.screen.GetObject().AddComponent<LangButton>().button = &main.languageButton.GetObject();
+    // The next level's picture, whole and as large as the card allows; a placeholder stands in
+    // while a downloaded picture comes.
+    Object& menuPicture = main.pictureCard.CreateChild("MenuPicture");
+    auto& menuImage = menuPicture.AddComponent<Image>();
+    menuImage.cornerRadius = 32;
+    menuImage.preserveAspect = true;
+    menuImage.raycastTarget = false;
+    auto& menuLoader = menuPicture.AddComponent<LoadLevelPicture>();
+    auto& menuFit = menuPicture.AddComponent<PictureFrame>();
+    menuFit.frameSize = main.pictureCard.transform().sizeDelta;
+    Object& menuWaiting = BuildPicturePlaceholder(menuPicture, tr.Pick("تصویر در راه است…", "الصورة في الطريق…"), 32);
+    menuLoader.WaitingToLoadPicture = &menuWaiting;
+    menuFit.placeholder = &menuWaiting;
+    main.screen.MenuLevelPicture = &menuLoader;
+}
+
+void BuildGameScreenAndAds(GameSceneParts& p) {
+    Screen& game = BuildGameScreen(*p.screens, *p.coins, p.tr, p.controller, p.extraWordsMarker, p.gameLoader,
+                                   *p.managers);
+    p.game = &game;
+    BuildHouseAdsView(*p.adLayer, game.GetObject(), *game.GetObject().Find("Board"),
+                      *game.GetObject().Find("HintBar"), p.controller->gridHandler.get(), p.tr.persian);
+}
+
+void BuildThemeAndLevelScreens(GameSceneParts& p) {
+    p.themes = &BuildThemeScreen(*p.screens, p.tr.persian);
+    p.levels = &BuildLevelListScreen(*p.screens, p.tr.persian);
+    MainScreenParts& main = *p.main;
+    main.themesButton.onClick.AddListener([] {
+        if (auto* sm = ScreenManager::Instance()) sm->Show("themes");
+    });
+    main.settingsButton.onClick.AddListener([] {
+        if (auto* pm = PopupManager::Instance()) pm->Show("settings");
+    });
+    main.languageButton.onClick.AddListener([] {
+        if (auto* pm = PopupManager::Instance()) pm->ShowLanguage();
+    });
+}
+
+void BuildPopups(GameSceneParts& p) {
+    const Captions& tr = p.tr;
+    Object& popups = *p.popups;
+    Popup& languagePopup = BuildLanguagePopup(popups, tr.persian, *p.language);
+    Popup& endGame = MessagePopup(popups, "EndGamePopup", tr.Pick("پایان مرحله‌ها", "نهاية المستويات"),
+                                  tr.Pick("همهٔ مرحله‌ها را تمام کردی! مرحله‌های تازه به‌زودی می‌آیند.",
+                                          "أنهيت كل المستويات! مستويات جديدة قريبًا."),
+                                  tr.Pick("باشه", "حسنًا"), [](Popup& popup) { popup.onHideEndGame(false); });
+    // A damaged level file: the player hears so and may go on.
+    Popup& unplayable = MessagePopup(
+        popups, "LevelUnreadablePopup", tr.Pick("مرحله خوانده نشد", "تعذرت قراءة المستوى"),
+        tr.Pick("پروندهٔ این مرحله آسیب دیده است. می‌توانی به مرحلهٔ بعد بروی.",
+                "ملف هذا المستوى تالف. يمكنك الانتقال إلى المستوى التالي."),
+        tr.Pick("مرحلهٔ بعد", "المستوى التالي"), [](Popup& popup) {
+            popup.Hide(false);
+            if (GameManager* game = GameManager::Exists() ? GameManager::Instance() : nullptr) game->SkipUnplayableLevel();
+        });
+    Popup& noCoins = BuildNotEnoughCoinsPopup(popups, tr.persian);
+    p.internet = &BuildNoConnectionPanel(popups, tr.persian, p.busy);
+    ExtraWordsPopup& extraWords = BuildExtraWordsPopup(popups, tr.persian);
+    SettingsPopup& settings = BuildSettingsPopup(popups, tr.persian);
+    // The art and the font ask for credit where players can see it.
+    Text& credits = Label(settings.animContainer->GetObject(), "Credits",
+                          "Twemoji (CC-BY 4.0) · Vazirmatn (OFL 1.1)", UiType::kBadge - 6, FontWeight::Regular,
+                          UiPalette::Ink());
+    credits.transform().anchorMin = credits.transform().anchorMax = {0.5f, 0};
+    credits.transform().anchoredPosition = {0, 70};
+    static_cast<RtlText&>(credits).localDigits = false;  // licence names keep their own digits
+    credits.transform().sizeDelta = {800, 50};
+    // A tap opens the full notices of everything the game ships.
+    credits.raycastTarget = true;
+    credits.GetObject().AddComponent<Button>().onClick.AddListener([] {
+        const auto notices = Application::ThirdPartyNoticesPath();
+        if (notices.empty()) Log::Warning("[Settings] No third-party notices beside the assets");
+        else Application::OpenURL(FileUrl(notices));
+    });
+    RewardAdGrantedPopup& reward = BuildRewardAdGrantedPopup(popups, tr.persian);
+    p.shopGate = &BuildUnlockShopPanel(popups, tr.persian);
+    // Progress that is not being kept, or a save set aside as damaged: the player hears of it.
+    Popup& saveProblem = MessagePopup(popups, "SaveProblemPopup", tr.Pick("ذخیرهٔ بازی", "حفظ اللعبة"), "",
+                                      tr.Pick("باشه", "حسنًا"));
+    BuildSaveNotice(*p.managers, saveProblem, tr.persian);
+    p.managers->CreateChild("NotificationHelper").AddComponent<NotificationHelper>().LoadSettings(Settings::Global());
+    p.popupInfos = {{"language", &languagePopup},
+                     {"end_game", &endGame},
+                     {GameManager::kUnplayableLevelPopup, &unplayable},
+                     {"not_enough_coins", &noCoins},
+                     {"internet_checker", p.internet},
+                     {"extra_words", &extraWords},
+                     {"settings", &settings},
+                     {"reward_ad_granted", &reward},
+                     {"save_problem", &saveProblem}};
+}
+
+void BuildOnlineAndRewards(GameSceneParts& p) {
+    const Captions& tr = p.tr;
+    p.online.emplace(BuildOnlineServices(*p.managers, *p.popups, p.main->screen.GetObject(), tr.persian));
+    MoreAppsWall& wall = BuildMoreAppsWall(*p.popups, tr.persian);
+    SharingParts sharing = BuildSharing(*p.managers, *p.popups, *p.flyLayer, tr.persian);
+    WireChallengeButton(*p.game, sharing.screenshot, tr);
+    RewardsParts rewards = BuildRewards(*p.managers, *p.popups, *p.main, p.controller, *p.busy, tr.persian);
+    // The free-coins panel's share entry shares the invitation; its line says when it has paid.
+    sharing.text.shareButton = &rewards.shareEntry;
+    sharing.text.coinsEffect = &rewards.shareEntry.transform();
+    sharing.text.SubtextInvite = rewards.freeCoins.SubtextInvite;
+    sharing.text.PersianReceivedText = rewards.freeCoins.PersianReceivedText;
+    sharing.text.ArabicReceivedText = rewards.freeCoins.ArabicReceivedText;
+    // A tap on the coin counter opens the store (behind the shop gate).
+    if (auto* pill = p.coins->counter.GetComponent<Image>()) pill->raycastTarget = true;
+    AddButton(p.coins->counter).onClick.AddListener([] {
+        if (auto* pm = PopupManager::Instance()) pm->Show("store");
+    });
+    p.popupInfos.insert(p.popupInfos.end(), {{"welcome_popup", &p.online->welcomePopup},
+                                              {"invite_friend", &p.online->invitePopup},
+                                              {"more_apps", &wall},
+                                              {"share_chooser", &sharing.chooser}});
+    std::vector<PopupInfo> more = std::move(rewards.popups);
+    p.popupInfos.insert(p.popupInfos.end(), more.begin(), more.end());
+}
+
+void BuildGameManagerAndLists(GameSceneParts& p) {
+    const Captions& tr = p.tr;
+    Object& managers = *p.managers;
+    Object& gameManagerObject = managers.CreateChild("GameManager");
+    gameManagerObject.SetActive(false);
+    auto& gameManager = gameManagerObject.AddComponent<GameManager>();
+    gameManager.gameController = p.controller;
+    gameManager.loadLevelPicture = p.gameLoader;
+    gameManager.BusyIndicator = p.busy;
+    gameManager.InternetPopUp = &p.internet->GetObject();
+    gameManagerObject.SetActive(true);
+    DailyGiftParts dailyGift = BuildDailyGift(managers, *p.popups, tr.persian);
+    GiftCodeParts giftCode = BuildGiftCode(managers, *p.popups, tr.persian);
+    // The rewards' popups come after the others in the list, as they always did.
+    std::vector<PopupInfo> infos = std::move(p.popupInfos);
+    const auto rewardsAt = std::find_if(infos.begin(), infos.end(), [](const PopupInfo& i) { return i.popupId == "free_coins"; });
+    infos.insert(rewardsAt, {{DailyGiftManager::kPopupId, &dailyGift.popup}, {"gift_code", &giftCode.popup}});
+    BuildPopupManager(managers, std::move(infos), p.shopGate);
+    BuildScreenManager(managers, {&p.main->screen, p.game, p.themes, p.levels}, "main");
+    BuildAdComponents(managers);
+    BuildExitPanel(*p.canvas, tr.persian);
+}
+
 SceneManager::Steps GameScenePlan() {
     auto p = std::make_shared<GameSceneParts>();
     SceneManager::Steps steps;
     // The language comes first: everything built below reads it.
-    steps.push_back([p] {
-        // The language manager sets this as it wakes; a scene prepared ahead wakes later.
-        if (LanguageManager::CurrentLanguage == GameLanguage::None)
-            LanguageManager::CurrentLanguage = LanguageManager::StartLanguage();
-        Object& managers = Object::Create("Managers");
-        p->managers = &managers;
-        p->language = &managers.CreateChild("LanguageManager").AddComponent<LanguageManager>();
-        p->language->showLangPop = Settings::Global().GetBool("show_language_popup", false);
-        p->tr = Captions{LanguageManager::IsPersian()};
-
-        managers.CreateChild("SaveManager").AddComponent<SaveManager>();
-        managers.CreateChild("ComfortSettings").AddComponent<ComfortSettings>();
-        Object& soundObject = managers.CreateChild("SoundManager");
-        soundObject.SetActive(false);
-        auto& sound = soundObject.AddComponent<SoundManager>();
-        sound.soundInfos = GameSoundInfos(Application::assetsPath() / "sounds");
-        soundObject.SetActive(true);
-        BuildThemeManager(managers);
-        if (Application::isDevelopmentBuild()) {
-            const int theme = Settings::Global().GetInt("dev.active_theme", -1);
-            if (theme >= 0) managers.CreateChild("DevTheme").AddComponent<DevThemeOverride>().themeIndex = theme;
-        }
-
-        Object& canvas = Object::Create("Canvas");
-        p->canvas = &canvas;
-        canvas.transform().sizeDelta = {kWidth, kHeight};
-        Object& screens = Layer(canvas, "Screens");
-        p->screens = &screens;
-        // Under every screen, so a fade from one to the next passes through the theme's background,
-        // never through the dark of the window.
-        auto& under = screens.AddComponent<Image>();
-        under.color = UiPalette::Background();
-        under.raycastTarget = false;
-        ThemeColor(screens, ThemeCatalogue::kBackground);
-        // The coin counter stays at the top left of every screen, over the screens and under the popups.
-        Object& hud = Layer(canvas, "Hud");
-        Object& hudBar = hud.CreateChild("TopBar");
-        PlaceBand(hudBar.transform(), 0, 150, kWidth);
-        p->popups = &Layer(canvas, "Popups");
-        p->flyLayer = &Layer(canvas, "FlyLayer");
-        // The spinner stands over the popups, so a retry's probe shows over the no-connection popup.
-        p->busy = &BuildBusyIndicator(Layer(canvas, "BusyLayer"));
-        // A full-screen ad covers everything, the spinner too.
-        p->adLayer = &Layer(canvas, "AdLayer");
-        p->coins.emplace(BuildCoinCounter(hudBar, managers, *p->flyLayer));
-        p->coins->counter.transform().anchoredPosition = {-kWidth / 2 + 48 + 130, 0};
-    });
-    steps.push_back([p] {
-        const Captions& tr = p->tr;
-        p->main.emplace(BuildMainScreen(*p->screens, tr.persian));
-        MainScreenParts& main = *p->main;
-        ThemeColor(main.screen.GetObject(), ThemeCatalogue::kBackground);
-        main.screen.GetObject().AddComponent<LangButton>().button = &main.languageButton.GetObject();
-        // The next level's picture, whole and as large as the card allows; a placeholder stands in
-        // while a downloaded picture comes.
-        Object& menuPicture = main.pictureCard.CreateChild("MenuPicture");
-        auto& menuImage = menuPicture.AddComponent<Image>();
-        menuImage.cornerRadius = 32;
-        menuImage.preserveAspect = true;
-        menuImage.raycastTarget = false;
-        auto& menuLoader = menuPicture.AddComponent<LoadLevelPicture>();
-        auto& menuFit = menuPicture.AddComponent<PictureFrame>();
-        menuFit.frameSize = main.pictureCard.transform().sizeDelta;
-        Object& menuWaiting = BuildPicturePlaceholder(menuPicture, tr.Pick("تصویر در راه است…", "الصورة في الطريق…"), 32);
-        menuLoader.WaitingToLoadPicture = &menuWaiting;
-        menuFit.placeholder = &menuWaiting;
-        main.screen.MenuLevelPicture = &menuLoader;
-    });
-    steps.push_back([p] {
-        Screen& game = BuildGameScreen(*p->screens, *p->coins, p->tr, p->controller, p->extraWordsMarker, p->gameLoader,
-                                       *p->managers);
-        p->game = &game;
-        BuildHouseAdsView(*p->adLayer, game.GetObject(), *game.GetObject().Find("Board"),
-                          *game.GetObject().Find("HintBar"), p->controller->gridHandler.get(), p->tr.persian);
-    });
-    steps.push_back([p] {
-        p->themes = &BuildThemeScreen(*p->screens, p->tr.persian);
-        p->levels = &BuildLevelListScreen(*p->screens, p->tr.persian);
-        MainScreenParts& main = *p->main;
-        main.themesButton.onClick.AddListener([] {
-            if (auto* sm = ScreenManager::Instance()) sm->Show("themes");
-        });
-        main.settingsButton.onClick.AddListener([] {
-            if (auto* pm = PopupManager::Instance()) pm->Show("settings");
-        });
-        main.languageButton.onClick.AddListener([] {
-            if (auto* pm = PopupManager::Instance()) pm->ShowLanguage();
-        });
-    });
+    steps.push_back([p] { BuildLanguageManagersAndCanvas(*p); });
+    steps.push_back([p] { BuildMainScreenWithPicture(*p); });
+    steps.push_back([p] { BuildGameScreenAndAds(*p); });
+    steps.push_back([p] { BuildThemeAndLevelScreens(*p); });
     // Popups.
-    steps.push_back([p] {
-        const Captions& tr = p->tr;
-        Object& popups = *p->popups;
-        Popup& languagePopup = BuildLanguagePopup(popups, tr.persian, *p->language);
-        Popup& endGame = MessagePopup(popups, "EndGamePopup", tr.Pick("پایان مرحله‌ها", "نهاية المستويات"),
-                                      tr.Pick("همهٔ مرحله‌ها را تمام کردی! مرحله‌های تازه به‌زودی می‌آیند.",
-                                              "أنهيت كل المستويات! مستويات جديدة قريبًا."),
-                                      tr.Pick("باشه", "حسنًا"), [](Popup& popup) { popup.onHideEndGame(false); });
-        // A damaged level file: the player hears so and may go on.
-        Popup& unplayable = MessagePopup(
-            popups, "LevelUnreadablePopup", tr.Pick("مرحله خوانده نشد", "تعذرت قراءة المستوى"),
-            tr.Pick("پروندهٔ این مرحله آسیب دیده است. می‌توانی به مرحلهٔ بعد بروی.",
-                    "ملف هذا المستوى تالف. يمكنك الانتقال إلى المستوى التالي."),
-            tr.Pick("مرحلهٔ بعد", "المستوى التالي"), [](Popup& popup) {
-                popup.Hide(false);
-                if (GameManager* game = GameManager::Exists() ? GameManager::Instance() : nullptr) game->SkipUnplayableLevel();
-            });
-        Popup& noCoins = BuildNotEnoughCoinsPopup(popups, tr.persian);
-        p->internet = &BuildNoConnectionPanel(popups, tr.persian, p->busy);
-        ExtraWordsPopup& extraWords = BuildExtraWordsPopup(popups, tr.persian);
-        SettingsPopup& settings = BuildSettingsPopup(popups, tr.persian);
-        // The art and the font ask for credit where players can see it.
-        Text& credits = Label(settings.animContainer->GetObject(), "Credits",
-                              "Twemoji (CC-BY 4.0) · Vazirmatn (OFL 1.1)", UiType::kBadge - 6, FontWeight::Regular,
-                              UiPalette::Ink());
-        credits.transform().anchorMin = credits.transform().anchorMax = {0.5f, 0};
-        credits.transform().anchoredPosition = {0, 70};
-        static_cast<RtlText&>(credits).localDigits = false;  // licence names keep their own digits
-        credits.transform().sizeDelta = {800, 50};
-        // A tap opens the full notices of everything the game ships.
-        credits.raycastTarget = true;
-        credits.GetObject().AddComponent<Button>().onClick.AddListener([] {
-            const auto notices = Application::ThirdPartyNoticesPath();
-            if (notices.empty()) Log::Warning("[Settings] No third-party notices beside the assets");
-            else Application::OpenURL(FileUrl(notices));
-        });
-        RewardAdGrantedPopup& reward = BuildRewardAdGrantedPopup(popups, tr.persian);
-        p->shopGate = &BuildUnlockShopPanel(popups, tr.persian);
-        // Progress that is not being kept, or a save set aside as damaged: the player hears of it.
-        Popup& saveProblem = MessagePopup(popups, "SaveProblemPopup", tr.Pick("ذخیرهٔ بازی", "حفظ اللعبة"), "",
-                                          tr.Pick("باشه", "حسنًا"));
-        BuildSaveNotice(*p->managers, saveProblem, tr.persian);
-        p->managers->CreateChild("NotificationHelper").AddComponent<NotificationHelper>().LoadSettings(Settings::Global());
-        p->popupInfos = {{"language", &languagePopup},
-                         {"end_game", &endGame},
-                         {GameManager::kUnplayableLevelPopup, &unplayable},
-                         {"not_enough_coins", &noCoins},
-                         {"internet_checker", p->internet},
-                         {"extra_words", &extraWords},
-                         {"settings", &settings},
-                         {"reward_ad_granted", &reward},
-                         {"save_problem", &saveProblem}};
-    });
-    steps.push_back([p] {
-        const Captions& tr = p->tr;
-        p->online.emplace(BuildOnlineServices(*p->managers, *p->popups, p->main->screen.GetObject(), tr.persian));
-        MoreAppsWall& wall = BuildMoreAppsWall(*p->popups, tr.persian);
-        SharingParts sharing = BuildSharing(*p->managers, *p->popups, *p->flyLayer, tr.persian);
-        WireChallengeButton(*p->game, sharing.screenshot, tr);
-        RewardsParts rewards = BuildRewards(*p->managers, *p->popups, *p->main, p->controller, *p->busy, tr.persian);
-        // The free-coins panel's share entry shares the invitation; its line says when it has paid.
-        sharing.text.shareButton = &rewards.shareEntry;
-        sharing.text.coinsEffect = &rewards.shareEntry.transform();
-        sharing.text.SubtextInvite = rewards.freeCoins.SubtextInvite;
-        sharing.text.PersianReceivedText = rewards.freeCoins.PersianReceivedText;
-        sharing.text.ArabicReceivedText = rewards.freeCoins.ArabicReceivedText;
-        // A tap on the coin counter opens the store (behind the shop gate).
-        if (auto* pill = p->coins->counter.GetComponent<Image>()) pill->raycastTarget = true;
-        AddButton(p->coins->counter).onClick.AddListener([] {
-            if (auto* pm = PopupManager::Instance()) pm->Show("store");
-        });
-        p->popupInfos.insert(p->popupInfos.end(), {{"welcome_popup", &p->online->welcomePopup},
-                                                  {"invite_friend", &p->online->invitePopup},
-                                                  {"more_apps", &wall},
-                                                  {"share_chooser", &sharing.chooser}});
-        std::vector<PopupInfo> more = std::move(rewards.popups);
-        p->popupInfos.insert(p->popupInfos.end(), more.begin(), more.end());
-    });
-    steps.push_back([p] {
-        const Captions& tr = p->tr;
-        Object& managers = *p->managers;
-        Object& gameManagerObject = managers.CreateChild("GameManager");
-        gameManagerObject.SetActive(false);
-        auto& gameManager = gameManagerObject.AddComponent<GameManager>();
-        gameManager.gameController = p->controller;
-        gameManager.loadLevelPicture = p->gameLoader;
-        gameManager.BusyIndicator = p->busy;
-        gameManager.InternetPopUp = &p->internet->GetObject();
-        gameManagerObject.SetActive(true);
-        DailyGiftParts dailyGift = BuildDailyGift(managers, *p->popups, tr.persian);
-        GiftCodeParts giftCode = BuildGiftCode(managers, *p->popups, tr.persian);
-        // The rewards' popups come after the others in the list, as they always did.
-        std::vector<PopupInfo> infos = std::move(p->popupInfos);
-        const auto rewardsAt = std::find_if(infos.begin(), infos.end(), [](const PopupInfo& i) { return i.popupId == "free_coins"; });
-        infos.insert(rewardsAt, {{DailyGiftManager::kPopupId, &dailyGift.popup}, {"gift_code", &giftCode.popup}});
-        BuildPopupManager(managers, std::move(infos), p->shopGate);
-        BuildScreenManager(managers, {&p->main->screen, p->game, p->themes, p->levels}, "main");
-        BuildAdComponents(managers);
-        BuildExitPanel(*p->canvas, tr.persian);
-    });
+    steps.push_back([p] { BuildPopups(*p); });
+    steps.push_back([p] { BuildOnlineAndRewards(*p); });
+    steps.push_back([p] { BuildGameManagerAndLists(*p); });
     // Every label fitter, in slices a step each: not in the first frame's Start, nor in a
     // popup's first opening.
     constexpr size_t kFitSteps = 7;
