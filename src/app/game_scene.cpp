@@ -116,28 +116,14 @@ Popup& MessagePopup(Object& layer, const std::string& name, const std::string& t
 }
 
 // The game screen: top bar, picture with its found-words bar, selected-word pill, board, hints.
-Screen& BuildGameScreen(Object& screens, CoinCounterParts& coins, const Captions& tr, GameController*& controllerOut,
-                        Object*& extraWordsMarker, LoadLevelPicture*& loaderOut, Object& managers) {
-    Object& root = Layer(screens, "GameScreen");
-    auto& background = root.AddComponent<Image>();
-    background.color = UiPalette::Background();
-    background.raycastTarget = false;
-    ThemeColor(root, ThemeCatalogue::kBackground);
-    ThemeDecoration(root.CreateChild("Decoration"), ThemeCatalogue::kDecoration);
-    auto& screen = root.AddComponent<Screen>();
-    screen.id = "game";
+// The level picture: its origin is its top centre. It is shown whole, as large as its band
+// allows (a 1024 x 700 picture at scale 1); the answer labels sit on a layer that follows it.
+struct GamePicture {
+    Object& origin;
+    Object& answers;
+};
 
-    // Top bar: back arrow at the right, title in the middle; the coins (left) stand above every screen.
-    Object& topBar = root.CreateChild("TopBar");
-    PlaceBand(topBar.transform(), 0, 150, kWidth);
-    Button& back = BuildBackButton(topBar, "backButton", {kWidth / 2 - 48 - 50, 15});
-    back.GetObject().AddComponent<ScreenBackButton>();
-    Text& title = Label(topBar, "levelTitle", "", UiType::kTitle, FontWeight::Bold, UiPalette::Ink());
-    title.transform().sizeDelta = {440, 120};
-    ThemeColor(title.GetObject(), ThemeCatalogue::kText);
-
-    // The picture: its origin is its top centre. It is shown whole, as large as its band allows
-    // (a 1024 x 700 picture at scale 1); the answer labels sit on a layer that follows it.
+GamePicture BuildGamePicture(Object& root, const Captions& tr, LoadLevelPicture*& loaderOut) {
     Object& pictureOrigin = root.CreateChild("LevelPicture");
     pictureOrigin.transform().anchorMin = pictureOrigin.transform().anchorMax = {0.5f, 1};
     pictureOrigin.transform().anchoredPosition = {0, -kPictureTop};
@@ -158,8 +144,11 @@ Screen& BuildGameScreen(Object& screens, CoinCounterParts& coins, const Captions
     fit.frameSize = {1024, kPictureHeight};
     fit.answerLayer = &answers;
     fit.placeholder = &waiting;
+    return {pictureOrigin, answers};
+}
 
-    // Found words: "found/total" beside a bar under the picture.
+// Found words: "found/total" beside a bar under the picture.
+void BuildFoundWords(Object& pictureOrigin) {
     Slider& found = BuildProgressBar(pictureOrigin, "FoundWords", {560, 24});
     found.transform().anchoredPosition = {60, -kPictureHeight - 24};
     found.direction = Slider::Direction::RightToLeft;
@@ -167,10 +156,12 @@ Screen& BuildGameScreen(Object& screens, CoinCounterParts& coins, const Captions
     foundText.transform().anchoredPosition = {-280 - 70, 0};
     foundText.transform().sizeDelta = {120, 44};
     ThemeColor(foundText.GetObject(), ThemeCatalogue::kText);
+}
 
-    // The selected letters, shown while dragging, over the lower edge of the picture, so the
-    // board below keeps the whole band. The handler moves the pill about its own rest position,
-    // so the band holds it.
+// The selected letters, shown while dragging, over the lower edge of the picture, so the
+// board below keeps the whole band. The handler moves the pill about its own rest position,
+// so the band holds it.
+SelectedWordHandler& BuildSelectedWordBar(Object& root) {
     Object& barBand = root.CreateChild("SelectedWordBand");
     PlaceBand(barBand.transform(), kPictureTop + kPictureHeight - 110, 100, 640);
     Object& bar = barBand.CreateChild("SelectedWord");
@@ -190,15 +181,47 @@ Screen& BuildGameScreen(Object& screens, CoinCounterParts& coins, const Captions
     selectedWord.background = &pill;
     selectedWord.refusedBkgColorThemeId = ThemeCatalogue::kTileRefusedBkg;
     selectedWord.refusedLetterColorThemeId = ThemeCatalogue::kTileRefusedLetter;
+    return selectedWord;
+}
 
-    // The board has the whole band from under the found-words bar to the hint bar, and stands
-    // on its bottom edge.
-    Object& board = root.CreateChild("Board");
+// The board has the whole band from under the found-words bar to the hint bar, and stands on
+// its bottom edge.
+GridHandler& BuildBoard(Object& board) {
     PlaceBand(board.transform(), kBoardTop, kBoardBottom - kBoardTop, kWidth - 2 * UiMetrics::kMargin);
     Object& gridObject = board.CreateChild("Grid");
     gridObject.transform().StretchToParent();
     auto& grid = gridObject.AddComponent<GridHandler>();
     grid.letterTileTemplate = ThemedTilePrefab(PuzzlePrefabs::LetterTilePrefab());
+    return grid;
+}
+
+Screen& BuildGameScreen(Object& screens, CoinCounterParts& coins, const Captions& tr, GameController*& controllerOut,
+                        Object*& extraWordsMarker, LoadLevelPicture*& loaderOut, Object& managers) {
+    Object& root = Layer(screens, "GameScreen");
+    auto& background = root.AddComponent<Image>();
+    background.color = UiPalette::Background();
+    background.raycastTarget = false;
+    ThemeColor(root, ThemeCatalogue::kBackground);
+    ThemeDecoration(root.CreateChild("Decoration"), ThemeCatalogue::kDecoration);
+    auto& screen = root.AddComponent<Screen>();
+    screen.id = "game";
+
+    // Top bar: back arrow at the right, title in the middle; the coins (left) stand above every screen.
+    Object& topBar = root.CreateChild("TopBar");
+    PlaceBand(topBar.transform(), 0, 150, kWidth);
+    Button& back = BuildBackButton(topBar, "backButton", {kWidth / 2 - 48 - 50, 15});
+    back.GetObject().AddComponent<ScreenBackButton>();
+    Text& title = Label(topBar, "levelTitle", "", UiType::kTitle, FontWeight::Bold, UiPalette::Ink());
+    title.transform().sizeDelta = {440, 120};
+    ThemeColor(title.GetObject(), ThemeCatalogue::kText);
+
+    const GamePicture picture = BuildGamePicture(root, tr, loaderOut);
+    Object& pictureOrigin = picture.origin;
+    Object& answers = picture.answers;
+    BuildFoundWords(pictureOrigin);
+    SelectedWordHandler& selectedWord = BuildSelectedWordBar(root);
+    Object& board = root.CreateChild("Board");
+    GridHandler& grid = BuildBoard(board);
 
     HintBarParts hints = BuildHintBar(root, tr.persian);
     extraWordsMarker = &hints.extraWordsMarker;
