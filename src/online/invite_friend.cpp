@@ -283,7 +283,6 @@ void InviteFriend::RedeemReferralCode() {
                     store.Save(ProfileSaver::kPaidUnpushedKey, store.Load(ProfileSaver::kPaidUnpushedKey, 0) + reward);
                 });
             if (game) game->AddGifts(0, true);
-            if (ProfileSaver* saver = ProfileSaver::Instance()) saver->UpdatePlayerData();
             me->HideRedeemGroup();
             if (PopupManager* popups = PopupManager::Exists() ? PopupManager::Instance() : nullptr)
                 popups->Show("reward_ad_granted", {std::any(reward)});

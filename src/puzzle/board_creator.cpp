@@ -60,7 +60,7 @@ int BoardCreator::Random::Range(int lo, int hi) {
 }
 
 std::optional<BoardData> BoardCreator::Create(const Words& words, int preferredRows, int preferredCols,
-                                              int seed, const std::atomic<bool>* cancel) {
+                                              int seed, const std::atomic<bool>* cancel, bool readingOrder) {
     Words usable;
     usable.reserve(words.size());
     int64_t totalLetters = 0;
@@ -111,11 +111,13 @@ std::optional<BoardData> BoardCreator::Create(const Words& words, int preferredR
         }
         Board board = CreateBoard(cols, workRows, rand);
         board.cancel = cancel;
-        // Never less than a few straight passes over the list: long lists need that much to
-        // succeed even without backtracking.
+        board.readingOrder = readingOrder;
+        // A long list needs at least one straight pass over it (a scan per word) to succeed, so
+        // it gets one pass beyond the budget; more would be spent on sizes too tight for it (each
+        // further pass costs as much as the pass that succeeds one size up).
         const uint64_t onePass = static_cast<uint64_t>(usable.size()) * static_cast<uint64_t>(cols) *
                                  static_cast<uint64_t>(workRows);
-        board.workBudget = std::max(budget, 8 * onePass);
+        board.workBudget = std::min(std::max(budget, 8 * onePass), budget + onePass);
         if (PlaceWords(board, usable, 0)) return CreateBoardData(board);
         if (board.cancelled) {
             Log::Info("[BoardCreator] Board generation cancelled");
@@ -136,7 +138,8 @@ void BoardCreator::CreateBoardAsync(const Words& words, int preferredRows, int p
 }
 
 void BoardCreator::CreateBoardAsync(const Words& words, int preferredRows, int preferredCols, int seed,
-                                    FinishedCallback finishedCallback, std::shared_ptr<const void> owner) {
+                                    FinishedCallback finishedCallback, std::shared_ptr<const void> owner,
+                                    bool readingOrder) {
     if (!finishedCallback) {
         Log::Error("[BoardCreator] CreateBoardAsync: no finished callback given");
         return;
@@ -146,6 +149,7 @@ void BoardCreator::CreateBoardAsync(const Words& words, int preferredRows, int p
     worker->Rows = preferredRows;
     worker->Cols = preferredCols;
     worker->Seed = seed;
+    worker->ReadingOrder = readingOrder;
     const bool guarded = owner != nullptr;
     std::weak_ptr<const void> ownerLife = owner;
     WorkerBehaviour::StartWorker(std::move(worker), [callback = std::move(finishedCallback), guarded, ownerLife](Worker& done) {
@@ -157,7 +161,7 @@ void BoardCreator::CreateBoardAsync(const Words& words, int preferredRows, int p
     });
 }
 
-BoardData BoardCreator::CreateFallbackBoard(const Words& words) {
+BoardData BoardCreator::CreateFallbackBoard(const Words& words, bool readingOrder) {
     std::vector<const std::u16string*> columns;
     size_t longest = 0;
     for (const auto& word : words) {
@@ -170,7 +174,11 @@ BoardData BoardCreator::CreateFallbackBoard(const Words& words) {
     data.cols = static_cast<int>(columns.size());
     data.board.assign(longest, std::vector<char16_t>(columns.size(), kEmpty));
     for (size_t c = 0; c < columns.size(); ++c)
-        for (size_t r = 0; r < columns[c]->size(); ++r) data.board[r][c] = (*columns[c])[r];
+        for (size_t r = 0; r < columns[c]->size(); ++r) {
+            // Rows count upwards: the word's first letter on top of its stack reads top down.
+            const size_t at = readingOrder ? columns[c]->size() - 1 - r : r;
+            data.board[r][c] = (*columns[c])[at];
+        }
     return data;
 }
 
@@ -242,12 +250,25 @@ void BoardCreator::GetPossibleStartingPlacements(Board& board, int len, bool fir
     const int yCells = board.yCells;
     auto& room = board.room;
     auto& front = board.front;  // front insertions, in insertion order
-    room.assign(static_cast<size_t>(xCells), 0);
     front.clear();
     out.clear();
     numHorizontal = 0;
 
-    for (int y = yCells - 1; y >= 0; --y) {
+    // Rows above the row over the tallest stack hold no candidate: no letter to stand a vertical
+    // word on, no support under a horizontal one. They only add to every column's room.
+    int tallest = 0;
+    for (int x = 0; x < xCells; ++x) {
+        const char16_t* column = board.grid.data() + static_cast<size_t>(x) * static_cast<size_t>(yCells);
+        int height = tallest;
+        if (height < yCells && column[height] != kEmpty) {
+            while (height < yCells && column[height] != kEmpty) ++height;
+            tallest = height;
+        }
+    }
+    const int firstRow = std::min(yCells - 1, tallest);
+    room.assign(static_cast<size_t>(xCells), yCells - 1 - firstRow);
+
+    for (int y = firstRow; y >= 0; --y) {
         int bottomGaps = 0;
         int run = 1;
         if (y == 0) {
@@ -298,7 +319,10 @@ void BoardCreator::PlaceWordAt(Board& board, std::u16string_view wordToPlace, co
         case Type::ShiftLeft: ShiftColumnsLeft(board, x0); break;
         case Type::Horizontal: break;
     }
-    const bool inOrder = board.rand->Range(0, 2) == 1;
+    // Drawn either way, so a reading-order board keeps the rest of the seed's sequence. Against
+    // the index (last letter at the lowest column or row) is right to left, top to bottom.
+    const bool drawnInOrder = board.rand->Range(0, 2) == 1;
+    const bool inOrder = board.readingOrder ? false : drawnInOrder;
     const bool horizontal = placement.type == Type::Horizontal;
     for (int i = 0; i < len; ++i) {
         const int x = horizontal ? x0 + i : x0;

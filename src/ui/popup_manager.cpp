@@ -84,12 +84,16 @@ bool PopupManager::ApplyRemoteText(std::string_view body) {
     return true;
 }
 
+bool PopupManager::IsShopUnlocked() {
+    auto* game = Glyphfall::GameManager::Exists() ? Glyphfall::GameManager::Instance() : nullptr;
+    // Without a game manager the progress is unknown; keep the shop as for a new player.
+    const int lastCompleted = game ? game->LastCompletedLevel() : 0;
+    return lastCompleted + 1 >= kShopUnlockLevel;
+}
+
 void PopupManager::Show(const std::string& id) {
     if (id == "store" || id == "store_golden") {
-        auto* game = Glyphfall::GameManager::Exists() ? Glyphfall::GameManager::Instance() : nullptr;
-        // Without a game manager the progress is unknown; keep the shop as for a new player.
-        const int lastCompleted = game ? game->LastCompletedLevel() : 0;
-        if (lastCompleted + 1 < kShopUnlockLevel) {
+        if (!IsShopUnlocked()) {
             if (Object* locked = UnlockShopPop.get()) {
                 locked->transform().SetAsLastSibling();
                 locked->SetActive(true);
@@ -166,12 +170,12 @@ Object& BuildUnlockShopPanel(Object& canvas, bool persian) {
     using namespace Glyphfall;
     PopupParts parts = BuildPopupFrame(canvas, "UnlockShopPop", 640, persian ? "فروشگاه" : "المتجر");
     Text& body = BuildLabel(parts.card.GetObject(), "Body",
-                            persian ? "فروشگاه بعد از حل مرحله 6 باز می‌شود." : "يُفتح المتجر بعد حل المستوى 6.",
+                            persian ? "فروشگاه بعد از حل مرحلهٔ 6 باز می‌شود." : "يُفتح المتجر بعد حل المستوى 6.",
                             UiType::kBody, FontWeight::Regular, UiPalette::Ink());
     body.transform().sizeDelta = {UiMetrics::kCardWidth - 2 * UiMetrics::kMargin, 200};
     FitText(body, TextFit::Mode::Balanced);
     body.transform().anchoredPosition = {0, 20};
-    Button& ok = BuildPrimaryButton(parts.card.GetObject(), "Ok", persian ? "باشه" : "حسناً", {0, -200}, {480, 140});
+    Button& ok = BuildPrimaryButton(parts.card.GetObject(), "Ok", persian ? "باشه" : "حسنًا", {0, -200}, {480, 140});
 
     Ref<Object> panel(&parts.root);
     auto close = [panel] {
