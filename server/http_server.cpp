@@ -86,6 +86,18 @@ std::string CanonicalAddress(std::string_view text) {
     return inet_ntop(AF_INET6, &v6, out, sizeof out) ? out : "";
 }
 
+// A body whose length two headers tell differently is how a request is smuggled past a proxy
+// that read the other one: refused, and the connection closed, since its framing is unknown.
+bool AmbiguousFraming(const HttpRequest& request) {
+    std::size_t lengths = 0;
+    bool chunked = false;
+    for (const auto& [name, value] : request.headers) {
+        lengths += name == "content-length";
+        chunked = chunked || name == "transfer-encoding";
+    }
+    return lengths > 1 || (lengths == 1 && chunked);
+}
+
 bool IsFormBody(const HttpRequest& request) {
     const std::string* type = request.Header("content-type");
     return type && Lower(*type).starts_with("application/x-www-form-urlencoded");
@@ -374,6 +386,11 @@ struct HttpServer::Impl {
             for (const auto& [name, value] : request.headers) headerBytes += name.size() + value.size() + 4;
             if (request.headers.size() > self.limits.maxHeaderCount || headerBytes > self.limits.maxHeaderBytes)
                 return Queue(connection, *c, HttpResponse::Text(431, "request header fields too large\n"));
+            if (AmbiguousFraming(request)) {
+                HttpResponse refused = HttpResponse::Text(400, "ambiguous request length\n");
+                refused.headers.emplace_back("Connection", "close");
+                return Queue(connection, *c, std::move(refused));
+            }
 
             bool pathKnown = false;
             c->route = self.Find(request.method, request.path, pathKnown);

@@ -59,6 +59,9 @@ int main(int argc, char** argv) {
     cli.add_option("--outbox", options.outbox,
                    "Folder for the login-code mails without --smtp (default: \"outbox\" beside a database file, else"
                    " in the working folder)");
+    cli.add_option("--key-file", options.keyFile,
+                   "The server's key for login codes, made with mode 0600 on first start (default: \"server.key\""
+                   " beside a database file, else in the working folder); GLYPHFALL_SERVER_KEY overrides it");
     cli.add_option("--studio", options.studio, "Folder with wall.json and its pictures (else from the database)")
         ->check(CLI::ExistingDirectory);
     std::string sync = "full";

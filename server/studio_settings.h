@@ -39,6 +39,8 @@ public:
         : bucket_(std::move(bucket)), limit_(limit), window_(windowSeconds) {}
     bool Exhausted(StorageTx& tx, std::string_view subject, std::int64_t now) const;
     void Hit(StorageTx& tx, std::string_view subject, std::int64_t now) const;
+    // Gives back one hit of the current window (what was counted did not happen after all).
+    void Refund(StorageTx& tx, std::string_view subject, std::int64_t now) const;
 
 private:
     std::string bucket_;
