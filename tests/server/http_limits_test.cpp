@@ -214,6 +214,27 @@ TEST_F(HttpLimitsTest, ABodyOverTheRouteBoundIsRefusedWith413) {
     EXPECT_EQ(Hello(), 200);
 }
 
+// Two lengths for one body is how a request is smuggled past a proxy that reads the other one:
+// refused, the connection closed, and nothing hidden in the body is taken as a request.
+TEST_F(HttpLimitsTest, ARequestWithTwoLengthsIsRefusedAndTheConnectionClosed) {
+    const std::string hidden = "GET /hello HTTP/1.1\r\nHost: t\r\n\r\n";
+    const std::vector<std::string> framings = {
+        "Content-Length: 3\r\nContent-Length: " + std::to_string(3 + hidden.size()) + "\r\n",
+        "Content-Length: " + std::to_string(3 + hidden.size()) + "\r\nContent-Length: 3\r\n",
+        "Content-Length: 3\r\nContent-Length: 3\r\n",
+        "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n",
+    };
+    for (const std::string& framing : framings) {
+        RawClient client(server->port());
+        ASSERT_TRUE(client.Send("POST /small HTTP/1.1\r\nHost: t\r\n" + framing + "\r\nabc" + hidden));
+        const std::string answer = client.Receive(1000ms);
+        EXPECT_EQ(StatusOf(answer), "HTTP/1.1 400") << framing << answer;
+        EXPECT_EQ(answer.find("hello"), std::string::npos) << framing << answer;
+        EXPECT_TRUE(client.ClosedWithin(2000ms)) << framing;
+    }
+    EXPECT_EQ(Hello(), 200);
+}
+
 TEST_F(HttpLimitsTest, OneAddressCannotTakeEveryConnection) {
     std::vector<std::unique_ptr<RawClient>> held;
     for (int i = 0; i < 4; ++i) {

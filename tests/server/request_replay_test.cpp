@@ -172,7 +172,8 @@ TEST_P(ReplayTest, ANulInACodeAnswersAsAnUnknownCodeOnEveryDatabase) {
     const auto gift = Client().Get("/account/gift.php?gid=AB%00CD");
     EXPECT_EQ(gift.status, 200);
     EXPECT_EQ(gift.body, R"({"coins":0})");
-    EXPECT_EQ(server->Log().find("[error]"), std::string::npos) << server->Log();
+    const std::string log = "\n" + server->Log();
+    EXPECT_EQ(log.find("\nE "), std::string::npos) << "an error line: " << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, ReplayTest, AllBackends(), BackendName);
