@@ -31,6 +31,7 @@
 #include "platform/json.h"
 #include "platform/log.h"
 #include "server_app.h"
+#include "studio_settings.h"
 
 namespace {
 
@@ -118,6 +119,11 @@ void StudioLoad(benchmark::State& state, bool fullSync) {
         options.db = folder / (fullSync ? "full.db" : "normal.db");
         options.fullSync = fullSync;
         options.limits.maxConnectionsPerAddress = kPlayers * 2;
+        // Every player comes from loopback: lift the new-player limit per address.
+        Tessary::Server::OpenStorage(options.db.string(), fullSync)
+            ->Run(Tessary::Server::TxKind::Write, "bench setting", [](Tessary::Server::StorageTx& tx) {
+                Tessary::Server::StudioSettings::Set(tx, "accounts_per_client_per_hour", "1000000");
+            });
         Tessary::Server::ServerApp app;
         if (!app.Setup(options)) {
             state.SkipWithError("the server did not start");
