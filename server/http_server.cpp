@@ -188,6 +188,7 @@ struct HttpServer::Impl {
         std::size_t bodyLimit = 0;
         HttpRequest request;
         Clock::time_point began;
+        std::size_t held = 0;  // body bytes counted in Impl::buffered
 
         void Reset() {
             target.clear();
@@ -276,6 +277,20 @@ struct HttpServer::Impl {
         return text;
     }
 
+    // The body bytes every connection holds together stay under the bound.
+    bool Hold(Connection& c, std::size_t bytes) {
+        std::size_t now = buffered.load();
+        do {
+            if (now + bytes > limits.maxBufferedBodyBytes) return false;
+        } while (!buffered.compare_exchange_weak(now, now + bytes));
+        c.held += bytes;
+        return true;
+    }
+    void Let(Connection& c) {
+        buffered.fetch_sub(c.held);
+        c.held = 0;
+    }
+
     void Arm(Connection& c, int seconds) {
         c.deadline = (Clock::now() + std::chrono::seconds(seconds)).time_since_epoch().count();
     }
@@ -307,6 +322,7 @@ struct HttpServer::Impl {
             std::lock_guard lock(self.connectionsMutex);
             self.connections.erase(c);
             *socketContext = nullptr;
+            self.Let(*c);
             delete c;
         }
     }
@@ -316,10 +332,15 @@ struct HttpServer::Impl {
         return info ? static_cast<Connection*>(info->socket_context) : nullptr;
     }
 
-    static void* OnUri(void*, const char* uri, MHD_Connection* connection) {
+    static void* OnUri(void* cls, const char* uri, MHD_Connection* connection) {
+        auto& self = *static_cast<Impl*>(cls);
         Connection* c = ConnectionOf(connection);
         if (!c) return nullptr;
+        self.Let(*c);
         c->Reset();
+        // The request line is in: its headers get the header time-out, also on a kept-alive
+        // connection whose idle time-out is longer.
+        self.Arm(*c, self.limits.headerTimeoutSeconds);
         c->began = Clock::now();
         c->target = uri ? uri : "";
         return c;
@@ -335,6 +356,7 @@ struct HttpServer::Impl {
             Log::Info("[Server] {} {} {} {}", c->address, c->started ? Printable(c->request.method) : "-",
                       Printable(c->request.path), code == MHD_REQUEST_TERMINATED_TIMEOUT_REACHED ? "timed out" : "cut off");
         }
+        self.Let(*c);
         c->Reset();
         // An idle keep-alive connection has the idle time-out to send its next request.
         self.Arm(*c, self.limits.idleTimeoutSeconds);
@@ -405,6 +427,14 @@ struct HttpServer::Impl {
         if (*uploadSize != 0) {
             // A chunked body has no declared length: keep reading (up to the deadline) but
             // never keep more than the bound.
+            if (!c->early && !c->bodyTooLarge && request.body.size() + *uploadSize <= c->bodyLimit &&
+                !self.Hold(*c, *uploadSize)) {
+                // Everyone's bodies together are over the bound: this one is drained, not kept.
+                if (self.busyLogged.exchange(true) == false)
+                    Log::Warning("[Server] Request bodies held at once are over {} bytes: answering 503",
+                                 self.limits.maxBufferedBodyBytes);
+                c->early = HttpResponse::Text(503, "server busy\n");
+            }
             if (!c->early && !c->bodyTooLarge && request.body.size() + *uploadSize <= c->bodyLimit) {
                 request.body.append(uploadData, *uploadSize);
             } else {
@@ -513,6 +543,8 @@ struct HttpServer::Impl {
     std::condition_variable sweeperWake;
     bool sweeperStop = false;
     std::atomic<unsigned long> cutOff{0};
+    std::atomic<std::size_t> buffered{0};
+    std::atomic<bool> busyLogged{false};
 };
 
 HttpServer::HttpServer(HttpLimits limits) {

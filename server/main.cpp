@@ -40,6 +40,10 @@ int main(int argc, char** argv) {
     cli.add_option("--max-connections", options.limits.maxConnections, "Open connections in all")
         ->check(CLI::Range(1u, 1000000u))
         ->capture_default_str();
+    cli.add_option("--max-buffered-body-bytes", options.limits.maxBufferedBodyBytes,
+                   "Request-body bytes held at once across every connection; past it a request gets 503")
+        ->check(CLI::Range(std::size_t{1024 * 1024}, std::size_t{1} << 40))
+        ->capture_default_str();
     cli.add_option("--threads", options.limits.threads, "HTTP worker threads; 0: one per core")->capture_default_str();
     cli.add_option("--host", options.host, "Address to listen on")->capture_default_str();
     cli.add_option("--port", options.port, "Port to listen on; 0 picks a free one")

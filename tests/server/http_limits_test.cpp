@@ -123,6 +123,10 @@ TEST_F(HttpLimitsTest, ASlowSenderIsCutOffWhileOthersAreServed) {
     const Case cases[] = {
         {"headers", "GET /hello HTTP/1.1\r\nHost: t\r\nX-Slow: "},
         {"body", "POST /large HTTP/1.1\r\nHost: t\r\nContent-Length: 100\r\n\r\n"},
+        // After an answered request the connection waits with the idle time-out; the next
+        // request's headers still get only the header time-out.
+        {"headers on a kept-alive connection",
+         "GET /hello HTTP/1.1\r\nHost: t\r\n\r\nGET /hello HTTP/1.1\r\nHost: t\r\nX-Slow: "},
     };
     for (const auto& c : cases) {
         RawClient slow(server->port());
@@ -268,6 +272,32 @@ TEST_F(HttpLimitsTest, OneAddressCannotTakeEveryConnection) {
 
 namespace Tessary::Server {
 namespace {
+
+// Many clients each sending a large body at once: what they hold together is bounded, the
+// one over it gets 503, and the room comes back once the others are answered.
+TEST(HttpBodyBuffer, BodiesHeldAtOnceStayUnderTheBound) {
+    Log::Capture capture;
+    HttpLimits limits;
+    limits.maxBodyBytes = 64 * 1024;
+    limits.maxBufferedBodyBytes = 100 * 1024;
+    limits.threads = 2;
+    HttpServer server(limits);
+    server.Route("POST", "/large", [](const HttpRequest& r) { return HttpResponse::Text(200, std::to_string(r.body.size())); });
+    ASSERT_TRUE(server.Start("127.0.0.1", 0));
+    const std::string head = "POST /large HTTP/1.1\r\nHost: t\r\nContent-Length: 61440\r\n\r\n";
+    const std::string part(30 * 1024, 'x');
+    RawClient first(server.port()), second(server.port());
+    ASSERT_TRUE(first.Send(head + part + part.substr(0, 20 * 1024)));
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(second.Send(head + part + part));
+    EXPECT_EQ(StatusOf(second.Receive(2000ms)), "HTTP/1.1 503");
+    ASSERT_TRUE(first.Send(part.substr(0, 10 * 1024)));
+    EXPECT_EQ(StatusOf(first.Receive(2000ms)), "HTTP/1.1 200");
+    RawClient third(server.port());
+    ASSERT_TRUE(third.Send(head + part + part));
+    EXPECT_EQ(StatusOf(third.Receive(2000ms)), "HTTP/1.1 200");
+    server.Stop();
+}
 
 TEST(HttpConnectionCap, ConnectionsOverTheCapWaitForAFreeOne) {
     Log::Capture capture;
