@@ -342,11 +342,31 @@ HttpResponse AccountRole::SaveUserData(const HttpRequest& request) {
     if (!doc || !doc->IsObject()) return HttpResponse::Text(400, "record is not a JSON object");
     const std::string stored = doc->ToString();
     const std::int64_t now = clock_();
+    const std::string client = ClientGroup(request.clientAddress);
+    bool accountsLimited = false, bytesLimited = false;
     const bool ok = storage_.Run(TxKind::Write, "save user data", [&](StorageTx& tx) {
+        accountsLimited = bytesLimited = false;
+        // What one client address may store an hour, so no one fills the disk with accounts.
+        const RateLimit bytes("record_bytes", StudioSettings::Int(tx, "record_bytes_per_client_per_hour"), 3600);
+        const auto size = static_cast<std::int64_t>(stored.size());
+        if (bytes.Exhausted(tx, client, now, size)) {
+            bytesLimited = true;
+            return;
+        }
+        if (!AccountMayBeMade(tx, *device, client, now)) {
+            accountsLimited = true;
+            return;
+        }
+        bytes.Hit(tx, client, now, size);
         const std::string account = AccountOfDevice(tx, *device, now, false);
         tx.Exec("UPDATE accounts SET record = ?, updated_at = ? WHERE id = ?", {stored, now, account});
     });
     if (!ok) return StorageUnavailable(false);
+    if (accountsLimited) return TooManyAccounts(client);
+    if (bytesLimited) {
+        Log::Warning("[Account] User records from {} are over the hourly byte limit", client);
+        return HttpResponse::Text(429, "too_much_data");
+    }
     return HttpResponse::Text(200, "done");
 }
 

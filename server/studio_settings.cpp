@@ -81,23 +81,23 @@ std::string StudioSettings::Set(StorageTx& tx, std::string_view key, std::string
     return {};
 }
 
-bool RateLimit::Exhausted(StorageTx& tx, std::string_view subject, std::int64_t now) const {
+bool RateLimit::Exhausted(StorageTx& tx, std::string_view subject, std::int64_t now, std::int64_t amount) const {
     const auto row = tx.QueryOne("SELECT hits FROM rate_limits WHERE bucket = ? AND subject = ? AND window_start > ?",
                                  {bucket_, std::string(subject), now - window_});
-    return row && row->Int(0) >= limit_;
+    return (row ? row->Int(0) : 0) + amount > limit_;
 }
 
-void RateLimit::Hit(StorageTx& tx, std::string_view subject, std::int64_t now) const {
+void RateLimit::Hit(StorageTx& tx, std::string_view subject, std::int64_t now, std::int64_t amount) const {
     const std::int64_t stale = now - window_;
     // No window is longer than a day; older counters only take room.
     tx.Exec("DELETE FROM rate_limits WHERE window_start < ?", {now - 86400});
     tx.Exec(
-        "INSERT INTO rate_limits (bucket, subject, window_start, hits) VALUES (?, ?, ?, 1)"
+        "INSERT INTO rate_limits (bucket, subject, window_start, hits) VALUES (?, ?, ?, ?)"
         " ON CONFLICT (bucket, subject) DO UPDATE SET"
-        " hits = CASE WHEN rate_limits.window_start <= ? THEN 1 ELSE rate_limits.hits + 1 END,"
+        " hits = CASE WHEN rate_limits.window_start <= ? THEN excluded.hits ELSE rate_limits.hits + excluded.hits END,"
         " window_start = CASE WHEN rate_limits.window_start <= ? THEN excluded.window_start"
         " ELSE rate_limits.window_start END",
-        {bucket_, std::string(subject), now, stale, stale});
+        {bucket_, std::string(subject), now, amount, stale, stale});
 }
 
 void RateLimit::Refund(StorageTx& tx, std::string_view subject, std::int64_t now) const {

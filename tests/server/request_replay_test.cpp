@@ -140,6 +140,49 @@ TEST_P(ReplayTest, MintingIsBoundedAndTheFastestGrowthIsListed) {
         << stats;
 }
 
+// Accounts and record bytes one client address may make an hour.
+TEST_P(ReplayTest, OneClientAddressMakesOnlySoManyAccountsAndRecordBytes) {
+    ASSERT_EQ(server->Admin({"setting", "set", "records_per_client_per_hour", "3"}).exitCode, 0);
+    ASSERT_EQ(server->Admin({"setting", "set", "record_bytes_per_client_per_hour", "100000"}).exitCode, 0);
+    Http http = Client();
+    for (const char* device : {"d1", "d2", "d3"})
+        EXPECT_EQ(http.PostForm("/account/register.php", "deviceid=" + std::string(device) + "&arabic=False").body,
+                  "registered");
+    EXPECT_EQ(http.PostForm("/account/register.php", "deviceid=d4&arabic=False").status, 429);
+    EXPECT_EQ(http.PostForm("/account/saveuserdata.php", "deviceid=d5&data=%7B%7D").status, 429);
+    // The accounts that exist keep working.
+    const std::string record = Url::Encode(R"({"a":")" + std::string(40000, 'x') + R"("})");
+    EXPECT_EQ(http.PostForm("/account/saveuserdata.php", "deviceid=d1&data=" + record).body, "done");
+    EXPECT_EQ(http.PostForm("/account/saveuserdata.php", "deviceid=d2&data=" + record).body, "done");
+    EXPECT_EQ(http.PostForm("/account/saveuserdata.php", "deviceid=d3&data=" + record).status, 429);
+    EXPECT_EQ(http.PostForm("/account/register.php", "deviceid=d1&arabic=False").body, "registered");
+}
+
+// Guesses are counted per /64 for IPv6 clients, and failures from everyone together have a
+// budget past which each failure is answered slowly; a valid code is still answered.
+TEST_P(ReplayTest, GiftGuessesCountPerSubnetAndEveryonesFailuresAreSlowedPastABudget) {
+    server->Stop();
+    ASSERT_TRUE(server->Start({"--trusted-proxy", "127.0.0.1"})) << server->Log();
+    ASSERT_EQ(server->Admin({"setting", "set", "gift_failures_per_window", "3"}).exitCode, 0);
+    ASSERT_EQ(server->Admin({"gift", "add", "VALID", "--coins", "9", "--uses", "10"}).exitCode, 0);
+    Http http = Client();
+    const auto guess = [&](const std::string& from, const std::string& code) {
+        return http.PostWith("/account/gift.php", "gid=" + code, "application/x-www-form-urlencoded",
+                             {{"X-Real-IP", from}});
+    };
+    for (const char* from : {"2001:db8:1:2::a", "2001:db8:1:2::b", "2001:db8:1:2:ffff::c"})
+        EXPECT_EQ(guess(from, "NOPE").status, 200) << from;
+    EXPECT_EQ(guess("2001:db8:1:2::d", "VALID").status, 429) << "another address of the same /64";
+    EXPECT_EQ(guess("2001:db8:1:3::d", "VALID").body, R"({"coins":9})") << "the next /64 is someone else";
+
+    ASSERT_EQ(server->Admin({"setting", "set", "gift_failures_per_minute_all", "4"}).exitCode, 0);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(guess("10.0.0." + std::to_string(i), "NOPE").status, 200);
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(guess("10.0.1.1", "NOPE").body, R"({"coins":0})");
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(900)) << "not slowed";
+    EXPECT_EQ(guess("10.0.1.2", "VALID").body, R"({"coins":9})");
+}
+
 TEST_P(ReplayTest, DisplayNamesRefuseWhatTurnsOrHidesText) {
     const Player p = Login("namer");
     struct Case {
