@@ -52,6 +52,9 @@ private:
     bool RunUnchecked(TxKind kind, std::string_view what, const std::function<void(StorageTx&)>& work);
 
     std::filesystem::path file_;
+    // On a read-only file system the file is opened immutable: SQLite could make no -shm file
+    // there, and without one a database in write-ahead-log mode reads nothing.
+    bool readOnlyMount_ = false;
     SqliteOptions options_;
     bool usable_ = false;  // the file opened; migrations may still fail
     bool ready_ = false;
