@@ -291,6 +291,28 @@ struct HttpServer::Impl {
         c.held = 0;
     }
 
+    // MHD keeps a record per query parameter in the connection's pool; a query with more than
+    // the pool holds would leave the connection hanging unanswered.
+    bool TooManyParameters(std::string_view target) const {
+        const std::size_t q = target.find('?');
+        if (q == std::string_view::npos) return false;
+        const auto pairs = std::count(target.begin() + std::ptrdiff_t(q), target.end(), '&') + 1;
+        return std::size_t(pairs) > limits.maxHeaderCount * 2;
+    }
+    // Answers before MHD reads any further (nothing of this request has been sent) and closes.
+    void RefuseAtOnce(Connection& c, int status, std::string_view reason) {
+        if (c.fd == MHD_INVALID_SOCKET) return;
+        const std::string body = std::string(reason) + "\n";
+        const std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) +
+                                   "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+                                   std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        (void)!::send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::shutdown(c.fd, SHUT_RDWR);
+        c.logged = true;
+        Log::Info("[Server] {} - {} {} {} 0.0ms", c.address, Printable(c.target.substr(0, c.target.find('?'))), status,
+                  body.size());
+    }
+
     void Arm(Connection& c, int seconds) {
         c.deadline = (Clock::now() + std::chrono::seconds(seconds)).time_since_epoch().count();
     }
@@ -343,6 +365,7 @@ struct HttpServer::Impl {
         self.Arm(*c, self.limits.headerTimeoutSeconds);
         c->began = Clock::now();
         c->target = uri ? uri : "";
+        if (self.TooManyParameters(c->target)) self.RefuseAtOnce(*c, 414, "URI Too Long");
         return c;
     }
 

@@ -168,6 +168,21 @@ TEST_F(HttpLimitsTest, TooManyOrTooLargeHeadersAreRefused) {
     }
 }
 
+// Hundreds of query parameters used to leave the connection hanging (no room for their
+// records): answered 414 at once, and the server serves on.
+TEST_F(HttpLimitsTest, AQueryOfManyParametersIsAnsweredAtOnce) {
+    std::string query;
+    for (int i = 0; i < 700; ++i) query += (i ? "&" : "") + std::string("a=1");
+    RawClient client(server->port());
+    ASSERT_TRUE(client.Send("GET /hello?" + query + " HTTP/1.1\r\nHost: t\r\n\r\n"));
+    EXPECT_EQ(StatusOf(client.Receive(1500ms)), "HTTP/1.1 414");
+    EXPECT_TRUE(client.ClosedWithin(1000ms));
+    RawClient few(server->port());
+    ASSERT_TRUE(few.Send("GET /hello?a=1&b=2 HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n"));
+    EXPECT_EQ(StatusOf(few.Receive()), "HTTP/1.1 200");
+    EXPECT_EQ(Hello(), 200);
+}
+
 TEST_F(HttpLimitsTest, ABodyOverTheRouteBoundIsRefusedWith413) {
     const std::string megabyte(1024 * 1024, 'x');
     struct Case {
