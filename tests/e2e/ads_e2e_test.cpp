@@ -47,11 +47,11 @@ protected:
     // The game with its ads from the server, starting on `level` (so LastCompletedLevel is one
     // less), the timed interstitial off unless asked for.
     std::vector<std::string> Args(int level, int timedAfter = 0) const {
-        // The game logs in to the backend, whose ticket the ad events carry.
-        return {"--set", "backend_url=" + Base() + "backend/", "--set", "ads_url=" + Base() + "ads/inventory.json",
-                "--set", "dev.start_on_level=" + std::to_string(level),
+        return {"--set", "ads_url=" + Base() + "ads/inventory.json", "--set", "dev.start_on_level=" + std::to_string(level),
                 "--set", "interstitial_after_seconds=" + std::to_string(timedAfter), "--set",
-                "interstitial_close_seconds=1"};
+                "interstitial_close_seconds=1",
+                // The game logs in to the backend, whose ticket its ad events carry.
+                "--set", "backend_url=" + Base() + "backend/"};
     }
     static void RemoveAds(GameRunner& runner) {
         fs::create_directories(runner.dataDir() / "data");
