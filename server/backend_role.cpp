@@ -18,7 +18,8 @@ namespace Tessary::Server {
 namespace {
 
 constexpr std::string_view kPrefix = "/backend/";
-constexpr std::array<std::string_view, 3> kCurrencies = {"CN", "LV", "GM"};
+// "RP": the referral gift coins the game has paid the player (its ledger against "GM").
+constexpr std::array<std::string_view, 4> kCurrencies = {"CN", "LV", "GM", "RP"};
 constexpr std::size_t kMaxEventBodyBytes = 4096;
 constexpr const char* kReferralItem = "referral_reward";
 constexpr const char* kReferralItemName = "Referral reward";
@@ -221,7 +222,7 @@ HttpResponse BackendRole::Inventory(const std::string& player) {
 HttpResponse BackendRole::AddCurrency(const HttpRequest& request, const std::string& player, const JsonValue& body) {
     const std::string currency = body["currency"].AsString();
     if (!body["currency"].IsString() || std::find(kCurrencies.begin(), kCurrencies.end(), currency) == kCurrencies.end())
-        return JsonError(400, "InvalidVirtualCurrency", "The currency must be \"CN\", \"LV\" or \"GM\".");
+        return JsonError(400, "InvalidVirtualCurrency", "The currency must be \"CN\", \"LV\", \"GM\" or \"RP\".");
     RequestReplay replay(request, "currency/add", player);
     if (replay.Bad()) return Bad("The X-Request-Id header holds up to 64 letters, digits, '-' and '_'.");
     const auto amount = WholeNumber(body["amount"]);
@@ -246,15 +247,21 @@ HttpResponse BackendRole::AddCurrency(const HttpRequest& request, const std::str
         limit = StudioSettings::Int(tx, "currency_add_limit");
         if (!amount || *amount < 1 || *amount > limit) {
             tooLarge = true;
-        } else if (const auto row = tx.QueryOne(
-                       // The bound is part of the update, so two adds at once cannot pass it together.
-                       "UPDATE balances SET amount = amount + ? WHERE player_id = ? AND currency = ? AND amount + ? <= ?"
-                       " RETURNING amount",
-                       {*amount, player, currency, *amount, kMaxBalance})) {
-            balance = row->Int(0);
-            NoteGrowth(tx, player, currency, *amount, now);
         } else {
-            overLimit = true;
+            // A player made before a currency existed has no row for it yet.
+            tx.Exec("INSERT INTO balances (player_id, currency, amount) VALUES (?, ?, 0)"
+                    " ON CONFLICT (player_id, currency) DO NOTHING",
+                    {player, currency});
+            // The bound is part of the update, so two adds at once cannot pass it together.
+            if (const auto row = tx.QueryOne(
+                    "UPDATE balances SET amount = amount + ? WHERE player_id = ? AND currency = ? AND amount + ? <= ?"
+                    " RETURNING amount",
+                    {*amount, player, currency, *amount, kMaxBalance})) {
+                balance = row->Int(0);
+                NoteGrowth(tx, player, currency, *amount, now);
+            } else {
+                overLimit = true;
+            }
         }
         replay.Remember(tx, answer(), now);
     });

@@ -34,10 +34,16 @@ struct ServerOptions {
     std::filesystem::path keyFile; // the login codes' key; empty: "server.key" beside a database file, or in the working folder
     std::filesystem::path studio;  // wall and its pictures from this folder instead of the database
     bool fullSync = true;          // sync the database on every commit (see README)
+    // /metrics: on a listener of its own when metricsPort >= 0 (0 picks one), else on the main
+    // port when metricsToken is set (as a bearer token); otherwise not at all.
+    std::string metricsHost = "127.0.0.1";
+    int metricsPort = -1;
+    std::string metricsToken;
     Clock clock;                   // seconds since the epoch; empty: the system clock
 };
 
 class AccountRole;
+class Metrics;
 class AdsRole;
 class BackendRole;
 class Mailer;
@@ -62,8 +68,11 @@ public:
 
 private:
     bool SetupRoles(const ServerOptions& options);
+    bool SetupMetrics(const ServerOptions& options);
 
     std::unique_ptr<HttpServer> server_;
+    std::unique_ptr<Metrics> metrics_;  // outlives the storage and mailer that count into it
+    std::unique_ptr<HttpServer> metricsServer_;
     ContentHost content_;
     std::unique_ptr<Storage> storage_;
     std::unique_ptr<Mailer> mailer_;

@@ -147,6 +147,11 @@ void App::Shutdown() {
     AudioManager::Instance().CloseDevice();
     Preferences::CloseDefault();
     KeyValueStore::CloseDefault();
+    // By now every setting the game reads has been read: what no one asked for is misspelt.
+    const Settings& settings = Settings::Global();
+    for (const std::string& key : settings.UnknownOverrides())
+        Log::Warning("[Settings] --set {}: no such setting ({} has none, and the game never read it)", key,
+                     settings.FileLoaded() ? settings.Origin() : std::string("the settings file"));
 }
 
 }  // namespace Tessary::Glyphfall

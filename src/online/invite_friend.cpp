@@ -43,13 +43,24 @@ Routine HideAfter(Ref<Object> object, float seconds) {
 
 namespace {
 // A redeem whose answer may not have come: sent again with its request id after the next login.
-PendingRedeem PendingReferral() { return PendingRedeem("referral_pending"); }
+constexpr const char* kReferralPendingKey = "referral_pending";
+PendingRedeem PendingReferral() { return PendingRedeem(kReferralPendingKey); }
 int GiftBalance() {
     const GameManager* game = GameManager::InstanceOrNull();
     return game ? game->GiftCoins() : 0;
 }
-void CreditGifts(int amount) {
-    if (GameManager* game = GameManager::InstanceOrNull()) game->AddGifts(amount, true);
+// Into the ledger with the coins in one step ("GM" and "RP" both grow by the player's own
+// gift), and the pending redeem settled in that same step.
+void CreditGifts(int reward) {
+    GameManager* game = GameManager::InstanceOrNull();
+    if (!game) return;
+    game->StoreBalances(game->CoinsWithoutGift(), game->GiftCoins() + reward, [reward](KeyValueStore& store) {
+        store.Save(ProfileSaver::kGiftsUnpushedKey, store.Load(ProfileSaver::kGiftsUnpushedKey, 0) + reward);
+        store.Save(ProfileSaver::kPaidUnpushedKey, store.Load(ProfileSaver::kPaidUnpushedKey, 0) + reward);
+        store.Save(kReferralPendingKey, std::string());
+    });
+    game->AddGifts(0, true);
+    if (ProfileSaver* saver = ProfileSaver::Instance()) saver->UpdatePlayerData();
 }
 }  // namespace
 
@@ -125,8 +136,10 @@ void InviteFriend::AfterLogin(const BackendLogin& login) {
             me->ReadBalances(read);
             if (std::exchange(me->unlockPending, false)) me->UnlockUI();
             if (IsFirstLaunch()) return;
-            GameManager* game = Game();
-            const int difference = me->Gem - (game ? game->GiftCoins() : 0);
+            // What friends' redemptions credited less what was paid, on the backend's ledger: the
+            // same on every device, so a reinstall can't pay a redemption again.
+            ProfileSaver::StartLedger(read);
+            const int difference = std::min(ProfileSaver::ReferralOwed(read), me->ServerCoinsLimit());
             if (difference <= 0) return;
             me->OnRewardedInvite.Invoke(difference);
             if (Text* coins = me->InviteRewardCoins.get()) coins->text = std::to_string(difference);
@@ -136,16 +149,33 @@ void InviteFriend::AfterLogin(const BackendLogin& login) {
         [](const BackendError& error) { Log::Error("[InviteFriend] Inventory not read: " + error.Report()); });
 }
 
+int InviteFriend::ServerCoinsLimit() { return std::max(0, Settings::Global().GetInt("server_coins_limit", 100000)); }
+
 void InviteFriend::ReadBalances(const BackendInventory& read) {
     inventory = read.items;
-    PCoin = read.Balance("CN");
-    CompletedLevels = read.Balance("LV");
-    Gem = std::min(read.Balance("GM"), kGiftCap);
+    // Restored as they are, so each must be something this game could have given: a balance
+    // out of bounds is taken as none.
+    auto bounded = [](const char* code, int value, int limit) {
+        if (value >= 0 && value <= limit) return value;
+        Log::Error("[InviteFriend] The backend's \"{}\" of {} is out of bounds (0 to {}); read as 0", code, value, limit);
+        return 0;
+    };
+    GameManager* game = Game();
+    PCoin = bounded("CN", read.Balance("CN"), ServerCoinsLimit());
+    CompletedLevels = bounded("LV", read.Balance("LV"), game ? game->LevelCount : 500);
+    Gem = std::min(bounded("GM", read.Balance("GM"), ServerCoinsLimit()), kGiftCap);
     balancesRead = true;
 }
 
 void InviteFriend::OnGetReward() {
-    if (GameManager* game = Game()) game->AddGifts(game->ReferralReward, true);
+    // The reward owed, paid with its entry in the ledger as one step; the push tells the backend.
+    const int paid = additionCoin;
+    additionCoin = 0;
+    if (GameManager* game = Game(); game && paid > 0)
+        game->StoreBalances(game->CoinsWithoutGift(), game->GiftCoins() + paid, [paid](KeyValueStore& store) {
+            store.Save(ProfileSaver::kPaidUnpushedKey, store.Load(ProfileSaver::kPaidUnpushedKey, 0) + paid);
+        });
+    if (GameManager* game = Game()) game->AddGifts(0, true);
     SetActive(InviteRewardPop, false);
     if (ProfileSaver* saver = profileSaver.get()) saver->UpdatePlayerData();
     else if (ProfileSaver* kept = ProfileSaver::Instance()) kept->UpdatePlayerData();
@@ -158,23 +188,25 @@ void InviteFriend::UnlockUI() {
         unlockPending = true;
         return;
     }
-    SetIsFirstLaunch(false);
     if (!IsThereAnySavedData()) {
+        SetIsFirstLaunch(false);
         ShowRedeemGroup();
         return;
     }
+    // Still a first launch until the player has chosen: a kill while the offer shows offers it
+    // again at the next start.
     SetActive(LoadSavedDataPop, true);
 }
 
 void InviteFriend::OnLoadSaved() {
     if (GameManager* game = Game()) {
-        game->SetCoins(PCoin);
+        // The level and the hints first: the coins are saved with them and with the choice made.
         game->SetLastCompletedLevel(CompletedLevels);
         for (const char* hint : {"tile", "shuffle", "letter"})
-            if (int* owned = game->HintAmounts.find(hint)) {
-                *owned = 0;
-                game->OnHintAmountUpdated.Invoke(hint);
-            }
+            if (int* owned = game->HintAmounts.find(hint)) *owned = 0;
+        game->StoreBalances(PCoin, game->GiftCoins(),
+                            [](KeyValueStore& store) { store.Save(kFirstLaunchKey, false); });
+        for (const char* hint : {"tile", "shuffle", "letter"}) game->OnHintAmountUpdated.Invoke(hint);
         game->AddCoins(0, true);
         if (Text* coins = PlayerCoin.get()) coins->text = std::to_string(game->NumCoins());
     }
@@ -190,6 +222,7 @@ void InviteFriend::OnLoadSaved() {
 }
 
 void InviteFriend::OnCloseLoadSaved() {
+    SetIsFirstLaunch(false);
     ShowRedeemGroup();
     SetActive(LoadSavedDataPop, false);
 }

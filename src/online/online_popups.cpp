@@ -13,6 +13,7 @@
 #include "state/game_manager.h"
 #include "ui/popup_manager.h"
 #include "ui/ui_prefabs.h"
+#include "ui/balance_text.h"
 
 namespace Tessary::Glyphfall {
 
@@ -93,6 +94,7 @@ OnlineParts BuildOnlineServices(Object& managers, Object& popups, Object& mainSc
     InvitePopup& popup = BuildPopup<InvitePopup>(popups, "InvitePopup", tr("دعوت از دوستان", "دعوة الأصدقاء"), kHeight);
     Object& card = popup.animContainer->GetObject();
     Text& coins = BuildLabelAt(card, "PlayerCoin", "", UiType::kCaption, FontWeight::Medium, {130, kTop - 230}, {520, 60});
+    FollowBalance(coins, [ref = Ref<InvitePopup>(&popup)](int n) { return (ref ? ref->coinCaption : "") + std::to_string(n); });
     Button& nameButton = BuildPrimaryButton(card, "NameButton", tr("نام من", "اسمي"), {-290, kTop - 230}, {260, 90});
     BuildLabelAt(card, "MyCodeLabel", tr("کد دعوت تو", "رمز دعوتك"), UiType::kCaption, FontWeight::Medium, {0, kTop - 310},
          {780, 60});

@@ -5,6 +5,7 @@
 
 #include "platform/application.h"
 #include "platform/log.h"
+#include "platform/settings.h"
 #include "platform/scene.h"
 #include "platform/url.h"
 #include "platform/web_request.h"
@@ -128,6 +129,15 @@ Routine GiftManager::SendRoutine(PendingRedeem::Entry entry, bool typed) {
     }
     const std::string_view body = request.Text();
     const int amount = body.empty() ? 0 : ReadAmount(body);
+    // No code pays more than the game could give (a setting): a bigger answer is a wrong one.
+    const int limit = Settings::Global().GetInt("gift_code_coins_limit", 10000);
+    if (amount > limit) {
+        Log::Error("[GiftManager] The gift answer's {} coins are above the limit of {}; nothing credited", amount, limit);
+        Pending().Clear();
+        if (typed) OnGiftConsumed();
+        else SetButton(true);
+        co_return;
+    }
     Pending().Settle(std::max(amount, 0), Balance, Credit);
     if (amount > 0) Granted(amount);
     else if (typed) OnGiftConsumed();

@@ -389,7 +389,11 @@ TEST_F(GameManagerTest, MembersOfTheWrongTypeReadAsEmptyWithWarnings) {
 
     EXPECT_EQ(game.LastCompletedLevel(), 0);
     EXPECT_EQ(game.NumExtraWordLettersFound(), 0);
-    EXPECT_TRUE(game.HintAmounts.empty());
+    // An unreadable hint list gives the new player's stock rather than no hints at all.
+    for (const HintInfo& info : game.hintInfos) {
+        ASSERT_TRUE(game.HintAmounts.find(info.id)) << info.id;
+        EXPECT_EQ(*game.HintAmounts.find(info.id), info.startAmount) << info.id;
+    }
     EXPECT_TRUE(game.faLevelSaveDatas.empty());
     LanguageManager::CurrentLanguage = GameLanguage::Arabic;
     EXPECT_EQ(game.LastCompletedLevel(), 4);

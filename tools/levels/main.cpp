@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
     using namespace Tessary::Glyphfall::LevelsTool;
     CLI::App app{"glyphfall-levels: boards and level content checks for Glyphfall"};
-    app.set_version_flag("--version", "glyphfall-levels " + Tessary::Application::version(), "Print the version and exit");
+    app.set_version_flag("--version", "glyphfall-levels " + Tessary::Application::versionLine(), "Print the version and exit");
     app.require_subcommand(1);
 
     BoardOptions board;
