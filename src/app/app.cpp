@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/data_folder_lock.h"
 
 #include <SDL.h>
 
@@ -34,6 +35,15 @@ bool App::Setup() {
     }
     const auto data = Application::persistentDataPath();
     Log::Info("[App] Data folder: {}", data.string());
+    std::error_code made;
+    std::filesystem::create_directories(data, made);
+    if (folderLock_.Take(data) == DataFolderLock::Result::TakenByAnother) {
+        const std::string text = "The game is already running on this data folder (" + data.string() + ").";
+        Log::Error("[App] {} This copy stops.", text);
+        std::fprintf(stderr, "glyphfall: %s\n", text.c_str());
+        if (!cl_.headless) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Glyphfall", text.c_str(), nullptr);
+        return false;
+    }
     Log::Info("[App] Assets folder: {}", Application::assetsPath().string());
 
     Settings& settings = Settings::Global();

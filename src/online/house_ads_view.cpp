@@ -79,8 +79,8 @@ void HouseAdsView::ShowCount() {
     const int seconds = SecondsLeft();
     if (countdown) {
         if (rewarded_)
-            countdown->text = seconds > 0 ? (persian ? "جایزه تا " + std::to_string(seconds) + " ثانیه‌ی دیگر"
-                                                     : "المكافأة بعد " + std::to_string(seconds) + " ثانية")
+            countdown->text = seconds > 0 ? (persian ? "جایزه تا " + std::to_string(seconds) + " ثانیهٔ دیگر"
+                                                     : "المكافأة بعد " + std::to_string(seconds) + (seconds >= 3 && seconds <= 10 ? " ثوانٍ" : " ثانية"))
                                           : (persian ? "جایزه‌ات آماده است" : "مكافأتك جاهزة");
         else
             countdown->text = std::to_string(seconds);

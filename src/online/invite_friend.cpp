@@ -60,7 +60,6 @@ void CreditGifts(int reward) {
         store.Save(kReferralPendingKey, std::string());
     });
     game->AddGifts(0, true);
-    if (ProfileSaver* saver = ProfileSaver::Instance()) saver->UpdatePlayerData();
 }
 }  // namespace
 

@@ -46,8 +46,8 @@ WelcomePopup& BuildWelcomePopup(Object& popups, const Tr& tr) {
     auto& popup = BuildPopup<WelcomePopup>(popups, "WelcomePopup", tr("خوش آمدی!", "أهلا بك!"), 760);
     Object& card = popup.animContainer->GetObject();
     Text& body = BuildLabelAt(card, "Body",
-                      tr("تصویر را ببین، حرف‌ها را به هم وصل کن و کلمه‌ها را پیدا کن. با کد دعوت دوستانت سکه‌ی هدیه بگیر.",
-                         "انظر إلى الصورة، وصل الحروف واعثر على الكلمات. واحصل على عملات هدية برمز دعوة أصدقائك."),
+                      tr("تصویر را ببین، حرف‌ها را به هم وصل کن و کلمه‌ها را پیدا کن. با کد دعوت دوستانت سکهٔ هدیه بگیر.",
+                         "انظر إلى الصورة، صِل الحروف واعثر على الكلمات. واحصل على عملات هدية برمز دعوة أصدقائك."),
                       UiType::kBody, FontWeight::Regular, {0, 40}, {780, 260});
     FitText(body, TextFit::Mode::Balanced);
     Button& start = BuildPrimaryButton(card, "StartButton", tr("شروع", "ابدأ"), {0, -240}, {520, 140});
@@ -105,7 +105,7 @@ OnlineParts BuildOnlineServices(Object& managers, Object& popups, Object& mainSc
     codeBack.color = UiPalette::Background();
     codeBack.cornerRadius = 32;
     codeBack.raycastTarget = false;
-    Text& myCode = BuildLabelAt(codeBox, "MyReferralCode", tr("در حال اتصال…", "جار الاتصال…"), UiType::kButton - 4,
+    Text& myCode = BuildLabelAt(codeBox, "MyReferralCode", tr("در حال اتصال…", "جارٍ الاتصال…"), UiType::kButton - 4,
                         FontWeight::Bold, {0, 0}, {530, 110});
     Button& copy = BuildPrimaryButton(card, "CopyButton", tr("کپی", "نسخ"), {-290, kTop - 410}, {260, 120});
     Button& share = BuildPrimaryButton(card, "ShareButton", tr("فرستادن برای دوستان", "أرسل إلى الأصدقاء"),
@@ -128,7 +128,7 @@ OnlineParts BuildOnlineServices(Object& managers, Object& popups, Object& mainSc
     Object& referredGroup = card.CreateChild("ReferredGroup");
     referredGroup.transform().anchoredPosition = {0, -290};
     referredGroup.transform().sizeDelta = {900, 300};
-    BuildLabelAt(referredGroup, "Note", tr("هدیه‌ی کد دعوت را گرفته‌ای.", "لقد حصلت على هدية رمز الدعوة."), UiType::kBody,
+    BuildLabelAt(referredGroup, "Note", tr("هدیهٔ کد دعوت را گرفته‌ای.", "لقد حصلت على هدية رمز الدعوة."), UiType::kBody,
          FontWeight::Medium, {0, 0}, {780, 120});
 
     Text& locked = BuildLabelAt(card, "LockedNote",

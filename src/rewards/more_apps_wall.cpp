@@ -275,7 +275,7 @@ MoreAppsWall& BuildMoreAppsWall(Object& popups, bool persian) {
     wall.scroll = &list.scroll;
     wall.note = &note;
     wall.rowHeight = kRowHeight + kGap;
-    wall.loadingText = persian ? "در حال آوردن فهرست…" : "جار تحميل القائمة…";
+    wall.loadingText = persian ? "در حال آوردن فهرست…" : "جارٍ تحميل القائمة…";
     wall.emptyText = persian ? "فعلاً بازی تازه‌ای برای معرفی نداریم." : "لا توجد ألعاب جديدة الآن.";
     return wall;
 }

@@ -379,8 +379,16 @@ void GameManager::ExtraWordFound(const std::u16string& word) {
         SetNumExtraWordLettersFound(NumExtraWordLettersFound() % extraWordsAmount);
         if (ICoinDisplay* coins = FindSeam<ICoinDisplay>())
             coins->AnimateExtraWordsCoins(NumCoins(), SaturatingAdd(NumCoins(), extraWordsReward));
-        AddCoins(extraWordsReward, false);
+        if (extraWordsReward != 0) {
+            AddCoins(extraWordsReward, false);  // saves the word and the counter with the coins
+            return;
+        }
     }
+    KeepLevelProgress();
+}
+
+void GameManager::KeepLevelProgress() {
+    if (SaveManager* saves = SaveManager::InstanceOrNull()) saves->SaveAll();
 }
 
 void GameManager::ShowExtraWords() {

@@ -156,7 +156,8 @@ public:
     bool LevelCompleted(int levelNumber);
     static constexpr int kPackSize = 10;
     bool IsLevelLocked(int levelNumber) const;
-    void ExtraWordFound(const std::u16string& word);
+    void ExtraWordFound(const std::u16string& word);  // saved at once, with its reward if it pays
+    void KeepLevelProgress();  // a level word was found: the level's record is saved
     void ShowExtraWords();
     int ExtraWordsAmount() const { return extraWordsAmount; }
     int PackCompleteReward() const { return packCompleteReward; }

@@ -52,7 +52,7 @@ ExitHelper& BuildExitPanel(Object& canvas, bool persian) {
 
     PopupParts parts = BuildPopupFrame(canvas, "ExitPop", 700, persian ? "خروج" : "الخروج");
     Text& body = BuildLabel(parts.card.GetObject(), "Body",
-                            persian ? "می‌خواهید از بازی خارج شوید؟" : "هل تريد الخروج من اللعبة؟", UiType::kBody,
+                            persian ? "می‌خواهی از بازی بیرون بروی؟" : "هل تريد الخروج من اللعبة؟", UiType::kBody,
                             FontWeight::Regular, UiPalette::Ink());
     body.transform().anchoredPosition = {0, 60};
     body.transform().sizeDelta = {UiMetrics::kCardWidth - 2 * UiMetrics::kMargin, 160};

@@ -52,7 +52,7 @@ void LevelCompleteHandler::ShowLevelComplete(int n, bool advanced) {
     }
 
     if (Text* label = nextLevelText.get())
-        label->text = (LanguageManager::IsPersian() ? "مستوي " : "Level ") + std::to_string(last + 1);
+        label->text = LanguageManager::LevelCaption(last + 1);
 
     const int k = n % kPackSize;
     Slider* bar = rewardProgressSlider.get();

@@ -166,12 +166,12 @@ Object& BuildUnlockShopPanel(Object& canvas, bool persian) {
     using namespace Glyphfall;
     PopupParts parts = BuildPopupFrame(canvas, "UnlockShopPop", 640, persian ? "فروشگاه" : "المتجر");
     Text& body = BuildLabel(parts.card.GetObject(), "Body",
-                            persian ? "فروشگاه بعد از حل مرحله 6 باز می‌شود." : "يُفتح المتجر بعد حل المستوى 6.",
+                            persian ? "فروشگاه بعد از حل مرحلهٔ 6 باز می‌شود." : "يُفتح المتجر بعد حل المستوى 6.",
                             UiType::kBody, FontWeight::Regular, UiPalette::Ink());
     body.transform().sizeDelta = {UiMetrics::kCardWidth - 2 * UiMetrics::kMargin, 200};
     FitText(body, TextFit::Mode::Balanced);
     body.transform().anchoredPosition = {0, 20};
-    Button& ok = BuildPrimaryButton(parts.card.GetObject(), "Ok", persian ? "باشه" : "حسناً", {0, -200}, {480, 140});
+    Button& ok = BuildPrimaryButton(parts.card.GetObject(), "Ok", persian ? "باشه" : "حسنًا", {0, -200}, {480, 140});
 
     Ref<Object> panel(&parts.root);
     auto close = [panel] {

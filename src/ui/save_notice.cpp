@@ -41,9 +41,9 @@ SaveNotice& BuildSaveNotice(Object& parent, Popup& popup, bool persian) {
     if (Object* body = popup.GetObject().Find("body")) notice.message = body->GetComponent<Text>();
     notice.cannotSaveText = persian ? "پیشرفتت ذخیره نمی‌شود: جای ذخیره پر است یا نوشتنی نیست."
                                     : "لا يُحفظ تقدّمك: مكان الحفظ ممتلئ أو غير قابل للكتابة.";
-    notice.recoveredText = persian ? "سکه‌هایت از فایل ذخیره‌ی بازی برگردانده شد."
+    notice.recoveredText = persian ? "سکه‌هایت از فایل ذخیرهٔ بازی برگردانده شد."
                                    : "استُعيدت عملاتك من ملف حفظ اللعبة.";
-    notice.setAsideText = persian ? "فایل ذخیره‌ی بازی آسیب دیده بود و کنار گذاشته شد."
+    notice.setAsideText = persian ? "فایل ذخیرهٔ بازی آسیب دیده بود و کنار گذاشته شد."
                                   : "كان ملف حفظ اللعبة تالفا فوُضع جانبا.";
     return notice;
 }

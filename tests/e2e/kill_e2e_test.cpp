@@ -6,9 +6,14 @@
 //   save-replaced     save.json is in place, the store still holds its pending copy
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -167,6 +172,100 @@ TEST(StoreLostE2E, TheBalanceComesBackFromTheSaveFile) {
         EXPECT_NE(Log(again).find("the coins were taken from the save file"), std::string::npos) << damaged;
         for (const JsonValue& popup : state["popups"].Items()) EXPECT_NE(popup.AsString(), "welcome_popup") << damaged;
     }
+}
+
+// Runs the game on `data` with `script` and kills it (-9) from outside as soon as it prints a
+// line for which `now` holds; the lines up to then are returned.
+std::vector<JsonValue> KilledFromOutside(const fs::path& folder, const std::string& script,
+                                         const std::function<bool(const JsonValue&)>& now) {
+    const fs::path scriptFile = folder / "outside-kill.txt";
+    std::ofstream(scriptFile) << script;
+    int out[2];
+    if (::pipe(out) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        // As GameRunner does: never the desktop's own session (no reminders scheduled there).
+        const fs::path runtime = folder / "runtime";
+        fs::create_directories(runtime);
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        const std::string log = (folder / "outside-kill.log").string();
+        std::freopen(log.c_str(), "w", stderr);
+        const std::string data = (folder / "data").string(), file = scriptFile.string();
+        ::execl(GLYPHFALL_BINARY, GLYPHFALL_BINARY, "--script", file.c_str(), "--data-dir", data.c_str(), "--set",
+                "dev.start_on_level=4", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::vector<JsonValue> lines;
+    std::string pending;
+    char buffer[4096];
+    bool killed = false;
+    for (ssize_t n; !killed && (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+        pending.append(buffer, static_cast<size_t>(n));
+        for (size_t end; !killed && (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+            auto parsed = JsonReader::Parse(pending.substr(0, end));
+            if (!parsed) continue;
+            lines.push_back(*parsed.document);
+            if (now(lines.back())) {
+                ::kill(pid, SIGKILL);
+                killed = true;
+            }
+        }
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(killed && WIFSIGNALED(status)) << "the game was not killed";
+    return lines;
+}
+
+// Words found in a level not finished yet are kept as the level goes.
+TEST(OutsideKillE2E, WordsFoundMidLevelSurviveAKill) {
+    GameRunner runner;
+    const std::vector<std::string> args{"--set", "dev.start_on_level=4"};
+    const GameRun first = runner.Run(kStart + "await catalogue 20\npress playButton\nawait board 30\nstate\nquit\n", args);
+    ASSERT_EQ(first.exitCode, 0) << first.stdoutText;
+    const JsonValue& level = first.LastState();
+    ASSERT_GE(level["selectable"].Size(), 1u) << level.ToString();
+    ASSERT_GE(level["level_words"].Size(), 2u);
+    const std::string word = level["selectable"][0].AsString();
+
+    const auto lines = KilledFromOutside(runner.dataDir(),
+                                         kStart + "await catalogue 20\npress playButton\nawait board 30\nselect " + word +
+                                             "\nwait 0.5\nstate\nwait 600\nquit\n",
+                                         [](const JsonValue& line) { return line["state"].IsObject(); });
+    ASSERT_FALSE(lines.empty());
+    bool found = false;
+    for (const JsonValue& w : lines.back()["state"]["found_words"].Items()) found = found || w.AsString() == word;
+    ASSERT_TRUE(found) << lines.back().ToString();
+
+    const GameRun again = runner.Run(kStart + "await catalogue 20\npress playButton\nawait board 30\nstate\nquit\n", args);
+    ASSERT_EQ(again.exitCode, 0) << again.stdoutText;
+    found = false;
+    for (const JsonValue& w : again.LastState()["found_words"].Items()) found = found || w.AsString() == word;
+    EXPECT_TRUE(found) << again.LastState().ToString();
+}
+
+// A second copy on the same data folder says the game is already running and stops; once the
+// first is gone (even killed), the folder is free again.
+TEST(OutsideKillE2E, ASecondCopyOnTheSameFolderStops) {
+    GameRunner runner;
+    GameRun second;
+    KilledFromOutside(runner.dataDir(), kStart + "state\nwait 600\nquit\n", [&](const JsonValue& line) {
+        if (!line["state"].IsObject()) return false;
+        second = runner.Run(kStart + "state\nquit\n");
+        return true;
+    });
+    EXPECT_EQ(second.exitCode, 1) << second.stdoutText;
+    EXPECT_TRUE(second.lines.empty()) << second.stdoutText;
+    EXPECT_NE(Log(second).find("already running"), std::string::npos) << Log(second);
+
+    const GameRun third = runner.Run(kStart + "state\nquit\n");
+    EXPECT_EQ(third.exitCode, 0) << third.stdoutText << Log(third);
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, KillE2E, ::testing::Values("store-committed", "save-replaced"));
