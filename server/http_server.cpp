@@ -146,6 +146,16 @@ const std::string* HttpRequest::Form(std::string_view key) const { return First(
 std::size_t HttpRequest::FormCount(std::string_view key) const { return CountOf(form, key); }
 const std::string* HttpRequest::Header(std::string_view lowerName) const { return First(headers, lowerName); }
 
+HttpFile::~HttpFile() {
+    if (fd_ >= 0) close(fd_);
+}
+
+int HttpFile::Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
 HttpResponse HttpResponse::Text(int status, std::string body) {
     HttpResponse r;
     r.status = status;
@@ -407,9 +417,26 @@ struct HttpServer::Impl {
     MHD_Result Queue(MHD_Connection* connection, Connection& c, HttpResponse answer) {
         // While draining, a keep-alive connection ends with this answer.
         if (draining) answer.headers.emplace_back("Connection", "close");
-        const std::size_t bytes = answer.body.size();
-        MHD_Response* response =
-            MHD_create_response_from_buffer(answer.body.size(), answer.body.data(), MHD_RESPMEM_MUST_COPY);
+        std::size_t bytes = answer.body.size();
+        MHD_Response* response = nullptr;
+        if (answer.file) {
+            // MHD closes the descriptor it is given.
+            bytes = static_cast<std::size_t>(answer.file->size());
+            const int fd = answer.file.use_count() == 1 ? answer.file->Release() : dup(answer.file->fd());
+            if (fd >= 0) response = MHD_create_response_from_fd64(answer.file->size(), fd);
+            if (!response && fd >= 0) close(fd);
+        } else if (answer.shared) {
+            bytes = answer.shared->size();
+            // MHD holds a reference to the bytes until it has sent them.
+            using Held = std::shared_ptr<const std::string>;
+            auto held = std::make_unique<Held>(std::move(answer.shared));
+            response = MHD_create_response_from_buffer_with_free_callback_cls(
+                (*held)->size(), const_cast<char*>((*held)->data()),
+                [](void* cls) { std::unique_ptr<Held>(static_cast<Held*>(cls)); }, held.get());
+            if (response) held.release();
+        } else {
+            response = MHD_create_response_from_buffer(answer.body.size(), answer.body.data(), MHD_RESPMEM_MUST_COPY);
+        }
         if (!response) return MHD_NO;
         if (!answer.contentType.empty()) MHD_add_response_header(response, "Content-Type", answer.contentType.c_str());
         for (const auto& [name, value] : answer.headers) {

@@ -317,6 +317,13 @@ bool SqliteStorage::Run(TxKind kind, std::string_view what, const std::function<
 }
 
 bool SqliteStorage::RunUnchecked(TxKind kind, std::string_view what, const std::function<void(StorageTx&)>& work) {
+    // A commit that is not synced costs little: there a write is its own transaction, and is
+    // not kept waiting for the others of a group.
+    if (kind == TxKind::Write && options_.sync == SqliteSync::Full) return RunWrite(what, work);
+    return RunAlone(kind, what, work);
+}
+
+bool SqliteStorage::RunAlone(TxKind kind, std::string_view what, const std::function<void(StorageTx&)>& work) {
     std::string error;
     auto connection = Acquire(error);
     if (!connection) {
@@ -348,6 +355,121 @@ bool SqliteStorage::RunUnchecked(TxKind kind, std::string_view what, const std::
         Release(std::move(connection));
         throw;
     }
+}
+
+struct SqliteStorage::Pending {
+    std::string_view what;
+    const std::function<void(StorageTx&)>* work = nullptr;
+    bool finished = false;  // under groupMutex_
+    bool ok = false;
+    std::exception_ptr thrown;
+};
+
+namespace {
+
+// Enough writes in one transaction that a steady stream still commits now and then.
+constexpr std::size_t kMaxGroup = 128;
+
+}  // namespace
+
+void SqliteStorage::RunGroup(const std::vector<Pending*>& group) {
+    std::string error;
+    auto connection = Acquire(error);
+    if (!connection) {
+        for (Pending* p : group) Log::Error("[Storage] {}: cannot open the database: {}", p->what, error);
+        return;
+    }
+    sqlite3* db = connection->db;
+    // Writes in the open transaction that went through, answered once it commits.
+    std::vector<Pending*> members;
+    bool open = false;
+    auto fail = [&](std::string_view why) {
+        for (Pending* p : members) {
+            p->ok = false;
+            Log::Error("[Storage] {}: {}", p->what, why);
+        }
+        members.clear();
+    };
+    for (Pending* p : group) {
+        if (!open) {
+            const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) {
+                Log::Error("[Storage] {}: BEGIN IMMEDIATE: {}", p->what, ErrorText(db, rc));
+                continue;
+            }
+            open = true;
+        }
+        try {
+            connection->Run("SAVEPOINT write");
+            SqliteTx tx(*connection);
+            (*p->work)(tx);
+            connection->Run(tx.RollbackRequested() ? "ROLLBACK TO write; RELEASE write" : "RELEASE write");
+            p->ok = true;
+            members.push_back(p);
+            continue;
+        } catch (const StorageError& e) {
+            Log::Error("[Storage] {}: {}", p->what, e.what());
+        } catch (...) {
+            p->thrown = std::current_exception();
+        }
+        // Undo this write alone; SQLite rolls the whole transaction back on some errors (a full
+        // disk, an I/O error), and then the writes before it in the group are gone too.
+        if (sqlite3_get_autocommit(db) ||
+            sqlite3_exec(db, "ROLLBACK TO write; RELEASE write", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            open = false;
+            fail("rolled back with a write it shared a transaction with");
+        }
+    }
+    if (open) {
+        const int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            const std::string why = "commit: " + ErrorText(db, rc);
+            if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            fail(why);
+        }
+    }
+    Release(std::move(connection));
+}
+
+bool SqliteStorage::RunWrite(std::string_view what, const std::function<void(StorageTx&)>& work) {
+    // As in RunAlone, writers queue here rather than in SQLite's busy handler. Whoever finds no
+    // group running runs the next one, its own write among them, so the writes run back to
+    // back on one thread.
+    Pending mine;
+    mine.what = what;
+    mine.work = &work;
+    std::unique_lock lock(groupMutex_);
+    waiting_.push_back(&mine);
+    while (!mine.finished) {
+        if (leading_) {
+            groupEnded_.wait(lock);
+            continue;
+        }
+        leading_ = true;
+        std::vector<Pending*> group;
+        if (waiting_.size() <= kMaxGroup) {
+            group.swap(waiting_);
+        } else {
+            group.assign(waiting_.begin(), waiting_.begin() + kMaxGroup);
+            waiting_.erase(waiting_.begin(), waiting_.begin() + kMaxGroup);
+        }
+        lock.unlock();
+        try {
+            RunGroup(group);
+        } catch (...) {
+            // Only an allocation can throw here; nobody may be left waiting for a group.
+            for (Pending* p : group)
+                if (!p->thrown) p->thrown = std::current_exception();
+        }
+        lock.lock();
+        for (Pending* p : group) p->finished = true;
+        leading_ = false;
+        groupEnded_.notify_all();
+    }
+    lock.unlock();
+    if (mine.thrown) std::rethrow_exception(mine.thrown);
+    return mine.ok;
 }
 
 }  // namespace Tessary::Server

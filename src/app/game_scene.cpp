@@ -34,6 +34,7 @@
 #include "rewards/free_coins.h"
 #include "rewards/more_apps_wall.h"
 #include "rewards/rewards_scene.h"
+#include "rewards/not_enough_coins_popup.h"
 #include "rewards/notification_helper.h"
 #include "rewards/tutorial_overlays.h"
 #include "state/game_manager.h"
@@ -438,9 +439,7 @@ SceneManager::Steps GameScenePlan() {
                 popup.Hide(false);
                 if (GameManager* game = GameManager::Exists() ? GameManager::Instance() : nullptr) game->SkipUnplayableLevel();
             });
-        Popup& noCoins = MessagePopup(popups, "NotEnoughCoinsPopup", tr.Pick("سکه کافی نیست", "العملات لا تكفي"),
-                                      tr.Pick("برای این راهنما سکهٔ بیشتری لازم داری.", "تحتاج إلى عملات أكثر لهذا التلميح."),
-                                      tr.Pick("باشه", "حسنًا"));
+        Popup& noCoins = BuildNotEnoughCoinsPopup(popups, tr.persian);
         p->internet = &BuildNoConnectionPanel(popups, tr.persian, p->busy);
         ExtraWordsPopup& extraWords = BuildExtraWordsPopup(popups, tr.persian);
         SettingsPopup& settings = BuildSettingsPopup(popups, tr.persian);

@@ -238,6 +238,18 @@ TEST_F(HouseAdsTest, RewardedAdClosedEarlyIsNotWatchedAndSecondNetworkSeesEightT
     ASSERT_TRUE(Ads().Show(AdKind::RewardedVideo));
     StepSeconds(1);
     view->Close();
+    // Asked first, with the count held: the ad is still there and the key keeps it.
+    EXPECT_TRUE(view->AskingToGiveUp());
+    EXPECT_EQ(view->FullScreenKind(), "rewarded");
+    const int left = view->SecondsLeft();
+    StepSeconds(1.5f);
+    EXPECT_EQ(view->SecondsLeft(), left);
+    view->KeepWatching();
+    EXPECT_FALSE(view->AskingToGiveUp());
+    view->Close();
+    ASSERT_TRUE(view->AskingToGiveUp());
+    view->GiveUp();
+    EXPECT_EQ(view->FullScreenKind(), "");
     ASSERT_TRUE(StepUntil([&] { return listener.Has("closed_early"); }));
     EXPECT_FALSE(listener.Has("finished"));
 
@@ -249,6 +261,8 @@ TEST_F(HouseAdsTest, RewardedAdClosedEarlyIsNotWatchedAndSecondNetworkSeesEightT
         ASSERT_EQ(view->FullScreenKind(), "rewarded");
         StepSeconds(watch ? 3.1f : 0.5f);
         view->Close();
+        EXPECT_EQ(view->AskingToGiveUp(), !watch);
+        if (!watch) view->GiveUp();
     }
     ASSERT_TRUE(StepUntil([&] { return listener.Has("result 7"); }));
     EXPECT_TRUE(listener.Has("result 8"));
