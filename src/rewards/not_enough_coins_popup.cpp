@@ -67,7 +67,7 @@ NotEnoughCoinsPopup& BuildNotEnoughCoinsPopup(Object& layer, bool persian) {
                                        {0, kStackCentreY + kButtonGap}, {720, 130});
     Button& store = BuildPrimaryButton(card, "StoreButton", tr("برو به فروشگاه", "اذهب إلى المتجر"),
                                        {0, kStackCentreY}, {720, 130});
-    Button& ok = BuildPrimaryButton(card, "okButton", tr("باشه", "حسنا"), {0, kStackCentreY - kButtonGap}, {520, 130});
+    Button& ok = BuildPrimaryButton(card, "okButton", tr("باشه", "حسنًا"), {0, kStackCentreY - kButtonGap}, {520, 130});
     for (Button* b : {&video, &store})
         if (Text* caption = ButtonCaption(*b)) FitText(*caption, TextFit::Mode::OneLine);
     Ref<NotEnoughCoinsPopup> ref(&popup);
