@@ -8,11 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/device/application.h"
+#include "online/backend_client.h"
 #include "platform/base/json.h"
 #include "platform/base/log.h"
-#include "platform/engine/picture_decoder.h"
 #include "platform/base/settings.h"
+#include "platform/device/application.h"
+#include "platform/engine/picture_decoder.h"
 #include "platform/net/web_request.h"
 #include "toolkit/worker.h"
 
@@ -364,6 +365,9 @@ void HouseAds::Report(const Creative& creative, const char* event) {
     body.BeginObject().Key("creative").WriteString(creative.id).Key("event").WriteString(event).EndObject();
     WebRequest& request = transfers_->Add(WebRequest::PostBody(eventsUrl_, body.Take(), "application/json"));
     request.SetTimeout(15);
+    // The server counts events from logged-in players only.
+    if (const std::string ticket = BackendClient::Current().AccessTicket(); !ticket.empty())
+        request.SetHeader("X-Ticket", ticket);
     const std::string what = std::string(event) + " of \"" + creative.id + "\"";
     request.SetOnComplete([what](WebRequest& r) {
         if (!r.Succeeded())

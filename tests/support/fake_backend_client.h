@@ -15,6 +15,7 @@ public:
         std::string call;
         JsonValue body;
         bool withTicket = false;
+        std::string requestId;
         Reply reply;
         bool answered = false;
     };
@@ -50,9 +51,10 @@ public:
     }
 
 protected:
-    void Send(const std::string& call, std::string body, const std::string& ticket, Reply reply) override {
+    void Send(const std::string& call, std::string body, const std::string& ticket, const std::string& requestId,
+              Reply reply) override {
         auto parsed = JsonReader::Parse(body);
-        calls.push_back({call, parsed ? *parsed.document : JsonValue(), !ticket.empty(), std::move(reply), false});
+        calls.push_back({call, parsed ? *parsed.document : JsonValue(), !ticket.empty(), requestId, std::move(reply), false});
     }
 };
 

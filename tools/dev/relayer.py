@@ -53,6 +53,8 @@ MOVES.update({
     "lang/language_popup": "ui/language_popup",
     "online/check_net_util": "state/connectivity_probe",
     "ui/level_complete_handler": "puzzle/level_complete_handler",
+    # a redeem kept until its answer came: referral codes (online) and gift codes (rewards) use it
+    "rewards/pending_redeem": "online/pending_redeem",
     # widgets that read the controller's timings
     "ui/word_direction_note": "puzzle/word_direction_note",
     # file names that say what they hold (the classes keep their names)
