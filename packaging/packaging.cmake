@@ -95,8 +95,9 @@ endif()
 # stack protection, relocations read-only and resolved at start. Optimised builds only (the
 # checks need it), and only the programs and the libraries they are made of.
 if(NOT GLYPHFALL_SANITIZE AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
-  foreach(target glyphfall_build_info glyphfall_platform glyphfall_sdl glyphfall_game glyphfall_app
-                 glyphfall_server_core glyphfall glyphfall-server glyphfall-levels glyphfall-words)
+  get_property(layers GLOBAL PROPERTY GLYPHFALL_LAYER_TARGETS)
+  foreach(target glyphfall_build_info ${layers} glyphfall_server_core glyphfall glyphfall-server glyphfall-levels
+                 glyphfall-words)
     target_compile_options(${target} PRIVATE -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2 -fstack-protector-strong)
   endforeach()
   foreach(target glyphfall glyphfall-server glyphfall-levels glyphfall-words)
