@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
     cli.add_option("--outbox", options.outbox,
                    "Folder for the login-code mails without --smtp (default: \"outbox\" beside a database file, else"
                    " in the working folder)");
+    cli.add_option("--web", options.web, "Folder of the web build (scripts/web) to serve at /play/")
+        ->check(CLI::ExistingDirectory);
     cli.add_option("--studio", options.studio, "Folder with wall.json and its pictures (else from the database)")
         ->check(CLI::ExistingDirectory);
     std::string sync = "full";

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "content_host.h"
+#include "web_host.h"
 #include "http_server.h"
 #include "storage.h"
 
@@ -32,6 +33,7 @@ struct ServerOptions {
     std::string smtp;              // SMTP relay for login codes; empty: .eml files in `outbox`
     std::filesystem::path outbox;  // empty: "outbox" beside a database file, or in the working folder
     std::filesystem::path studio;  // wall and its pictures from this folder instead of the database
+    std::filesystem::path web;     // the web build (scripts/web) to serve at /play/; empty: none
     bool fullSync = true;          // sync the database on every commit (see README)
     Clock clock;                   // seconds since the epoch; empty: the system clock
 };
@@ -64,6 +66,7 @@ private:
 
     std::unique_ptr<HttpServer> server_;
     ContentHost content_;
+    WebHost web_;
     std::unique_ptr<Storage> storage_;
     std::unique_ptr<Mailer> mailer_;
     std::unique_ptr<AccountRole> account_;
