@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "app/app.h"
+#include "app/automation.h"
 #include "app/command_line.h"
 #include "app/game_probe.h"
 #include "app/game_scene.h"
@@ -119,7 +121,8 @@ EMSCRIPTEN_KEEPALIVE void glyphfall_back() {
 }
 
 // For the browser tests: "state" (the automation state object), "drag WORD" (the drag that
-// spells a level word, in CSS pixels of the page), "words" (the level words left).
+// spells a level word, in CSS pixels of the page), "words" (the level words left), and
+// "run LINES" (automation commands, run at once; the answer is the last command's JSON line).
 EMSCRIPTEN_KEEPALIVE const char* glyphfall_probe(const char* question) {
     if (!game) return "null";
     const std::string q = question ? question : "";
@@ -140,6 +143,22 @@ EMSCRIPTEN_KEEPALIVE const char* glyphfall_probe(const char* question) {
             char buffer[128];
             std::snprintf(buffer, sizeof buffer, "[%.1f,%.1f,%.1f,%.1f]", a.x * sx, a.y * sy, b.x * sx, b.y * sy);
             out = buffer;
+        }
+    } else if (q.starts_with("run ")) {
+        std::string error;
+        const auto commands = AutomationScript::Parse(q.substr(4), error);
+        if (!commands) {
+            out = "{\"ok\":false,\"error\":";
+            JsonWriter::AppendEscaped(out, error);
+            out += "}";
+        } else {
+            std::ostringstream lines;
+            AutomationScript script(std::move(hooks), lines);
+            script.Run(*commands);
+            std::string text = lines.str();
+            while (!text.empty() && text.back() == '\n') text.pop_back();
+            out = text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+            if (out.empty()) out = "null";
         }
     } else if (q == "words") {
         out = "[";
