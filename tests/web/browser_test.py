@@ -128,6 +128,7 @@ class WebBuild(unittest.TestCase):
         self.assertTrue(page.evaluate("window.crossOriginIsolated"), "threads need a cross-origin isolated page")
         run(page, "press StartButton")
         wait_state(page, lambda s: not s["popups"])
+        time.sleep(1)  # the popup's fade
         page.screenshot(os.path.join(OPTIONS.shots, f"web_main_{lang}.png"))
         done = play_level_by_touch(page, 1)
         self.assertEqual(done["last_completed"], 1)

@@ -106,10 +106,16 @@ class Page:
     def call(self, method, params=None, timeout=60):
         return self.browser.call(method, params, self.session, timeout)
 
+    # Each load leaves a mark on the document it replaces, so a wait after it never reads the old one.
+    def _mark(self):
+        self.evaluate("window.__replaced = true")
+
     def navigate(self, url):
+        self._mark()
         self.call("Page.navigate", {"url": url})
 
     def reload(self):
+        self._mark()
         self.call("Page.reload", {"ignoreCache": False})
 
     def evaluate(self, expression, timeout=60):
@@ -123,7 +129,10 @@ class Page:
     def wait_for(self, expression, seconds=60, step=0.1):
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
-            value = self.evaluate(expression)
+            try:
+                value = self.evaluate(f"!window.__replaced && ({expression})")
+            except BrowserError:
+                value = None  # the context went away under a navigation
             if value:
                 return value
             time.sleep(step)
