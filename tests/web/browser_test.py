@@ -97,6 +97,10 @@ def play_level_by_touch(page, level):
         state = wait_state(page, lambda s: not s["busy"] or s["last_completed"] >= level, 30)
         if state["last_completed"] >= level:
             return state
+        if "welcome_popup" in state["popups"]:
+            # Offline the first-launch welcome comes back (no profile could be seen): a player closes it.
+            run(page, "press StartButton\nwait 0.5")
+            continue
         words = page.probe("words")
         drags = [(w, page.probe("drag " + w)) for w in words]
         drags = [(w, d) for w, d in drags if d]
@@ -107,7 +111,7 @@ def play_level_by_touch(page, level):
         if os.environ.get("GLYPHFALL_WEB_TEST_VERBOSE"):
             print(f"level {level}: {word} by {drag}", file=sys.stderr)
         page.touch_drag(*drag)
-        wait_state(page, lambda s: word in s["found_words"] or s["last_completed"] >= level, 30)
+        wait_state(page, lambda s: word in s["found_words"] or s["last_completed"] >= level or s["popups"], 30)
     raise AssertionError(f"level {level} not finished by touch in 120 s")
 
 
