@@ -11,7 +11,8 @@ headless start measured in the same minutes (runs alternate):
 
     bench/web/web_bench.py [--runs N] [--server PATH] [--game PATH] [--site DIR]
 
-The level-20 figure plays levels 1-19 first by the automation's `solve`, inside the page."""
+The level-20 figure plays levels 1-19 first by the automation's `solve`, inside the page. The
+browser tests' server and page helpers are reused (tests/web/browser_test.py)."""
 
 import argparse
 import json
@@ -127,10 +128,18 @@ def main():
                     if not args.no_level_20:
                         browser_test.run(page, "press StartButton\nwait 0.5")
                         for level in range(1, 20):
-                            browser_test.run(page, "press playButton\nawait board 60\nsolve\nwait 3")
-                            browser_test.run(page, "key back\nwait 1")
+                            # The board comes from a worker thread, which needs the page's own
+                            # turns (its file reads go through the main thread): waited in real
+                            # time, then solved at once.
+                            browser_test.run(page, "press playButton")
+                            browser_test.wait_state(page, lambda s, n=level: s["level"] == n and s["board"]
+                                                    and not s["busy"], 60)
+                            browser_test.run(page, "solve")
                             browser_test.wait_state(page, lambda s, n=level: s["last_completed"] >= n, 60)
-                        browser_test.run(page, "press playButton\nawait board 60")
+                            time.sleep(2)
+                            browser_test.run(page, "key back")
+                            browser_test.wait_state(page, lambda s: s["screen"] == "main" and not s["popups"], 60)
+                        browser_test.run(page, "press playButton")
                         browser_test.wait_state(page, lambda s: s["level"] == 20 and s["board"] and not s["busy"], 60)
                         results["level_20_frames"] = frame_times(page)
                     results["wasm_heap_bytes"] = page.evaluate("HEAP8.buffer.byteLength")
