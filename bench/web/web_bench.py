@@ -93,6 +93,16 @@ def desktop_start(game):
         return time.monotonic() - begin
 
 
+def dismiss_prompts(page):
+    """The rate prompt (after level 6) and the follow popup (after level 10) go with the back key."""
+    for _ in range(5):
+        state = page.probe("state")
+        if not (state["rate_prompt"] or state["follow_popup"]):
+            return state
+        browser_test.run(page, "key back\nwait 0.5")
+    raise RuntimeError("a prompt stayed up")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=3)
@@ -134,11 +144,14 @@ def main():
                             browser_test.run(page, "press playButton")
                             browser_test.wait_state(page, lambda s, n=level: s["level"] == n and s["board"]
                                                     and not s["busy"], 60)
+                            dismiss_prompts(page)
                             browser_test.run(page, "solve")
                             browser_test.wait_state(page, lambda s, n=level: s["last_completed"] >= n, 60)
                             time.sleep(2)
+                            dismiss_prompts(page)
                             browser_test.run(page, "key back")
                             browser_test.wait_state(page, lambda s: s["screen"] == "main" and not s["popups"], 60)
+                            dismiss_prompts(page)
                         browser_test.run(page, "press playButton")
                         browser_test.wait_state(page, lambda s: s["level"] == 20 and s["board"] and not s["busy"], 60)
                         results["level_20_frames"] = frame_times(page)
