@@ -4,8 +4,11 @@
 // during the measured frames. The baseline is a frame with no request at all.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/engine.h"
@@ -39,6 +42,39 @@ void BM_FrameWith20IdleRequests(benchmark::State& state) {
     state.counters["in_flight"] = static_cast<double>(WebRequest::InFlightCount());
 }
 BENCHMARK(BM_FrameWith20IdleRequests);
+
+// Frames while requests to a silent host run into their time-out and are sent again, so
+// time-outs fall in the measured frames; the longest frame is reported beside the mean.
+void BM_FrameWhileRequestsTimeOut(benchmark::State& state) {
+    Tessary::Log::SetQuiet(true);
+    Tessary::Testing::SilentHost host;
+    std::vector<WebRequest> requests;
+    auto send = [&host](WebRequest& r, int i) {
+        r = WebRequest::Get(host.Url("/arorvalen.json?" + std::to_string(i)));
+        r.SetTimeout(0.05f);
+        r.Send();
+    };
+    requests.resize(4);
+    for (int i = 0; i < 4; ++i) send(requests[static_cast<size_t>(i)], i);
+    double longest = 0;
+    int timedOut = 0;
+    for (auto _ : state) {
+        const auto before = std::chrono::steady_clock::now();
+        Engine::Step(Engine::kHeadlessStep);
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count());
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // frames spread over real time
+        for (size_t i = 0; i < requests.size(); ++i)
+            if (requests[i].IsDone()) {
+                ++timedOut;
+                send(requests[i], timedOut + 4);
+            }
+        state.ResumeTiming();
+    }
+    state.counters["longest_frame_ms"] = longest;
+    state.counters["timed_out"] = timedOut;
+}
+BENCHMARK(BM_FrameWhileRequestsTimeOut)->Iterations(3000);
 
 void BM_FrameWith20StreamingDownloads(benchmark::State& state) {
     Tessary::Log::SetQuiet(true);

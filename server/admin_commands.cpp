@@ -14,6 +14,7 @@
 #include "account_role.h"
 #include "ads_role.h"
 #include "content_host.h"
+#include "operator_commands.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "storage.h"
@@ -57,6 +58,7 @@ std::unique_ptr<Storage> OpenDb(const std::string& db) {
 
 // Runs `work` on the database in one write transaction; prints the failure.
 int OnDb(const std::string& db, const std::function<std::string(StorageTx&)>& work) {
+    if (db.empty()) return Fail("--db FILE (or a postgresql:// address) names the database");
     auto storage = OpenDb(db);
     if (!storage) return Fail("cannot use the database \"" + DescribeDatabase(db) + "\"");
     std::string error;
@@ -142,6 +144,9 @@ std::string Stats(StorageTx& tx) {
 
 }  // namespace
 
+int AdminOnDb(const std::string& db, const std::function<std::string(StorageTx&)>& work) { return OnDb(db, work); }
+int AdminFail(const std::string& message) { return Fail(message); }
+
 std::optional<std::int64_t> AdminCommands::ParseExpiry(const std::string& text, std::int64_t now) {
     if (text.size() >= 2) {
         const char unit = text.back();
@@ -169,9 +174,12 @@ int AdminCommands::Run() const {
     return action_();
 }
 
-AdminCommands::AdminCommands(CLI::App& app) {
-    auto dbOption = [this](CLI::App* command) {
-        command->add_option("--db", db_, "Database file, or a postgresql:// address")->required();
+AdminCommands::AdminCommands(CLI::App& app, const std::filesystem::path& db) : db_(db) {
+    // Options a subcommand does not know go to the main command, so "--db FILE" (and --config)
+    // may stand anywhere on the line.
+    app.fallthrough();
+    auto dbOption = [](CLI::App* command) {
+        command->footer("The database: --db FILE or --db postgresql://..., before or after the command.");
     };
 
     // gift
@@ -199,13 +207,15 @@ AdminCommands::AdminCommands(CLI::App& app) {
                 std::optional<std::int64_t> until;
                 if (!expires->empty() && !(until = ParseExpiry(*expires, Now())))
                     return Fail("cannot read the expiry \"" + *expires + "\"");
-                return OnDb(db_, [&](StorageTx& tx) -> std::string {
+                return OnDb(db_.string(), [&](StorageTx& tx) -> std::string {
                     if (tx.Exec("INSERT INTO gift_codes (code, coins, uses, used, expires_at, created_at)"
                                 " VALUES (?, ?, ?, 0, NULLIF(?, 0), ?) ON CONFLICT (code) DO NOTHING",
                                 {*code, *coins, *uses, until.value_or(0), Now()}) == 0)
                         return "the code \"" + *code + "\" exists already";
-                    std::cout << fmt::format("gift code {}: {} coins, {} use(s){}\n", *code, *coins, *uses,
-                                             until ? ", until " + Date(*until) : std::string());
+                    const std::string detail = fmt::format("gift code {}: {} coins, {} use(s){}", *code, *coins, *uses,
+                                                           until ? ", until " + Date(*until) : std::string());
+                    Audit(tx, "gift add", detail);
+                    std::cout << detail << "\n";
                     return {};
                 });
             };
@@ -214,7 +224,7 @@ AdminCommands::AdminCommands(CLI::App& app) {
         dbOption(list);
         list->callback([this] {
             action_ = [this] {
-                return OnDb(db_, [](StorageTx& tx) -> std::string {
+                return OnDb(db_.string(), [](StorageTx& tx) -> std::string {
                     for (const SqlRow& row :
                          tx.Query("SELECT code, coins, used, uses, expires_at FROM gift_codes ORDER BY created_at, code"))
                         std::cout << fmt::format("{}  {} coins  used {}/{}  {}\n", row.Text(0), row.Int(1), row.Int(2),
@@ -250,14 +260,21 @@ AdminCommands::AdminCommands(CLI::App& app) {
                     return Fail(std::string(kind.name) + " refused: " + why);
                 // Stored compact, as the reader saw it.
                 const std::string compact = JsonReader::Parse(text).document->ToString();
-                return OnDb(db_, [&](StorageTx& tx) { return PutDocument(tx, kind.name, compact); });
+                return OnDb(db_.string(), [&](StorageTx& tx) {
+                    const auto row = tx.QueryOne("SELECT body FROM documents WHERE name = ?", {std::string(kind.name)});
+                    const std::string detail = std::string(kind.name) + " replaced: " +
+                                               DescribeDocumentChange(row ? row->Text(0) : kind.fallback, compact);
+                    Audit(tx, std::string(kind.command) + " set", detail);
+                    std::cout << detail << "\n";
+                    return PutDocument(tx, kind.name, compact);
+                });
             };
         });
         auto* show = command->add_subcommand("show", "Print the document");
         dbOption(show);
         show->callback([=, this] {
             action_ = [=, this] {
-                return OnDb(db_, [&](StorageTx& tx) { return ShowDocument(tx, kind.name, kind.fallback); });
+                return OnDb(db_.string(), [&](StorageTx& tx) { return ShowDocument(tx, kind.name, kind.fallback); });
             };
         });
     }
@@ -281,12 +298,14 @@ AdminCommands::AdminCommands(CLI::App& app) {
                 std::ostringstream bytes;
                 bytes << in.rdbuf();
                 const std::string type = ContentHost::ContentType(*file);
-                return OnDb(db_, [&](StorageTx& tx) -> std::string {
+                return OnDb(db_.string(), [&](StorageTx& tx) -> std::string {
                     tx.Exec("INSERT INTO media (name, content_type, bytes, updated_at) VALUES (?, ?, ?, ?)"
                             " ON CONFLICT (name) DO UPDATE SET content_type = excluded.content_type,"
                             " bytes = excluded.bytes, updated_at = excluded.updated_at",
                             {*name, type, SqlBytes{bytes.str()}, Now()});
-                    std::cout << fmt::format("/studio/{} ({}, {} bytes)\n", *name, type, bytes.str().size());
+                    const std::string detail = fmt::format("/studio/{} stored ({}, {} bytes)", *name, type, bytes.str().size());
+                    Audit(tx, "media add", detail);
+                    std::cout << detail << "\n";
                     return {};
                 });
             };
@@ -307,12 +326,17 @@ AdminCommands::AdminCommands(CLI::App& app) {
         add->callback([=, this] {
             action_ = [=, this] {
                 if (const std::string why = AdsRole::Check(*creative); !why.empty()) return Fail(why);
-                return OnDb(db_, [&](StorageTx& tx) -> std::string {
+                return OnDb(db_.string(), [&](StorageTx& tx) -> std::string {
                     const std::int64_t seconds = creative->kind == "rewarded" ? creative->seconds : 0;
                     tx.Exec("INSERT INTO ad_creatives (id, kind, picture, link, seconds, created_at)"
                             " VALUES (?, ?, ?, ?, NULLIF(?, 0), ?) ON CONFLICT (id) DO UPDATE SET kind = excluded.kind,"
                             " picture = excluded.picture, link = excluded.link, seconds = excluded.seconds",
                             {creative->id, creative->kind, creative->picture, creative->link, seconds, Now()});
+                    const std::string detail =
+                        fmt::format("creative {} stored: {}{}, picture {}, link {}", creative->id, creative->kind,
+                                    seconds ? fmt::format(" {} s", seconds) : std::string(), creative->picture, creative->link);
+                    Audit(tx, "ads add", detail);
+                    std::cout << detail << "\n";
                     return {};
                 });
             };
@@ -321,7 +345,7 @@ AdminCommands::AdminCommands(CLI::App& app) {
         dbOption(list);
         list->callback([this] {
             action_ = [this] {
-                return OnDb(db_, [](StorageTx& tx) -> std::string {
+                return OnDb(db_.string(), [](StorageTx& tx) -> std::string {
                     for (const SqlRow& row : tx.Query(
                              "SELECT c.id, c.kind, c.seconds, c.picture, c.link,"
                              " COALESCE(SUM(CASE WHEN a.event = 'impression' THEN a.count END), 0),"
@@ -350,9 +374,14 @@ AdminCommands::AdminCommands(CLI::App& app) {
         dbOption(set);
         set->callback([=, this] {
             action_ = [=, this] {
-                return OnDb(db_, [&](StorageTx& tx) {
+                return OnDb(db_.string(), [&](StorageTx& tx) {
+                    const std::string before = StudioSettings::Text(tx, *key);
                     const std::string why = StudioSettings::Set(tx, *key, *value);
-                    return why.empty() ? why : *key + ": " + why;
+                    if (!why.empty()) return *key + ": " + why;
+                    const std::string detail = *key + ": " + before + " -> " + StudioSettings::Text(tx, *key);
+                    Audit(tx, "setting set", detail);
+                    std::cout << detail << "\n";
+                    return std::string();
                 });
             };
         });
@@ -360,7 +389,7 @@ AdminCommands::AdminCommands(CLI::App& app) {
         dbOption(show);
         show->callback([this] {
             action_ = [this] {
-                return OnDb(db_, [](StorageTx& tx) -> std::string {
+                return OnDb(db_.string(), [](StorageTx& tx) -> std::string {
                     for (const SettingInfo& info : StudioSettings::Known())
                         std::cout << fmt::format("{} = {}    ({})\n", info.key, StudioSettings::Text(tx, info.key),
                                                  info.about);
@@ -372,7 +401,9 @@ AdminCommands::AdminCommands(CLI::App& app) {
 
     auto* stats = app.add_subcommand("stats", "Level funnel, players, redeemed referrals and ad views");
     dbOption(stats);
-    stats->callback([this] { action_ = [this] { return OnDb(db_, Stats); }; });
+    stats->callback([this] { action_ = [this] { return OnDb(db_.string(), Stats); }; });
+
+    AddOperatorCommands(app, db_, action_);
 }
 
 }  // namespace Tessary::Server

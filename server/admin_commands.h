@@ -15,15 +15,24 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 
 namespace Tessary::Server {
 
+class StorageTx;
+
+// Runs `work` in one write transaction on the database `db` names and prints what it printed
+// once it committed; `work` returns an error text to roll back and fail. The exit code.
+int AdminOnDb(const std::string& db, const std::function<std::string(StorageTx&)>& work);
+int AdminFail(const std::string& message);  // "glyphfall-server: message" on stderr; 1
+
 class AdminCommands {
 public:
-    explicit AdminCommands(CLI::App& app);
+    // `db` is the main command's --db, which may come before or after the subcommand.
+    AdminCommands(CLI::App& app, const std::filesystem::path& db);
     bool Chosen() const { return static_cast<bool>(action_); }
     int Run() const;  // the exit code
 
@@ -31,7 +40,7 @@ public:
     static std::optional<std::int64_t> ParseExpiry(const std::string& text, std::int64_t now);
 
 private:
-    std::string db_;
+    const std::filesystem::path& db_;
     std::function<int()> action_;
 };
 

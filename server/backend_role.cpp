@@ -17,7 +17,8 @@ namespace Tessary::Server {
 namespace {
 
 constexpr std::string_view kPrefix = "/backend/";
-constexpr std::array<std::string_view, 3> kCurrencies = {"CN", "LV", "GM"};
+// "RP": the referral gift coins the game has paid the player (its ledger against "GM").
+constexpr std::array<std::string_view, 4> kCurrencies = {"CN", "LV", "GM", "RP"};
 constexpr std::size_t kMaxEventBodyBytes = 4096;
 constexpr const char* kReferralItem = "referral_reward";
 constexpr const char* kReferralItemName = "Referral reward";
@@ -200,7 +201,7 @@ HttpResponse BackendRole::Inventory(const std::string& player) {
 HttpResponse BackendRole::AddCurrency(const std::string& player, const JsonValue& body) {
     const std::string currency = body["currency"].AsString();
     if (!body["currency"].IsString() || std::find(kCurrencies.begin(), kCurrencies.end(), currency) == kCurrencies.end())
-        return JsonError(400, "InvalidVirtualCurrency", "The currency must be \"CN\", \"LV\" or \"GM\".");
+        return JsonError(400, "InvalidVirtualCurrency", "The currency must be \"CN\", \"LV\", \"GM\" or \"RP\".");
     const auto amount = WholeNumber(body["amount"]);
     std::int64_t balance = 0, limit = 0;
     bool tooLarge = false, overLimit = false;
@@ -211,6 +212,9 @@ HttpResponse BackendRole::AddCurrency(const std::string& player, const JsonValue
             tooLarge = true;
             return;
         }
+        // A player made before a currency existed has no row for it yet.
+        tx.Exec("INSERT INTO balances (player_id, currency, amount) VALUES (?, ?, 0) ON CONFLICT (player_id, currency) DO NOTHING",
+                {player, currency});
         // The bound is part of the update, so two adds at once cannot pass it together.
         const auto row = tx.QueryOne(
             "UPDATE balances SET amount = amount + ? WHERE player_id = ? AND currency = ? AND amount + ? <= ?"

@@ -23,6 +23,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "platform/json.h"
 #include "platform/log.h"
 
 namespace Tessary::Server {
@@ -167,6 +168,9 @@ struct HttpServer::Impl {
         std::atomic<Clock::rep> deadline{0};
 
         std::string target;  // raw request target, from the URI callback
+        // From the request's first line to the end of sending its answer; a draining server
+        // waits for these and closes the others.
+        std::atomic<bool> busy{false};
         bool started = false;
         bool logged = false;
         bool bodyTooLarge = false;
@@ -243,12 +247,24 @@ struct HttpServer::Impl {
         return client.empty() ? peer : client;
     }
 
-    static void LogRequest(Connection& c, int status, std::size_t bytes) {
+    void LogRequest(Connection& c, int status, std::size_t bytes) const {
         c.logged = true;
         const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - c.began).count();
+        const double ms = static_cast<double>(micros) / 1000.0;
         const std::string& from = c.request.clientAddress.empty() ? c.address : c.request.clientAddress;
-        Log::Info("[Server] {} {} {} {} {} {:.1f}ms", from, Printable(c.request.method), Printable(c.request.path),
-                  status, bytes, static_cast<double>(micros) / 1000.0);
+        const std::string method = Printable(c.request.method), path = Printable(c.request.path);
+        const std::string_view route = c.route ? std::string_view(c.route->prefix) : std::string_view();
+        std::string fields = "\"method\":";
+        JsonWriter::AppendEscaped(fields, method);
+        fields += ",\"path\":";
+        JsonWriter::AppendEscaped(fields, path);
+        fields += ",\"route\":";
+        JsonWriter::AppendEscaped(fields, route);
+        fields += fmt::format(",\"status\":{},\"bytes\":{},\"ms\":{:.1f},\"client\":", status, bytes, ms);
+        JsonWriter::AppendEscaped(fields, from);
+        Log::Write(LogLevel::Info, fmt::format("[Server] {} {} {} {} {} {:.1f}ms", from, method, path, status, bytes, ms),
+                   fields);
+        if (observer) observer({route, c.request.method, status, bytes, ms / 1000.0});
     }
 
     static std::string AddressText(const sockaddr* addr) {
@@ -308,6 +324,7 @@ struct HttpServer::Impl {
         Connection* c = ConnectionOf(connection);
         if (!c) return nullptr;
         c->Reset();
+        c->busy = true;
         c->began = Clock::now();
         c->target = uri ? uri : "";
         return c;
@@ -327,9 +344,12 @@ struct HttpServer::Impl {
         // An idle keep-alive connection has the idle time-out to send its next request.
         self.Arm(*c, self.limits.idleTimeoutSeconds);
         *requestContext = nullptr;
+        c->busy = false;
     }
 
-    static MHD_Result Queue(MHD_Connection* connection, Connection& c, HttpResponse answer) {
+    MHD_Result Queue(MHD_Connection* connection, Connection& c, HttpResponse answer) {
+        // While draining, a keep-alive connection ends with this answer.
+        if (draining) answer.headers.emplace_back("Connection", "close");
         const std::size_t bytes = answer.body.size();
         MHD_Response* response =
             MHD_create_response_from_buffer(answer.body.size(), answer.body.data(), MHD_RESPMEM_MUST_COPY);
@@ -373,15 +393,15 @@ struct HttpServer::Impl {
             std::size_t headerBytes = c->target.size();
             for (const auto& [name, value] : request.headers) headerBytes += name.size() + value.size() + 4;
             if (request.headers.size() > self.limits.maxHeaderCount || headerBytes > self.limits.maxHeaderBytes)
-                return Queue(connection, *c, HttpResponse::Text(431, "request header fields too large\n"));
+                return self.Queue(connection, *c, HttpResponse::Text(431, "request header fields too large\n"));
 
             bool pathKnown = false;
             c->route = self.Find(request.method, request.path, pathKnown);
             c->bodyLimit = c->route ? c->route->maxBodyBytes : 0;
             // Answers that need no body, and a declared length over the bound, are decided now.
-            if (!c->route || request.path == "/healthz") return Early(connection, *c, self.Dispatch(*c));
+            if (!c->route || request.path == "/healthz") return self.Early(connection, *c, self.Dispatch(*c));
             if (DeclaredLength(request) > c->bodyLimit)
-                return Early(connection, *c, HttpResponse::Text(413, "request body too large\n"));
+                return self.Early(connection, *c, HttpResponse::Text(413, "request body too large\n"));
             return MHD_YES;
         }
 
@@ -400,9 +420,9 @@ struct HttpServer::Impl {
         }
 
         Disarm(*c);  // the request is in; a slow handler is not the client's fault
-        if (c->early) return Queue(connection, *c, std::move(*c->early));
-        if (c->bodyTooLarge) return Queue(connection, *c, HttpResponse::Text(413, "request body too large\n"));
-        return Queue(connection, *c, self.Dispatch(*c));
+        if (c->early) return self.Queue(connection, *c, std::move(*c->early));
+        if (c->bodyTooLarge) return self.Queue(connection, *c, HttpResponse::Text(413, "request body too large\n"));
+        return self.Queue(connection, *c, self.Dispatch(*c));
     }
 
     // A client still sending its body when the connection closes under it would never read the
@@ -414,7 +434,7 @@ struct HttpServer::Impl {
         return length ? std::strtoull(length->c_str(), nullptr, 10) : 0;
     }
 
-    static MHD_Result Early(MHD_Connection* connection, Connection& c, HttpResponse answer) {
+    MHD_Result Early(MHD_Connection* connection, Connection& c, HttpResponse answer) {
         const unsigned long long declared = DeclaredLength(c.request);
         const bool chunked = c.request.Header("transfer-encoding") != nullptr;
         const std::string* expect = c.request.Header("expect");
@@ -450,6 +470,33 @@ struct HttpServer::Impl {
         }
     }
 
+    // Stopping the daemon at once would drop the answers of requests whose work is done (a
+    // committed write, its reply lost). Stop accepting, let every request in flight send its
+    // answer, end idle keep-alive connections, and give up after the drain bound.
+    // Returns the listening socket, now ours to close, or none when MHD keeps it.
+    MHD_socket Drain() {
+        draining = true;
+        const MHD_socket quiesced = MHD_quiesce_daemon(daemon);
+        // Refused at once rather than left in the backlog: a balancer tries the next process.
+        if (quiesced != MHD_INVALID_SOCKET) shutdown(quiesced, SHUT_RDWR);
+        const auto deadline = Clock::now() + std::chrono::seconds(std::max(limits.drainSeconds, 0));
+        std::size_t waiting = 0;
+        for (;;) {
+            waiting = 0;
+            {
+                std::lock_guard lock(connectionsMutex);
+                for (Connection* c : connections) {
+                    if (c->busy) ++waiting;
+                    else if (c->fd != MHD_INVALID_SOCKET) shutdown(c->fd, SHUT_RDWR);
+                }
+            }
+            if (waiting == 0 || Clock::now() >= deadline) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (waiting) Log::Warning("[Server] Stopping with {} request(s) unfinished after {} s", waiting, limits.drainSeconds);
+        return quiesced;
+    }
+
     // A listening socket of our own, so a bind failure is reported plainly and port 0 works.
     MHD_socket Listen(const std::string& host, int port) {
         addrinfo hints{};
@@ -483,8 +530,10 @@ struct HttpServer::Impl {
     HttpLimits limits;
     std::vector<std::string> trustedProxies;  // canonical
     std::vector<RouteEntry> routes;
+    HttpObserver observer;
     MHD_Daemon* daemon = nullptr;  // under stopMutex
     std::atomic<bool> running{false};
+    std::atomic<bool> draining{false};
     int port = 0;
     std::mutex stopMutex;
 
@@ -515,6 +564,13 @@ void HttpServer::Route(std::string method, std::string pathPrefix, HttpHandler h
 }
 
 const HttpLimits& HttpServer::limits() const { return impl_->limits; }
+
+void HttpServer::Observe(HttpObserver observer) { impl_->observer = std::move(observer); }
+
+std::size_t HttpServer::OpenConnections() const {
+    std::lock_guard lock(impl_->connectionsMutex);
+    return impl_->connections.size();
+}
 
 bool HttpServer::TrustProxies(const std::vector<std::string>& addresses) {
     std::vector<std::string> canonical;
@@ -571,13 +627,16 @@ bool HttpServer::Start(const std::string& host, int port) {
         {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Impl::OnCompleted), &impl},
         {MHD_OPTION_END, 0, nullptr},
     };
-    impl.daemon = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ERROR_LOG, 0, nullptr,
+    // MHD_USE_ITC lets Stop quiesce the daemon (stop accepting) while requests finish.
+    impl.daemon = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC | MHD_USE_ERROR_LOG,
+                                   0, nullptr,
                                    nullptr, &Impl::OnRequest, &impl, MHD_OPTION_ARRAY, options, MHD_OPTION_END);
     if (!impl.daemon) {
         close(listener);
         Log::Error("[Server] Cannot start the HTTP daemon on {}:{}", host, impl.port);
         return false;
     }
+    impl.draining = false;
     impl.sweeperStop = false;
     impl.sweeper = std::thread([&impl] { impl.Sweep(); });
     impl.running = true;
@@ -591,6 +650,7 @@ void HttpServer::Stop() {
     std::lock_guard lock(impl.stopMutex);
     if (!impl.daemon) return;
     impl.running = false;
+    const MHD_socket listener = impl.Drain();
     {
         std::lock_guard sweeperLock(impl.sweeperMutex);
         impl.sweeperStop = true;
@@ -599,7 +659,11 @@ void HttpServer::Stop() {
     impl.sweeper.join();
     MHD_stop_daemon(impl.daemon);  // joins the workers, so running handlers finish first
     impl.daemon = nullptr;
+    // MHD's threads may use the listening socket until they are joined.
+    if (listener != MHD_INVALID_SOCKET) close(listener);
 }
+
+bool HttpServer::IsDraining() const { return impl_->draining; }
 
 bool HttpServer::IsRunning() const { return impl_->running; }
 

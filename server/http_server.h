@@ -51,6 +51,16 @@ struct HttpResponse {
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
 
+// What the request log says of one answered request, for the metrics.
+struct HttpRecord {
+    std::string_view route;   // the matched route's prefix; "" when none matched
+    std::string_view method;
+    int status = 0;
+    std::size_t bytes = 0;
+    double seconds = 0;       // from the request line to the answer being queued
+};
+using HttpObserver = std::function<void(const HttpRecord&)>;
+
 struct HttpLimits {
     std::size_t maxHeaderBytes = 16 * 1024;  // all header lines together
     std::size_t maxHeaderCount = 100;
@@ -60,6 +70,7 @@ struct HttpLimits {
     unsigned maxConnections = 4096;
     unsigned maxConnectionsPerAddress = 64;
     unsigned threads = 0;  // 0: hardware concurrency
+    int drainSeconds = 20;  // Stop waits this long for the requests in flight
 };
 
 class HttpServer {
@@ -78,9 +89,16 @@ public:
     // can pick the address its limits are counted on. IP literals; false (nothing changed) if
     // one is not. Call before Start.
     bool TrustProxies(const std::vector<std::string>& addresses);
+    // Called on the worker thread for every request logged; set before Start.
+    void Observe(HttpObserver observer);
+    // Open connections now.
+    std::size_t OpenConnections() const;
     bool Start(const std::string& host, int port);  // port 0 picks one; false (logged) on failure
     int port() const;
-    void Stop();  // from any thread but a handler's; waits for running handlers
+    // From any thread but a handler's: stops accepting, lets the requests in flight finish and
+    // send their answers (up to limits().drainSeconds), closes idle connections, then stops.
+    void Stop();
+    bool IsDraining() const;  // Stop has begun
     bool IsRunning() const;
 
     const HttpLimits& limits() const;

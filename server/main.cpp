@@ -5,6 +5,7 @@
 //   glyphfall-server --content content --db play/studio.db --port 0
 //   listening on http://127.0.0.1:PORT/
 //   glyphfall-server gift add WELCOME --coins 50 --uses 1 --db play/studio.db
+//   glyphfall-server --config /etc/glyphfall/server.toml config-check
 
 #include <pthread.h>
 #include <signal.h>
@@ -17,9 +18,11 @@
 #include <thread>
 
 #include "admin_commands.h"
+#include "log_setup.h"
 #include "platform/application.h"
 #include "platform/log.h"
 #include "server_app.h"
+#include "server_config.h"
 
 using Tessary::Log;
 using Tessary::Server::ServerApp;
@@ -27,58 +30,27 @@ using Tessary::Server::ServerOptions;
 
 int main(int argc, char** argv) {
     ServerOptions options;
+    Tessary::Server::LoggingOptions logging;
     CLI::App cli{"Glyphfall content host and studio services"};
-    cli.set_version_flag("--version", "glyphfall-server " + Tessary::Application::version(), "Print the version and exit");
-    // Behind a reverse proxy every client has the proxy's address: raise the cap there.
-    cli.add_option("--max-connections-per-address", options.limits.maxConnectionsPerAddress,
-                   "Open connections one client address may hold")
-        ->check(CLI::Range(1u, 100000u))
-        ->capture_default_str();
-    cli.add_option("--trusted-proxy", options.trustedProxies,
-                   "Address of a load balancer whose X-Real-IP header names the client (repeatable); the"
-                   " header is ignored from anyone else");
-    cli.add_option("--max-connections", options.limits.maxConnections, "Open connections in all")
-        ->check(CLI::Range(1u, 1000000u))
-        ->capture_default_str();
-    cli.add_option("--threads", options.limits.threads, "HTTP worker threads; 0: one per core")->capture_default_str();
-    cli.add_option("--host", options.host, "Address to listen on")->capture_default_str();
-    cli.add_option("--port", options.port, "Port to listen on; 0 picks a free one")
-        ->check(CLI::Range(0, 65535))
-        ->capture_default_str();
-    cli.add_option("--content", options.content, "Content folder to serve")->capture_default_str();
-    cli.add_option("--db", options.db,
-                   "Studio database: a SQLite file (made on first start) or a postgresql:// address; serves every"
-                   " role");
-    cli.add_option("--db-connections", options.dbConnections,
-                   "Connections this process keeps to a PostgreSQL database (0: 16)")
-        ->check(CLI::Range(0u, 1000u))
-        ->capture_default_str();
-    cli.add_option("--smtp", options.smtp,
-                   "SMTP relay for login codes (smtp://host:587 or smtps://host:465); without it they are written to"
-                   " the folder \"outbox\" beside the database");
-    cli.add_option("--outbox", options.outbox,
-                   "Folder for the login-code mails without --smtp (default: \"outbox\" beside a database file, else"
-                   " in the working folder)");
-    cli.add_option("--web", options.web, "Folder of the web build (scripts/web) to serve at /play/")
-        ->check(CLI::ExistingDirectory);
-    cli.add_option("--studio", options.studio, "Folder with wall.json and its pictures (else from the database)")
-        ->check(CLI::ExistingDirectory);
-    std::string sync = "full";
-    cli.add_option("--db-sync", sync, "full: sync on every commit; normal: at checkpoints")
-        ->check(CLI::IsMember({"full", "normal"}))
-        ->capture_default_str();
-    Tessary::Server::AdminCommands admin(cli);
+    Tessary::Server::AddServerOptions(cli, options, logging);
+    Tessary::Server::AdminCommands admin(cli, options.db);
+    auto* configCheck = Tessary::Server::AddConfigCheck(cli);
     cli.require_subcommand(0, 1);
     CLI11_PARSE(cli, argc, argv);
+
+    // Every line from here on, the admin commands' too, carries the UTC time.
+    Tessary::Server::LogSetup logs;
+    if (!logs.Start(logging.format, logging.file)) return 1;
+    if (configCheck->parsed()) return Tessary::Server::RunConfigCheck(cli, options);
     if (admin.Chosen()) return admin.Run();
-    options.fullSync = sync == "full";
 
     // Signals are taken by one thread with sigwait, so stopping never runs in a signal handler.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);  // what log rotation sends: reopen the log file
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     ServerApp app;
     if (!app.Setup(options)) return 1;
@@ -86,8 +58,9 @@ int main(int argc, char** argv) {
     std::atomic<bool> finished{false};
     std::thread signalWaiter([&] {
         int signal = 0;
-        sigwait(&stopSignals, &signal);
-        Log::Info("[Server] Stopping on signal {}", signal);
+        while (sigwait(&signals, &signal) == 0 && signal == SIGHUP) logs.Reopen();
+        Log::Info("[Server] Stopping on signal {}: finishing the requests in flight (up to {} s)", signal,
+                  options.limits.drainSeconds);
         // The accept loop may not have started yet; stop() only takes once it runs.
         while (!app.IsRunning() && !finished) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         app.Stop();
@@ -95,6 +68,7 @@ int main(int argc, char** argv) {
 
     std::printf("listening on %s\n", app.BaseUrl().c_str());
     std::fflush(stdout);
+    Log::Info("[Server] glyphfall-server {} listening on {}", Tessary::Application::versionLine(), app.BaseUrl());
     const bool ok = app.Run();
     if (!ok) {
         Log::Error("[Server] Stopped unexpectedly");

@@ -35,10 +35,16 @@ struct ServerOptions {
     std::filesystem::path studio;  // wall and its pictures from this folder instead of the database
     std::filesystem::path web;     // the web build (scripts/web) to serve at /play/; empty: none
     bool fullSync = true;          // sync the database on every commit (see README)
+    // /metrics: on a listener of its own when metricsPort >= 0 (0 picks one), else on the main
+    // port when metricsToken is set (as a bearer token); otherwise not at all.
+    std::string metricsHost = "127.0.0.1";
+    int metricsPort = -1;
+    std::string metricsToken;
     Clock clock;                   // seconds since the epoch; empty: the system clock
 };
 
 class AccountRole;
+class Metrics;
 class AdsRole;
 class BackendRole;
 class Mailer;
@@ -63,8 +69,11 @@ public:
 
 private:
     bool SetupRoles(const ServerOptions& options);
+    bool SetupMetrics(const ServerOptions& options);
 
     std::unique_ptr<HttpServer> server_;
+    std::unique_ptr<Metrics> metrics_;  // outlives the storage and mailer that count into it
+    std::unique_ptr<HttpServer> metricsServer_;
     ContentHost content_;
     WebHost web_;
     std::unique_ptr<Storage> storage_;

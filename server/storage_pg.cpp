@@ -302,6 +302,11 @@ bool PgStorage::Prepare() {
     return true;
 }
 
+PgStorage::PoolUse PgStorage::Pool() {
+    std::lock_guard lock(mutex_);
+    return {open_, static_cast<unsigned>(idle_.size()), options_.maxConnections};
+}
+
 std::string PgStorage::Reason() const {
     std::lock_guard lock(stateMutex_);
     return reason_;

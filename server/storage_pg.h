@@ -47,6 +47,12 @@ public:
     int SchemaVersion() const override { return schemaVersion_; }
     bool HasTable(StorageTx& tx, std::string_view name) const override;
 
+    // The pool as the metrics show it: connections open, of which idle, and the bound.
+    struct PoolUse {
+        unsigned open = 0, idle = 0, max = 0;
+    };
+    PoolUse Pool();
+
     // The address without its password, for log lines and messages.
     static std::string DescribeUrl(const std::string& url);
     static bool IsUrl(std::string_view db);

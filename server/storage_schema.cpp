@@ -4,6 +4,8 @@
 
 #include <regex>
 
+#include "platform/log.h"
+
 namespace Tessary::Server {
 
 namespace {
@@ -64,6 +66,13 @@ std::vector<Migration> BuildMigrations() {
                          "CREATE INDEX tickets_expiry ON tickets (expires_at)",
                          "CREATE INDEX rate_limits_age ON rate_limits (window_start)",
                      }});
+    // Every admin change: when, who (the login name), the command and what it changed.
+    steps.push_back({3,
+                     "audit trail",
+                     {
+                         "CREATE TABLE audit_log (seq BIGINT PRIMARY KEY, at BIGINT NOT NULL, actor TEXT NOT NULL,"
+                         " command TEXT NOT NULL, detail TEXT NOT NULL)",
+                     }});
     return steps;
 }
 
@@ -107,9 +116,11 @@ std::string MigrateSchema(Storage& storage) {
     if (!tableOk) return "cannot read or create the schema table";
 
     const std::int64_t now = SystemClock()();
+    std::int64_t from = -1, to = -1;  // the steps this process applied
     for (const Migration& step : SchemaMigrations()) {
-        bool newer = false;
+        bool newer = false, stepApplied = false;
         const bool ok = storage.Run(TxKind::Write, "schema step", [&](StorageTx& tx) {
+            stepApplied = false;  // the work may run again after a conflict
             // Checked inside the step's transaction: another process may have applied it.
             const auto applied = tx.QueryOne("SELECT MAX(version) FROM schema_migrations");
             const std::int64_t current = applied ? applied->Int(0) : 0;
@@ -118,13 +129,24 @@ std::string MigrateSchema(Storage& storage) {
                 return;
             }
             if (current >= step.version) return;
+            if (from < 0) from = current;
             for (const std::string& statement : step.statements) tx.Exec(Spell(storage, statement));
             tx.Exec("INSERT INTO schema_migrations (version, name, applied_at) VALUES (?, ?, ?)",
                     {std::int64_t{step.version}, step.name, now});
+            stepApplied = true;
         });
         if (newer) return fmt::format("the database is newer than this server (schema {})", LatestSchemaVersion());
-        if (!ok) return fmt::format("cannot apply schema step {} ({})", step.version, step.name);
+        if (!ok) {
+            Log::Error("[Storage] Schema step {} ({}) failed on {}", step.version, step.name, storage.Describe());
+            return fmt::format("cannot apply schema step {} ({})", step.version, step.name);
+        }
+        if (stepApplied) {
+            to = step.version;
+            Log::Info("[Storage] Schema step {} applied: {}", step.version, step.name);
+        }
     }
+    // Another process may have done every step meanwhile; then this one did nothing.
+    if (to >= 0) Log::Info("[Storage] Schema of {} migrated from version {} to {}", storage.Describe(), from, to);
     return {};
 }
 

@@ -18,7 +18,7 @@ self.addEventListener("activate", (event) => {
 });
 
 function isLevelContent(url) {
-  return url.pathname.startsWith("/arpic/") || url.pathname === "/arorvalen.json";
+  return url.pathname.startsWith("/arpic/") || url.pathname.startsWith("/ar/arpic/") || url.pathname === "/arorvalen.json";
 }
 
 self.addEventListener("fetch", (event) => {

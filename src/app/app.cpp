@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/data_folder_lock.h"
 
 #include <SDL.h>
 
@@ -34,6 +35,15 @@ bool App::Setup() {
     }
     const auto data = Application::persistentDataPath();
     Log::Info("[App] Data folder: {}", data.string());
+    std::error_code made;
+    std::filesystem::create_directories(data, made);
+    if (folderLock_.Take(data) == DataFolderLock::Result::TakenByAnother) {
+        const std::string text = "The game is already running on this data folder (" + data.string() + ").";
+        Log::Error("[App] {} This copy stops.", text);
+        std::fprintf(stderr, "glyphfall: %s\n", text.c_str());
+        if (!cl_.headless) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Glyphfall", text.c_str(), nullptr);
+        return false;
+    }
     Log::Info("[App] Assets folder: {}", Application::assetsPath().string());
 
     Settings& settings = Settings::Global();
@@ -147,6 +157,11 @@ void App::Shutdown() {
     AudioManager::Instance().CloseDevice();
     Preferences::CloseDefault();
     KeyValueStore::CloseDefault();
+    // By now every setting the game reads has been read: what no one asked for is misspelt.
+    const Settings& settings = Settings::Global();
+    for (const std::string& key : settings.UnknownOverrides())
+        Log::Warning("[Settings] --set {}: no such setting ({} has none, and the game never read it)", key,
+                     settings.FileLoaded() ? settings.Origin() : std::string("the settings file"));
 }
 
 }  // namespace Tessary::Glyphfall

@@ -5,9 +5,11 @@
 //
 // Headless (--headless) uses SDL's dummy video and audio drivers; --frames N steps N frames of
 // 1/60 s and --screenshot PATH renders the last one into a 1080 x 1920 PNG. Without a display
-// and without --headless the game says so in one line and exits with 1.
+// and without --headless the game says so in one line and exits with 1. A second copy on the
+// same data folder says the game is already running and exits with 1.
 
 #include "app/command_line.h"
+#include "app/data_folder_lock.h"
 
 namespace Tessary {
 class SdlSystem;
@@ -36,6 +38,7 @@ private:
     // --lang: the language the game starts in, stored as the player's choice.
     static void ApplyLanguageOption(const std::string& language);
     CommandLine cl_;
+    DataFolderLock folderLock_;  // held for the whole run
 };
 
 }  // namespace Tessary::Glyphfall

@@ -8,7 +8,7 @@ namespace Tessary::Glyphfall {
 
 bool ParseCommandLine(int argc, char** argv, CommandLine& out, int& exitCode) {
     CLI::App app{"Glyphfall: a word puzzle game for Persian and Arabic players"};
-    app.set_version_flag("--version", "glyphfall " + Application::version(), "Print the version and exit");
+    app.set_version_flag("--version", "glyphfall " + Application::versionLine(), "Print the version and exit");
     app.add_flag("--headless", out.headless, "Run without a window (dummy video and audio drivers)");
     app.add_flag("--window", out.window, "Play an automation script in a window");
     app.add_option("--frames", out.frames, "Headless: step this many frames at 1/60 s, then exit")->check(CLI::NonNegativeNumber);

@@ -58,6 +58,7 @@
 #include "ui/theme_catalogue.h"
 #include "ui/ui_prefabs.h"
 #include "ui/widget_prefabs.h"
+#include "ui/word_direction_note.h"
 
 namespace Tessary::Glyphfall {
 namespace {
@@ -222,6 +223,8 @@ Screen& BuildGameScreen(Object& screens, CoinCounterParts& coins, const Captions
     BuildTutorial(managers, root, tr.persian,
                   {grid, hints.letter.GetObject(), hints.tile.GetObject(), hints.shuffle.GetObject(),
                    hints.extraWords.GetObject()});
+    // Over a tutorial card, which stays up while the player tries.
+    controller.reversedWordNote = &BuildReversedWordNote(root, tr.persian);
 
     LevelCompleteHandler& complete = BuildLevelCompleteOverlay(root, tr.persian, ThemeCatalogue::UnlockLevels());
     controller.levelCompleteHandler = &complete;
@@ -238,7 +241,7 @@ void WireChallengeButton(Screen& game, NativeAndroidScreenshotSharing& sharing, 
     Object& root = game.GetObject();
     Object* topBar = root.Find("TopBar");
     if (!topBar) return;
-    Button& challenge = BuildIconButton(*topBar, "ChallengeButton", "share", tr.Pick("چالش", "تحدي"),
+    Button& challenge = BuildIconButton(*topBar, "ChallengeButton", "share", tr.Pick("چالش", "تحدٍّ"),
                                         {kWidth / 2 - 48 - 50 - 150, 15}, 100, CaptionPlace::Below, true);
     challenge.onClick.AddListener([] {
         if (auto* pm = PopupManager::Instance()) pm->Show("share_chooser");
@@ -423,21 +426,21 @@ SceneManager::Steps GameScenePlan() {
         Object& popups = *p->popups;
         Popup& languagePopup = BuildLanguagePopup(popups, tr.persian, *p->language);
         Popup& endGame = MessagePopup(popups, "EndGamePopup", tr.Pick("پایان مراحل", "نهاية المراحل"),
-                                      tr.Pick("همه‌ی مراحل را تمام کردی! مراحل تازه به‌زودی می‌آیند.",
+                                      tr.Pick("همهٔ مرحله‌ها را تمام کردی! مرحله‌های تازه به‌زودی می‌آیند.",
                                               "أنهيت كل المراحل! مراحل جديدة قريبا."),
-                                      tr.Pick("باشه", "حسنا"), [](Popup& popup) { popup.onHideEndGame(false); });
+                                      tr.Pick("باشه", "حسنًا"), [](Popup& popup) { popup.onHideEndGame(false); });
         // A damaged level file: the player hears so and may go on.
         Popup& unplayable = MessagePopup(
-            popups, "LevelUnreadablePopup", tr.Pick("مرحله خوانده نشد", "تعذرت قراءة المرحلة"),
-            tr.Pick("پرونده‌ی این مرحله آسیب دیده است. می‌توانی به مرحله‌ی بعد بروی.",
-                    "ملف هذه المرحلة تالف. يمكنك الانتقال إلى المرحلة التالية."),
-            tr.Pick("مرحله‌ی بعد", "المرحلة التالية"), [](Popup& popup) {
+            popups, "LevelUnreadablePopup", tr.Pick("مرحله خوانده نشد", "تعذرت قراءة المستوى"),
+            tr.Pick("پروندهٔ این مرحله آسیب دیده است. می‌توانی به مرحلهٔ بعد بروی.",
+                    "ملف هذا المستوى تالف. يمكنك الانتقال إلى المستوى التالي."),
+            tr.Pick("مرحلهٔ بعد", "المستوى التالي"), [](Popup& popup) {
                 popup.Hide(false);
                 if (GameManager* game = GameManager::Exists() ? GameManager::Instance() : nullptr) game->SkipUnplayableLevel();
             });
         Popup& noCoins = MessagePopup(popups, "NotEnoughCoinsPopup", tr.Pick("سکه کافی نیست", "العملات لا تكفي"),
-                                      tr.Pick("برای این راهنما سکه‌ی بیشتری لازم داری.", "تحتاج إلى عملات أكثر لهذا التلميح."),
-                                      tr.Pick("باشه", "حسنا"));
+                                      tr.Pick("برای این راهنما سکهٔ بیشتری لازم داری.", "تحتاج إلى عملات أكثر لهذا التلميح."),
+                                      tr.Pick("باشه", "حسنًا"));
         p->internet = &BuildNoConnectionPanel(popups, tr.persian, p->busy);
         ExtraWordsPopup& extraWords = BuildExtraWordsPopup(popups, tr.persian);
         SettingsPopup& settings = BuildSettingsPopup(popups, tr.persian);
@@ -459,8 +462,8 @@ SceneManager::Steps GameScenePlan() {
         RewardAdGrantedPopup& reward = BuildRewardAdGrantedPopup(popups, tr.persian);
         p->shopGate = &BuildUnlockShopPanel(popups, tr.persian);
         // Progress that is not being kept, or a save set aside as damaged: the player hears of it.
-        Popup& saveProblem = MessagePopup(popups, "SaveProblemPopup", tr.Pick("ذخیره‌ی بازی", "حفظ اللعبة"), "",
-                                          tr.Pick("باشه", "حسنا"));
+        Popup& saveProblem = MessagePopup(popups, "SaveProblemPopup", tr.Pick("ذخیرهٔ بازی", "حفظ اللعبة"), "",
+                                          tr.Pick("باشه", "حسنًا"));
         BuildSaveNotice(*p->managers, saveProblem, tr.persian);
         p->managers->CreateChild("NotificationHelper").AddComponent<NotificationHelper>().LoadSettings(Settings::Global());
         p->popupInfos = {{"language", &languagePopup},

@@ -15,6 +15,10 @@ namespace Tessary::Glyphfall {
 
 std::string LanguageManager::LangSaveExt() { return IsPersian() ? FaSaveExt : ArSaveExt; }
 
+std::string LanguageManager::LevelCaption(int levelNumber) {
+    return (IsPersian() ? "مرحلهٔ " : "المستوى ") + std::to_string(levelNumber);
+}
+
 std::u16string LanguageManager::DisplayLetters(std::u16string text) {
     if (!IsPersian()) return text;
     for (char16_t& c : text) {

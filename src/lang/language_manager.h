@@ -29,6 +29,10 @@ public:
     // The game's name beside its Latin logo: "rain of letters".
     static constexpr const char* kGameNameFa = "باران حروف";
     static constexpr const char* kGameNameAr = "مطر الحروف";
+    // The game's name as the current language writes it.
+    static const char* GameName() { return IsPersian() ? kGameNameFa : kGameNameAr; }
+    // "Level N" in the current language's own word: «مرحلهٔ N», «المستوى N».
+    static std::string LevelCaption(int levelNumber);
 
     static inline GameLanguage CurrentLanguage = GameLanguage::None;
     // The language asked for by the last switch.

@@ -65,8 +65,10 @@ Routine ConfigHelper::LoadData() {
         co_return;
     }
     if (!warning.empty()) Log::Warning("[ConfigHelper] config.json: wrong type for {}; its default stays", warning);
+    if (isLoaded) co_return;  // a second fetch that was already under way
     _loadedData = std::move(*data);
     isLoaded = true;
+    OnLoaded.Invoke(_loadedData);
 }
 
 }  // namespace Tessary::Glyphfall

@@ -9,8 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/singleton.h"
+#include "platform/event.h"
 #include "platform/routine.h"
+#include "platform/singleton.h"
 
 namespace Tessary::Glyphfall {
 
@@ -31,6 +32,9 @@ public:
 
     std::string ServerName;  // "config_url"
     bool isLoaded = false;
+    // Raised once, when the document has been read: what was read at start from the defaults
+    // takes the remote values from then on.
+    Event<const ConfigData&> OnLoaded;
 
     const ConfigData& LoadedData();
     int DownloadsStarted() const { return downloads; }

@@ -7,6 +7,7 @@
 #include "platform/graphic.h"
 #include "platform/time.h"
 #include "puzzle/grid_handler.h"
+#include "ui/screen_manager.h"
 #include "ui/ui_prefabs.h"
 
 namespace Tessary::Glyphfall {
@@ -15,6 +16,13 @@ void HouseAdsView::Awake() {
     if (hintBar) hintBarBaseY_ = hintBar->transform().anchoredPosition.y;
     if (board) boardBaseHeight_ = board->transform().sizeDelta.y;
     if (core) core->Attach(this);
+    // A full-screen ad covers everything and takes the back key: before its close button
+    // shows the key does nothing, after it the key is that button.
+    ScreenManager::AddBackTaker(*this, ScreenManager::kFullScreenAdOrder, [this] {
+        if (!fullScreen || !fullScreen->activeSelf()) return false;
+        if (CloseShown()) Close();
+        return true;
+    });
 }
 
 void HouseAdsView::OnDestroy() {
@@ -71,8 +79,8 @@ void HouseAdsView::ShowCount() {
     const int seconds = SecondsLeft();
     if (countdown) {
         if (rewarded_)
-            countdown->text = seconds > 0 ? (persian ? "جایزه تا " + std::to_string(seconds) + " ثانیه‌ی دیگر"
-                                                     : "المكافأة بعد " + std::to_string(seconds) + " ثانية")
+            countdown->text = seconds > 0 ? (persian ? "جایزه تا " + std::to_string(seconds) + " ثانیهٔ دیگر"
+                                                     : "المكافأة بعد " + std::to_string(seconds) + (seconds >= 3 && seconds <= 10 ? " ثوانٍ" : " ثانية"))
                                           : (persian ? "جایزه‌ات آماده است" : "مكافأتك جاهزة");
         else
             countdown->text = std::to_string(seconds);
@@ -148,6 +156,9 @@ HouseAdsView& BuildHouseAdsView(Object& layer, Object& gameScreen, Object& board
     bannerPicture.color = Color::White();
     AdBadge(band, persian, {-1080 / 2 + 88, HouseAdsView::kBannerBandHeight / 2 - 32});
     band.SetActive(false);
+    // Right over the hint bar, under everything the screen shows over its level (the tutorial,
+    // the level-complete card and its buttons).
+    band.SetSiblingIndex(hintBar.SiblingIndex() + 1);
 
     // The full-screen ad, over the popups and the busy indicator.
     Object& full = layer.CreateChild("FullScreenAd");

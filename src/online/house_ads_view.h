@@ -3,8 +3,9 @@
 //
 //   banner       a band across the bottom of the game screen. While it shows, the hint bar
 //                moves up above it and the board's band gives up the same height (the tiles
-//                are laid out again), so the banner never covers the board, the hint bar or a
-//                popup (popups stand on a layer above the screens)
+//                are laid out again), so the banner never covers the board, the hint bar, a
+//                popup (popups stand on a layer above the screens) or what the game screen
+//                shows over its level (the band stands right after the hint bar)
 //   full screen  over everything: the picture on black; an interstitial counts down and then
 //                offers its close button; a rewarded ad counts its length down with its close
 //                button always there (closing early is not watching to the end). A tap on the

@@ -111,8 +111,10 @@ void InviteFriend::AfterLogin(const BackendLogin& login) {
             me->ReadBalances(read);
             if (std::exchange(me->unlockPending, false)) me->UnlockUI();
             if (IsFirstLaunch()) return;
-            GameManager* game = Game();
-            const int difference = me->Gem - (game ? game->GiftCoins() : 0);
+            // What friends' redemptions credited less what was paid, on the backend's ledger: the
+            // same on every device, so a reinstall can't pay a redemption again.
+            ProfileSaver::StartLedger(read);
+            const int difference = std::min(ProfileSaver::ReferralOwed(read), me->ServerCoinsLimit());
             if (difference <= 0) return;
             me->OnRewardedInvite.Invoke(difference);
             if (Text* coins = me->InviteRewardCoins.get()) coins->text = std::to_string(difference);
@@ -122,16 +124,33 @@ void InviteFriend::AfterLogin(const BackendLogin& login) {
         [](const BackendError& error) { Log::Error("[InviteFriend] Inventory not read: " + error.Report()); });
 }
 
+int InviteFriend::ServerCoinsLimit() { return std::max(0, Settings::Global().GetInt("server_coins_limit", 100000)); }
+
 void InviteFriend::ReadBalances(const BackendInventory& read) {
     inventory = read.items;
-    PCoin = read.Balance("CN");
-    CompletedLevels = read.Balance("LV");
-    Gem = std::min(read.Balance("GM"), kGiftCap);
+    // Restored as they are, so each must be something this game could have given: a balance
+    // out of bounds is taken as none.
+    auto bounded = [](const char* code, int value, int limit) {
+        if (value >= 0 && value <= limit) return value;
+        Log::Error("[InviteFriend] The backend's \"{}\" of {} is out of bounds (0 to {}); read as 0", code, value, limit);
+        return 0;
+    };
+    GameManager* game = Game();
+    PCoin = bounded("CN", read.Balance("CN"), ServerCoinsLimit());
+    CompletedLevels = bounded("LV", read.Balance("LV"), game ? game->LevelCount : 500);
+    Gem = std::min(bounded("GM", read.Balance("GM"), ServerCoinsLimit()), kGiftCap);
     balancesRead = true;
 }
 
 void InviteFriend::OnGetReward() {
-    if (GameManager* game = Game()) game->AddGifts(game->ReferralReward, true);
+    // The reward owed, paid with its entry in the ledger as one step; the push tells the backend.
+    const int paid = additionCoin;
+    additionCoin = 0;
+    if (GameManager* game = Game(); game && paid > 0)
+        game->StoreBalances(game->CoinsWithoutGift(), game->GiftCoins() + paid, [paid](KeyValueStore& store) {
+            store.Save(ProfileSaver::kPaidUnpushedKey, store.Load(ProfileSaver::kPaidUnpushedKey, 0) + paid);
+        });
+    if (GameManager* game = Game()) game->AddGifts(0, true);
     SetActive(InviteRewardPop, false);
     if (ProfileSaver* saver = profileSaver.get()) saver->UpdatePlayerData();
     else if (ProfileSaver* kept = ProfileSaver::Instance()) kept->UpdatePlayerData();
@@ -144,23 +163,25 @@ void InviteFriend::UnlockUI() {
         unlockPending = true;
         return;
     }
-    SetIsFirstLaunch(false);
     if (!IsThereAnySavedData()) {
+        SetIsFirstLaunch(false);
         ShowRedeemGroup();
         return;
     }
+    // Still a first launch until the player has chosen: a kill while the offer shows offers it
+    // again at the next start.
     SetActive(LoadSavedDataPop, true);
 }
 
 void InviteFriend::OnLoadSaved() {
     if (GameManager* game = Game()) {
-        game->SetCoins(PCoin);
+        // The level and the hints first: the coins are saved with them and with the choice made.
         game->SetLastCompletedLevel(CompletedLevels);
         for (const char* hint : {"tile", "shuffle", "letter"})
-            if (int* owned = game->HintAmounts.find(hint)) {
-                *owned = 0;
-                game->OnHintAmountUpdated.Invoke(hint);
-            }
+            if (int* owned = game->HintAmounts.find(hint)) *owned = 0;
+        game->StoreBalances(PCoin, game->GiftCoins(),
+                            [](KeyValueStore& store) { store.Save(kFirstLaunchKey, false); });
+        for (const char* hint : {"tile", "shuffle", "letter"}) game->OnHintAmountUpdated.Invoke(hint);
         game->AddCoins(0, true);
         if (Text* coins = PlayerCoin.get()) coins->text = std::to_string(game->NumCoins());
     }
@@ -176,6 +197,7 @@ void InviteFriend::OnLoadSaved() {
 }
 
 void InviteFriend::OnCloseLoadSaved() {
+    SetIsFirstLaunch(false);
     ShowRedeemGroup();
     SetActive(LoadSavedDataPop, false);
 }
@@ -254,7 +276,13 @@ void InviteFriend::RedeemReferralCode() {
                 me->inventory.push_back({item["itemId"].AsString(), item["displayName"].AsString()});
             GameManager* game = Game();
             const int reward = game ? game->ReferralReward : 0;
-            if (game) game->AddGifts(reward, true);
+            // Into the ledger with the coins: "GM" and "RP" both grow by the player's own gift.
+            if (game)
+                game->StoreBalances(game->CoinsWithoutGift(), game->GiftCoins() + reward, [reward](KeyValueStore& store) {
+                    store.Save(ProfileSaver::kGiftsUnpushedKey, store.Load(ProfileSaver::kGiftsUnpushedKey, 0) + reward);
+                    store.Save(ProfileSaver::kPaidUnpushedKey, store.Load(ProfileSaver::kPaidUnpushedKey, 0) + reward);
+                });
+            if (game) game->AddGifts(0, true);
             me->HideRedeemGroup();
             if (PopupManager* popups = PopupManager::Exists() ? PopupManager::Instance() : nullptr)
                 popups->Show("reward_ad_granted", {std::any(reward)});

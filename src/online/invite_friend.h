@@ -76,6 +76,8 @@ public:
 
     static bool IsFirstLaunch();
     static void SetIsFirstLaunch(bool value);
+    // The most coins a server's answer may restore or pay ("server_coins_limit").
+    static int ServerCoinsLimit();
     bool IsThereAnySavedData() const { return Gem > 0 || PCoin > 50 || CompletedLevels > 1; }
     bool LoggedIn() const { return loggedIn; }
     const std::string& PlayerId() const { return playerId; }

@@ -102,9 +102,11 @@ void NativeAndroidScreenshotSharing::ShareToInsta(InsShareType insShareType) {
     if (isProcessing) return;
     InsShare = insShareType;
     CloseChooserPop();
-    screenshotName = "orvalenScreen.png";
-    shareMessage =
-        "میتونی کلمات این مرحله رو پیدا کنی و بهم بگی؟ برای نصب رایگان بازی «Orvalen» رو لینک زیر بزن:\n" + GooglePlayPage();
+    screenshotName = kScreenshotName;
+    shareMessage = std::string(LanguageManager::IsPersian()
+                                   ? "می‌تونی کلمه‌های این مرحله رو پیدا کنی و بهم بگی؟ برای نصب رایگان «باران حروف» لینک زیر رو بزن:\n"
+                                   : "هل تجد كلمات هذا المستوى وتخبرني بها؟ لتثبيت «مطر الحروف» مجانًا اضغط الرابط:\n") +
+                   GooglePlayPage();
     ShareScreenshot();
 }
 
@@ -183,11 +185,11 @@ SharingParts BuildSharing(Object& managers, Object& popups, Object& overlay, boo
     toastObject.SetActive(false);
 
     auto& text = managers.CreateChild("NativeAndroidShare").AddComponent<NativeAndroidShare>();
-    text.primaryMessage = tr("با کدام برنامه بفرستم؟", "أرسل بأي تطبيق؟");
-    text.shareSubject = "Glyphfall";
+    text.primaryMessage = tr("با کدام برنامه بفرستی؟", "اختر تطبيقًا للإرسال");
+    text.shareSubject = LanguageManager::GameName();
     text.shareMessage = settings.GetString(persian ? "share_message_fa" : "share_message_ar",
-                                           persian ? "بیا با هم Glyphfall بازی کنیم! NEWLINE LINK"
-                                                   : "تعال نلعب Glyphfall معا! NEWLINE LINK");
+                                           persian ? "بیا با هم «باران حروف» بازی کنیم! NEWLINE LINK"
+                                                   : "تعال نلعب «مطر الحروف» معًا! NEWLINE LINK");
     text.Amount = settings.GetInt("share_reward", 50);
     text.toast = &toast;
     text.copiedText = tr("متن دعوت کپی شد؛ برای دوستانت بفرستش.", "نُسخ نص الدعوة؛ أرسله لأصدقائك.");
@@ -197,7 +199,7 @@ SharingParts BuildSharing(Object& managers, Object& popups, Object& overlay, boo
     Object& card = chooser.animContainer->GetObject();
     Text& body = BuildLabel(card, "Body",
                             tr("تصویر این مرحله را بفرست و ببین دوستت کلمه‌ها را پیدا می‌کند یا نه.",
-                               "أرسل صورة هذه المرحلة وانظر هل يجد صديقك كلماتها."),
+                               "أرسل صورة هذا المستوى وانظر هل يجد صديقك كلماته."),
                             UiType::kBody, FontWeight::Regular, UiPalette::Ink());
     body.transform().anchoredPosition = {0, 180};
     body.transform().sizeDelta = {780, 150};

@@ -74,6 +74,8 @@ enum class InsShareType { Story = 1, Post = 2, Direct = 3 };
 class NativeAndroidScreenshotSharing : public Component {
 public:
     static constexpr const char* kInstagramPackage = "com.instagram.android";
+    // The captured screen's file in the data folder, named after the game.
+    static constexpr const char* kScreenshotName = "glyphfallScreen.png";
 
     Ref<Object> ChooserPop;
     std::vector<Ref<Object>> ObjectsToDisableOnShare, ObjectsToEnableOnShare;

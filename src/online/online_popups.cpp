@@ -13,6 +13,7 @@
 #include "state/game_manager.h"
 #include "ui/popup_manager.h"
 #include "ui/ui_prefabs.h"
+#include "ui/balance_text.h"
 
 namespace Tessary::Glyphfall {
 
@@ -45,8 +46,8 @@ WelcomePopup& BuildWelcomePopup(Object& popups, const Tr& tr) {
     auto& popup = BuildPopup<WelcomePopup>(popups, "WelcomePopup", tr("خوش آمدی!", "أهلا بك!"), 760);
     Object& card = popup.animContainer->GetObject();
     Text& body = BuildLabelAt(card, "Body",
-                      tr("تصویر را ببین، حرف‌ها را به هم وصل کن و کلمه‌ها را پیدا کن. با کد دعوت دوستانت سکه‌ی هدیه بگیر.",
-                         "انظر إلى الصورة، وصل الحروف واعثر على الكلمات. واحصل على عملات هدية برمز دعوة أصدقائك."),
+                      tr("تصویر را ببین، حرف‌ها را به هم وصل کن و کلمه‌ها را پیدا کن. با کد دعوت دوستانت سکهٔ هدیه بگیر.",
+                         "انظر إلى الصورة، صِل الحروف واعثر على الكلمات. واحصل على عملات هدية برمز دعوة أصدقائك."),
                       UiType::kBody, FontWeight::Regular, {0, 40}, {780, 260});
     FitText(body, TextFit::Mode::Balanced);
     Button& start = BuildPrimaryButton(card, "StartButton", tr("شروع", "ابدأ"), {0, -240}, {520, 140});
@@ -93,6 +94,7 @@ OnlineParts BuildOnlineServices(Object& managers, Object& popups, Object& mainSc
     InvitePopup& popup = BuildPopup<InvitePopup>(popups, "InvitePopup", tr("دعوت از دوستان", "دعوة الأصدقاء"), kHeight);
     Object& card = popup.animContainer->GetObject();
     Text& coins = BuildLabelAt(card, "PlayerCoin", "", UiType::kCaption, FontWeight::Medium, {130, kTop - 230}, {520, 60});
+    FollowBalance(coins, [ref = Ref<InvitePopup>(&popup)](int n) { return (ref ? ref->coinCaption : "") + std::to_string(n); });
     Button& nameButton = BuildPrimaryButton(card, "NameButton", tr("نام من", "اسمي"), {-290, kTop - 230}, {260, 90});
     BuildLabelAt(card, "MyCodeLabel", tr("کد دعوت تو", "رمز دعوتك"), UiType::kCaption, FontWeight::Medium, {0, kTop - 310},
          {780, 60});
@@ -103,7 +105,7 @@ OnlineParts BuildOnlineServices(Object& managers, Object& popups, Object& mainSc
     codeBack.color = UiPalette::Background();
     codeBack.cornerRadius = 32;
     codeBack.raycastTarget = false;
-    Text& myCode = BuildLabelAt(codeBox, "MyReferralCode", tr("در حال اتصال…", "جار الاتصال…"), UiType::kButton - 4,
+    Text& myCode = BuildLabelAt(codeBox, "MyReferralCode", tr("در حال اتصال…", "جارٍ الاتصال…"), UiType::kButton - 4,
                         FontWeight::Bold, {0, 0}, {530, 110});
     Button& copy = BuildPrimaryButton(card, "CopyButton", tr("کپی", "نسخ"), {-290, kTop - 410}, {260, 120});
     Button& share = BuildPrimaryButton(card, "ShareButton", tr("فرستادن برای دوستان", "أرسل إلى الأصدقاء"),
@@ -126,7 +128,7 @@ OnlineParts BuildOnlineServices(Object& managers, Object& popups, Object& mainSc
     Object& referredGroup = card.CreateChild("ReferredGroup");
     referredGroup.transform().anchoredPosition = {0, -290};
     referredGroup.transform().sizeDelta = {900, 300};
-    BuildLabelAt(referredGroup, "Note", tr("هدیه‌ی کد دعوت را گرفته‌ای.", "لقد حصلت على هدية رمز الدعوة."), UiType::kBody,
+    BuildLabelAt(referredGroup, "Note", tr("هدیهٔ کد دعوت را گرفته‌ای.", "لقد حصلت على هدية رمز الدعوة."), UiType::kBody,
          FontWeight::Medium, {0, 0}, {780, 120});
 
     Text& locked = BuildLabelAt(card, "LockedNote",

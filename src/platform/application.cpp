@@ -136,6 +136,12 @@ fs::path Application::ThirdPartyNoticesPath() {
 
 std::string Application::version() { return GLYPHFALL_VERSION; }
 
+const char* BuildCommit();  // generated at build time (cmake/build_commit.cmake)
+
+std::string Application::commit() { return BuildCommit(); }
+
+std::string Application::versionLine() { return version() + " (commit " + commit() + ")"; }
+
 bool Application::isDevelopmentBuild() {
 #ifdef GLYPHFALL_DEV_BUILD
     return true;

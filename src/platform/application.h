@@ -36,6 +36,10 @@ public:
 
     static std::string identifier() { return kIdentifier; }
     static std::string version();
+    // The commit the build was made from ("unknown" outside a git checkout; "-dirty" when it
+    // had changes), and both in one line for --version: "0.1.0 (commit 1a2b3c4d5e6f)".
+    static std::string commit();
+    static std::string versionLine();
     static bool isDevelopmentBuild();
 
     // Made once and kept in the data folder ("device_id"), so it survives restarts.

@@ -135,8 +135,17 @@ void BackendJsonClient::GetUserInventory(Done<BackendInventory> done, Failed fai
              BackendInventory inventory;
              for (const JsonValue& item : doc["items"].Items())
                  if (item.IsObject()) inventory.items.push_back({item["itemId"].AsString(), item["displayName"].AsString()});
-             for (const auto& [code, amount] : doc["virtualCurrency"].Members())
+             // A balance is a whole number of the currency; anything else (a text, a fraction, a
+             // negative or out-of-range number) is refused and reads as missing.
+             for (const auto& [code, amount] : doc["virtualCurrency"].Members()) {
+                 const double d = amount.IsNumber() ? amount.AsDouble(-1) : -1;
+                 if (!(d >= 0 && d <= std::numeric_limits<std::int32_t>::max()) || d != std::floor(d)) {
+                     Log::Error("[BackendClient] The balance \"{}\" is not a whole number from 0 up: {}; ignored", code,
+                                amount.ToString());
+                     continue;
+                 }
                  inventory.virtualCurrency[code] = Int32(amount);
+             }
              if (done) done(inventory);
          },
          Plain(failed));

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::string_view Tag = "[KeyValueStore]";
 
-enum Statement : std::size_t { Select, Replace, Exists };
+enum Statement : std::size_t { Select, Replace, Exists, Delete, BeginTx, CommitTx, RollbackTx };
 
 const SqliteSchema& Schema() {
     static const SqliteSchema schema{
@@ -22,6 +22,10 @@ const SqliteSchema& Schema() {
             "SELECT type, value FROM entries WHERE key = ?1",
             "INSERT OR REPLACE INTO entries(key, type, value) VALUES(?1, ?2, ?3)",
             "SELECT 1 FROM entries WHERE key = ?1",
+            "DELETE FROM entries WHERE key = ?1",
+            "BEGIN IMMEDIATE",
+            "COMMIT",
+            "ROLLBACK",
         },
     };
     return schema;
@@ -59,7 +63,7 @@ KeyValueStore& KeyValueStore::Default() {
 
 void KeyValueStore::CloseDefault() { DefaultSlot().reset(); }
 
-bool KeyValueStore::InMemory() const { return database->InMemory(); }
+bool KeyValueStore::InMemory() const { return database->InMemory() || WritesFail(); }
 
 const std::filesystem::path& KeyValueStore::File() const { return database->File(); }
 
@@ -88,6 +92,7 @@ std::string KeyValueStore::Load(std::string_view key, const char* def) const {
 }
 
 bool KeyValueStore::KeyExists(std::string_view key) const {
+    if (const Unsaved* kept = FindUnsaved(key)) return !kept->removed;
     auto query = database->Use(Exists);
     query.Bind(key);
     const bool found = query.Row();
@@ -95,20 +100,98 @@ bool KeyValueStore::KeyExists(std::string_view key) const {
     return found;
 }
 
+const KeyValueStore::Unsaved* KeyValueStore::FindUnsaved(std::string_view key) const {
+    const auto it = unsaved.find(key);
+    return it == unsaved.end() ? nullptr : &it->second;
+}
+
+void KeyValueStore::KeepUnsaved(std::string_view key, Unsaved value) {
+    if (unsaved.empty())
+        Log::Error("{} The store file refuses writes; values are kept in memory for this run", Tag);
+    unsaved.insert_or_assign(std::string(key), std::move(value));
+}
+
 void KeyValueStore::WriteInteger(std::string_view key, std::string_view type, long long value) {
+    Unsaved entry{std::string(type), value, {}, false};
     auto query = database->Use(Replace);
     query.Bind(key).Bind(type).Bind(value);
-    if (!query.Done()) Log::Error("{} Save \"{}\" failed: {}", Tag, key, database->LastError());
+    const bool ok = query.Done();
+    if (!ok) Log::Error("{} Save \"{}\" failed: {}", Tag, key, database->LastError());
+    // Once one write was refused, later ones of the same key must not hide behind the old value.
+    if (!ok || FindUnsaved(key)) KeepUnsaved(key, entry);
+    if (inTransaction) transactionWrites.emplace_back(std::string(key), std::move(entry));
+    transactionFailed = transactionFailed || !ok;
 }
 
 void KeyValueStore::WriteText(std::string_view key, std::string_view value) {
+    Unsaved entry{"text", 0, std::string(value), false};
     auto query = database->Use(Replace);
     query.Bind(key).Bind("text").Bind(value);
-    if (!query.Done()) Log::Error("{} Save \"{}\" failed: {}", Tag, key, database->LastError());
+    const bool ok = query.Done();
+    if (!ok) Log::Error("{} Save \"{}\" failed: {}", Tag, key, database->LastError());
+    if (!ok || FindUnsaved(key)) KeepUnsaved(key, entry);
+    if (inTransaction) transactionWrites.emplace_back(std::string(key), std::move(entry));
+    transactionFailed = transactionFailed || !ok;
+}
+
+void KeyValueStore::Remove(std::string_view key) {
+    Unsaved entry{{}, 0, {}, true};
+    auto query = database->Use(Delete);
+    query.Bind(key);
+    const bool ok = query.Done();
+    if (!ok) Log::Error("{} Remove \"{}\" failed: {}", Tag, key, database->LastError());
+    if (!ok || FindUnsaved(key)) KeepUnsaved(key, entry);
+    if (inTransaction) transactionWrites.emplace_back(std::string(key), std::move(entry));
+    transactionFailed = transactionFailed || !ok;
+}
+
+bool KeyValueStore::Begin() {
+    if (inTransaction) return false;
+    transactionWrites.clear();
+    transactionFailed = false;
+    auto query = database->Use(BeginTx);
+    if (!query.Done()) {
+        Log::Error("{} Begin failed: {}", Tag, database->LastError());
+        // The writes still happen, one transaction each.
+        return false;
+    }
+    inTransaction = true;
+    return true;
+}
+
+bool KeyValueStore::Commit() {
+    if (!inTransaction) return false;
+    inTransaction = false;
+    bool ok = !transactionFailed;
+    if (ok) {
+        auto query = database->Use(CommitTx);
+        ok = query.Done();
+        if (!ok) Log::Error("{} Commit failed: {}", Tag, database->LastError());
+    }
+    if (!ok) {
+        auto undo = database->Use(RollbackTx);
+        undo.Done();
+        // Nothing of the transaction is in the file: the run goes on with all of it in memory.
+        for (auto& [key, entry] : transactionWrites) KeepUnsaved(key, std::move(entry));
+    }
+    transactionWrites.clear();
+    return ok;
+}
+
+void KeyValueStore::Rollback() {
+    if (!inTransaction) return;
+    inTransaction = false;
+    auto query = database->Use(RollbackTx);
+    query.Done();
+    transactionWrites.clear();
 }
 
 long long KeyValueStore::ReadInteger(std::string_view key, std::string_view type, long long def, long long min,
                                      long long max, bool expectPresent) const {
+    if (const Unsaved* kept = FindUnsaved(key)) {
+        if (kept->removed || kept->type != type) return def;
+        return kept->integer;
+    }
     auto query = database->Use(Select);
     query.Bind(key);
     if (!query.Row()) {
@@ -134,6 +217,10 @@ long long KeyValueStore::ReadInteger(std::string_view key, std::string_view type
 }
 
 std::string KeyValueStore::ReadText(std::string_view key, std::string_view def, bool expectPresent) const {
+    if (const Unsaved* kept = FindUnsaved(key)) {
+        if (kept->removed || kept->type != "text") return std::string(def);
+        return kept->text;
+    }
     auto query = database->Use(Select);
     query.Bind(key);
     if (!query.Row()) {

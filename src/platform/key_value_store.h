@@ -7,6 +7,13 @@
 //   Load<T>(key)             for use right after KeyExists
 //   KeyExists(key)           whether anything is stored under the key
 //   OpenDefault / Default    the app's one store ("keyvalue.db" in the persistent data folder)
+//   Begin / Commit           several writes as one transaction (a coin change and the save
+//                            it belongs to); Commit returns false when nothing was kept
+//   Remove(key)              for the store's own bookkeeping (the pending save), not for callers
+//
+// A write the file refuses (a full disk, a broken folder) is logged and kept in memory for the
+// run, so the game goes on with the right values; WritesFail() then says the store is no
+// longer being kept, like InMemory().
 //
 // Each value is stored with its type; an enumeration's type is its qualified name, so two
 // enumerations never read each other's values. Main thread only.
@@ -14,10 +21,13 @@
 #include <climits>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace Tessary {
 
@@ -82,8 +92,14 @@ public:
     T Load(std::string_view key) const;
 
     bool KeyExists(std::string_view key) const;
+    void Remove(std::string_view key);
+
+    bool Begin();
+    bool Commit();
+    void Rollback();
 
     bool InMemory() const;                     // true when the file could not be used
+    bool WritesFail() const { return !unsaved.empty(); }
     const std::filesystem::path& File() const;
 
 private:
@@ -112,7 +128,20 @@ private:
                           bool expectPresent) const;
     std::string ReadText(std::string_view key, std::string_view def, bool expectPresent) const;
 
+    struct Unsaved {
+        std::string type;
+        long long integer = 0;
+        std::string text;
+        bool removed = false;
+    };
+    const Unsaved* FindUnsaved(std::string_view key) const;
+    void KeepUnsaved(std::string_view key, Unsaved value);
+
     std::unique_ptr<SqliteFile> database;
+    std::map<std::string, Unsaved, std::less<>> unsaved;  // writes the file refused, this run
+    std::vector<std::pair<std::string, Unsaved>> transactionWrites;  // kept in memory if Commit fails
+    bool inTransaction = false;
+    bool transactionFailed = false;
 };
 
 template <class T>

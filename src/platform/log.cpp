@@ -13,6 +13,8 @@ struct LogState {
     std::mutex mutex;
     std::vector<Log::Capture*> captures;
     std::shared_ptr<spdlog::logger> logger;
+    Log::Sink sink;
+    LogLevel level = LogLevel::Info;
     bool quiet = false;
 
     LogState() {
@@ -39,16 +41,27 @@ spdlog::level::level_enum ToSpd(LogLevel level) {
 
 }  // namespace
 
-void Log::Write(LogLevel level, std::string_view text) {
+void Log::Write(LogLevel level, std::string_view text) { Write(level, text, {}); }
+
+void Log::Write(LogLevel level, std::string_view text, std::string_view fields) {
     auto& state = State();
     std::lock_guard lock(state.mutex);
     for (auto* capture : state.captures) capture->lines.push_back({level, std::string(text)});
-    if (!state.quiet) state.logger->log(ToSpd(level), "{}", text);
+    if (state.quiet) return;
+    if (!state.sink) state.logger->log(ToSpd(level), "{}", text);
+    else if (level >= state.level) state.sink(level, text, fields);
+}
+
+void Log::SetSink(Sink sink) {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    state.sink = std::move(sink);
 }
 
 void Log::SetConsoleLevel(LogLevel level) {
     auto& state = State();
     std::lock_guard lock(state.mutex);
+    state.level = level;
     state.logger->set_level(ToSpd(level));
 }
 

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <functional>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,9 @@ enum class LogLevel { Info, Warning, Error };
 class Log {
 public:
     static void Write(LogLevel level, std::string_view text);
+    // The same with members for a structured log (a JSON object's inside: "\"status\":200");
+    // the plain console ignores them.
+    static void Write(LogLevel level, std::string_view text, std::string_view fields);
 
     static void Info(std::string_view text) { Write(LogLevel::Info, text); }
     static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
@@ -39,6 +44,10 @@ public:
     static void SetConsoleLevel(LogLevel level);
     // Prints nothing at all; tests and tools use it to keep their output clean.
     static void SetQuiet(bool quiet);
+    // Replaces the console with `sink` (empty: the console again), called one line at a time
+    // for lines at or above the console level. Captures still see every line.
+    using Sink = std::function<void(LogLevel level, std::string_view text, std::string_view fields)>;
+    static void SetSink(Sink sink);
 
     struct Line {
         LogLevel level;

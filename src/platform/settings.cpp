@@ -141,6 +141,7 @@ void Settings::Clear() {
     loaded = false;
     overrides.clear();
     warned.clear();
+    asked.clear();
 }
 
 const JsonValue* Settings::Lookup(std::string_view key) const {
@@ -162,6 +163,7 @@ void Settings::WarnOnce(std::string_view key, std::string_view text) const {
 template <class T, class Convert>
 T Settings::Get(std::string_view key, T def, std::string_view typeName, Convert convert) const {
     std::lock_guard lock(mutex);
+    if (overrides.contains(key)) asked.emplace(key);
     if (const auto it = overrides.find(key); it != overrides.end()) {
         if (auto value = convert(JsonValue::String(it->second))) return *value;
         WarnOnce(key, fmt::format("{} Override --set {}={} is not {}; using the default {}", Tag, key, it->second,
@@ -199,7 +201,16 @@ const JsonValue& Settings::GetValue(std::string_view key) const {
 
 bool Settings::Has(std::string_view key) const {
     std::lock_guard lock(mutex);
+    if (overrides.contains(key)) asked.emplace(key);
     return overrides.contains(key) || Lookup(key) != nullptr;
+}
+
+std::vector<std::string> Settings::UnknownOverrides() const {
+    std::lock_guard lock(mutex);
+    std::vector<std::string> unknown;
+    for (const auto& [key, value] : overrides)
+        if (!asked.contains(key) && !Lookup(key)) unknown.push_back(key);
+    return unknown;
 }
 
 }  // namespace Tessary

@@ -55,6 +55,9 @@ public:
     const JsonValue& GetValue(std::string_view key) const;  // the null node when absent
 
     bool Has(std::string_view key) const;       // in the file or overridden
+    // Overrides (--set) whose name the file does not have and nothing has asked for: most likely
+    // misspelt. The game warns about them when it ends, when every setting it reads was read.
+    std::vector<std::string> UnknownOverrides() const;
     const std::string& Origin() const { return origin; }  // the file last loaded, as named in log lines
     bool FileLoaded() const { return loaded; }
 
@@ -70,6 +73,7 @@ private:
     bool loaded = false;
     std::map<std::string, std::string, std::less<>> overrides;
     mutable std::set<std::string, std::less<>> warned;
+    mutable std::set<std::string, std::less<>> asked;  // keys looked up, for UnknownOverrides
     mutable std::mutex mutex;
 };
 

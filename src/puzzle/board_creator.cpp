@@ -60,7 +60,7 @@ int BoardCreator::Random::Range(int lo, int hi) {
 }
 
 std::optional<BoardData> BoardCreator::Create(const Words& words, int preferredRows, int preferredCols,
-                                              int seed, const std::atomic<bool>* cancel) {
+                                              int seed, const std::atomic<bool>* cancel, bool readingOrder) {
     Words usable;
     usable.reserve(words.size());
     int64_t totalLetters = 0;
@@ -111,6 +111,7 @@ std::optional<BoardData> BoardCreator::Create(const Words& words, int preferredR
         }
         Board board = CreateBoard(cols, workRows, rand);
         board.cancel = cancel;
+        board.readingOrder = readingOrder;
         // Never less than a few straight passes over the list: long lists need that much to
         // succeed even without backtracking.
         const uint64_t onePass = static_cast<uint64_t>(usable.size()) * static_cast<uint64_t>(cols) *
@@ -136,7 +137,8 @@ void BoardCreator::CreateBoardAsync(const Words& words, int preferredRows, int p
 }
 
 void BoardCreator::CreateBoardAsync(const Words& words, int preferredRows, int preferredCols, int seed,
-                                    FinishedCallback finishedCallback, std::shared_ptr<const void> owner) {
+                                    FinishedCallback finishedCallback, std::shared_ptr<const void> owner,
+                                    bool readingOrder) {
     if (!finishedCallback) {
         Log::Error("[BoardCreator] CreateBoardAsync: no finished callback given");
         return;
@@ -146,6 +148,7 @@ void BoardCreator::CreateBoardAsync(const Words& words, int preferredRows, int p
     worker->Rows = preferredRows;
     worker->Cols = preferredCols;
     worker->Seed = seed;
+    worker->ReadingOrder = readingOrder;
     const bool guarded = owner != nullptr;
     std::weak_ptr<const void> ownerLife = owner;
     WorkerBehaviour::StartWorker(std::move(worker), [callback = std::move(finishedCallback), guarded, ownerLife](Worker& done) {
@@ -157,7 +160,7 @@ void BoardCreator::CreateBoardAsync(const Words& words, int preferredRows, int p
     });
 }
 
-BoardData BoardCreator::CreateFallbackBoard(const Words& words) {
+BoardData BoardCreator::CreateFallbackBoard(const Words& words, bool readingOrder) {
     std::vector<const std::u16string*> columns;
     size_t longest = 0;
     for (const auto& word : words) {
@@ -170,7 +173,11 @@ BoardData BoardCreator::CreateFallbackBoard(const Words& words) {
     data.cols = static_cast<int>(columns.size());
     data.board.assign(longest, std::vector<char16_t>(columns.size(), kEmpty));
     for (size_t c = 0; c < columns.size(); ++c)
-        for (size_t r = 0; r < columns[c]->size(); ++r) data.board[r][c] = (*columns[c])[r];
+        for (size_t r = 0; r < columns[c]->size(); ++r) {
+            // Rows count upwards: the word's first letter on top of its stack reads top down.
+            const size_t at = readingOrder ? columns[c]->size() - 1 - r : r;
+            data.board[r][c] = (*columns[c])[at];
+        }
     return data;
 }
 
@@ -298,7 +305,10 @@ void BoardCreator::PlaceWordAt(Board& board, std::u16string_view wordToPlace, co
         case Type::ShiftLeft: ShiftColumnsLeft(board, x0); break;
         case Type::Horizontal: break;
     }
-    const bool inOrder = board.rand->Range(0, 2) == 1;
+    // Drawn either way, so a reading-order board keeps the rest of the seed's sequence. Against
+    // the index (last letter at the lowest column or row) is right to left, top to bottom.
+    const bool drawnInOrder = board.rand->Range(0, 2) == 1;
+    const bool inOrder = board.readingOrder ? false : drawnInOrder;
     const bool horizontal = placement.type == Type::Horizontal;
     for (int i = 0; i < len; ++i) {
         const int x = horizontal ? x0 + i : x0;

@@ -70,6 +70,8 @@ public:
         int yCells = 0;                       // rows
         std::vector<char16_t> grid;           // letters, u'\0' empty
         Random* rand = nullptr;               // shared by all attempts of one generation
+        bool readingOrder = false;            // every word as it is read: rows right to left,
+                                              // columns top to bottom
         std::vector<uint8_t> placedVerticals; // column already holds a vertical word
 
         // Undo journal: one frame per applied placement, entries in flat arrays.
@@ -102,8 +104,11 @@ public:
     // Synchronous generation. seed 0 seeds from the clock. Empty words are ignored. Each attempt
     // searches within kSearchWorkBudget. When `cancel` is given and becomes true, generation gives
     // up early and returns none.
+    // With `readingOrder` every word stands as it is read (rows right to left, columns top to
+    // bottom) instead of either way at random: the first levels teach the drag this way.
     static std::optional<BoardData> Create(const Words& words, int preferredRows, int preferredCols,
-                                           int seed, const std::atomic<bool>* cancel = nullptr);
+                                           int seed, const std::atomic<bool>* cancel = nullptr,
+                                           bool readingOrder = false);
 
     // Create on a worker thread (seed 0 unless given); finishedCallback runs once on the main
     // thread with the result, in the first frame after the worker stops. With an owner (a life
@@ -111,11 +116,13 @@ public:
     static void CreateBoardAsync(const Words& words, int preferredRows, int preferredCols,
                                  FinishedCallback finishedCallback, std::shared_ptr<const void> owner = {});
     static void CreateBoardAsync(const Words& words, int preferredRows, int preferredCols, int seed,
-                                 FinishedCallback finishedCallback, std::shared_ptr<const void> owner = {});
+                                 FinishedCallback finishedCallback, std::shared_ptr<const void> owner = {},
+                                 bool readingOrder = false);
 
     // A board that always exists: every word stands in a column of its own, read from the
-    // bottom up, columns in list order. For a caller whose generation came back as none.
-    static BoardData CreateFallbackBoard(const Words& words);
+    // bottom up (top down with `readingOrder`), columns in list order. For a caller whose
+    // generation came back as none.
+    static BoardData CreateFallbackBoard(const Words& words, bool readingOrder = false);
 
     // An attempt that no search can complete: a word longer than both sides, more letters than
     // cells, or more words too long for a row than there are columns to stand them in.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "lang/language_manager.h"
+#include "platform/animator.h"
 #include "platform/float_chars.h"
 #include "platform/graphic.h"
 #include "platform/layout.h"
@@ -100,10 +101,12 @@ void GameController::SetupGame(LevelData& levelData, LevelSaveData& levelSaveDat
     ++boardRequest;
     waitingForBoard = false;
     shuffleWords.clear();
+    reversedNoteShown = false;
+    HideReversedNote();
 
     const int wordCount = static_cast<int>(levelData.Words().size());
     if (wordCount == 0) Log::Warning("[GameController] SetupGame: level {} has no words", levelData.LevelNumber());
-    if (Text* t = levelNumberText.get()) t->text = ToUtf8(u"مستوي ") + std::to_string(levelData.LevelNumber());
+    if (Text* t = levelNumberText.get()) t->text = LanguageManager::LevelCaption(levelData.LevelNumber());
     if (Text* t = levelHintText.get()) t->text.clear();
     if (Object* picture = LevelPicture.get())
         if (auto* slider = picture->GetComponentInChildren<Slider>(true)) {
@@ -176,12 +179,12 @@ void GameController::CreateFirstBoard() {
     waitingForBoard = true;
     Ref<GameController> self(this);
     BoardCreator::CreateBoardAsync(
-        words, rows, maxLen,
+        words, rows, maxLen, 0,
         [self, request](std::optional<BoardData> board) {
             if (!self || self->boardRequest != request) return;
             self->OnBoardCreated(std::move(board));
         },
-        LifeToken());
+        LifeToken(), LaysWordsInReadingOrder(activeLevelData->LevelNumber()));
 }
 
 void GameController::OnBoardCreated(std::optional<BoardData> boardData) {
@@ -190,7 +193,8 @@ void GameController::OnBoardCreated(std::optional<BoardData> boardData) {
     if (!boardData) {
         Log::Error("[GameController] OnBoardCreated: no board could be made for level {}; laying the words out in columns",
                    activeLevelData->LevelNumber());
-        boardData = FallbackBoard(activeLevelData->Words());
+        boardData = BoardCreator::CreateFallbackBoard(activeLevelData->Words(),
+                                                      LaysWordsInReadingOrder(activeLevelData->LevelNumber()));
     }
     activeLevelSaveData->boardData = std::move(boardData);
     UpdateSelectableWords();
@@ -230,6 +234,8 @@ void GameController::OnGridHandlerWordSelected(const std::u16string& word, const
             return;
         }
         AfterBoardChange();
+        // Kept as the level goes: a kill mid-level must not take the words found so far.
+        if (GameManager* manager = Manager()) manager->KeepLevelProgress();
         return;
     }
 
@@ -251,6 +257,29 @@ void GameController::OnGridHandlerWordSelected(const std::u16string& word, const
     if (bar) bar->ShakeAndFadeOut();
     if (grid) grid->NotifyWordNotValid(positions);
     PlaySound("word_invalid");
+    // Letters of a level word taken from its last one: the player is told once how words read.
+    const std::u16string backwards(word.rbegin(), word.rend());
+    if (!reversedNoteShown && backwards != word && activeLevelData->IsWordInLevel(backwards)) ShowReversedNote();
+}
+
+void GameController::ShowReversedNote() {
+    reversedNoteShown = true;
+    Object* note = reversedWordNote.get();
+    if (!note) return;
+    note->SetActive(true);
+    if (auto* animator = note->GetComponent<Animator>()) animator->SetTrigger("Show");
+    reversedNoteRoutine.Stop();
+    reversedNoteRoutine = StartRoutine(HideReversedNoteLater());
+}
+
+void GameController::HideReversedNote() {
+    reversedNoteRoutine.Stop();
+    if (Object* note = reversedWordNote.get()) note->SetActive(false);
+}
+
+Routine GameController::HideReversedNoteLater() {
+    co_await WaitSeconds(kReversedNoteSeconds);
+    if (Object* note = reversedWordNote.get()) note->SetActive(false);
 }
 
 void GameController::AfterBoardChange() {
@@ -559,12 +588,12 @@ void GameController::RequestShuffle() {
     waitingForBoard = true;
     Ref<GameController> self(this);
     BoardCreator::CreateBoardAsync(
-        shuffleWords, rows, cols,
+        shuffleWords, rows, cols, 0,
         [self, request](std::optional<BoardData> board) {
             if (!self || self->boardRequest != request) return;
             self->OnNewBoardCreated(std::move(board));
         },
-        LifeToken());
+        LifeToken(), activeLevelData && LaysWordsInReadingOrder(activeLevelData->LevelNumber()));
 }
 
 void GameController::OnNewBoardCreated(std::optional<BoardData> boardData) {

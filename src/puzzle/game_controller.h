@@ -68,6 +68,9 @@ public:
     Ref<Object> InstaPopUp;
     Ref<Object> LevelPicture;             // holds the progress slider and its "found/total" text
     Ref<Object> labelLayer;               // where labels go (the picture as shown); LevelPicture when unset
+    // Shown (its Animator's "Show", or activated) the first time in a level that a word of the
+    // level is dragged from its last letter; it goes away after kReversedNoteSeconds.
+    Ref<Object> reversedWordNote;
     Prefab AnswerWord;                    // a label with a text child
     Prefab AnswerParticle;
     Prefab HintParticle;
@@ -108,6 +111,13 @@ public:
     void ShowHintOnLevelPicture(const std::u16string& word);
     void AnimateLettersToExtraWords(const std::u16string& word, const std::vector<Position>& positions);
 
+    // The first levels (the tutorial's) lay every word in reading order.
+    static constexpr int kReadingOrderLevels = 3;
+    static constexpr float kReversedNoteSeconds = 4;
+    static bool LaysWordsInReadingOrder(int levelNumber) { return levelNumber >= 1 && levelNumber <= kReadingOrderLevels; }
+    // The note on dragging from a word's first letter has been shown in this level.
+    bool ReversedNoteShown() const { return reversedNoteShown; }
+
     // The level words not found yet, in word order.
     std::vector<std::u16string> RemainingWords() const;
     // True while a board for the level is being generated.
@@ -133,6 +143,9 @@ private:
     void CompleteLevel();
     void AfterBoardChange();
     Routine FadeToNextLevel();
+    void ShowReversedNote();
+    void HideReversedNote();
+    Routine HideReversedNoteLater();
 
     std::vector<std::u16string>* FindList(LetterMap& map, char16_t key);
 
@@ -145,6 +158,8 @@ private:
     std::vector<std::u16string> shuffleWords;  // the words the pending shuffle was asked for
     std::vector<int> hintLabelIds;             // identity of each label in AnswersWithHint
     int nextLabelId = 1;
+    bool reversedNoteShown = false;
+    RoutineHandle reversedNoteRoutine;
 };
 
 }  // namespace Tessary::Glyphfall

@@ -87,7 +87,7 @@ void Worker::AbandonAndJoin() {
 BoardCreatorWorker::~BoardCreatorWorker() { AbandonAndJoin(); }
 
 void BoardCreatorWorker::DoWork() {
-    FinishedBoardDada = Glyphfall::BoardCreator::Create(Words, Rows, Cols, Seed, &AbandonedFlag());
+    FinishedBoardDada = Glyphfall::BoardCreator::Create(Words, Rows, Cols, Seed, &AbandonedFlag(), ReadingOrder);
     Stop();
 }
 

@@ -74,6 +74,7 @@ public:
     int Rows = 0;
     int Cols = 0;
     int Seed = 0;
+    bool ReadingOrder = false;
     std::optional<Glyphfall::BoardData> FinishedBoardDada;  // none when generation failed
 };
 

@@ -89,6 +89,15 @@ bool DailyGiftManager::LoadSave() {
         Log::Warning("[DailyGiftManager] The saved day stamp \"{}\" is not a date; the next gift is due tomorrow", stamp);
         return false;
     }
+    // A clock set back a little waits for the stamped day; a stamp further ahead than a day (a
+    // start with the clock years off, an edited file) would hold the gift back until then.
+    // Compared in days: a far stamp as a time in nanoseconds would overflow.
+    if (*ReadDayStamp(stamp) > floor<days>(now()) + days{1}) {
+        Log::Warning("[DailyGiftManager] The saved day stamp \"{}\" is more than a day ahead of the clock; read as "
+                     "damaged, the next gift is due tomorrow",
+                     stamp);
+        return false;
+    }
     lastGiftTimestamp = stamp;
     return true;
 }
@@ -108,11 +117,14 @@ DailyGiftManager::GiftInfo DailyGiftManager::PickGift() {
     }
     std::uniform_int_distribution<size_t> pick(0, giftInfos.size() - 1);
     GiftInfo gift = giftInfos[pick(random)];
-    if (GameManager* game = GameManager::InstanceOrNull()) {
-        if (gift.giftId == kCoinGift) game->AddCoins(gift.giftAmount, false);
-        else game->AddHint(gift.giftId, gift.giftAmount);
-    }
+    // The stamp first: a coin gift saves it with the coins as one step, so a kill can't pay twice.
     SetTimestamp();
+    GameManager* game = GameManager::InstanceOrNull();
+    if (game && gift.giftId == kCoinGift) {
+        game->AddCoins(gift.giftAmount, false);
+        return gift;
+    }
+    if (game) game->AddHint(gift.giftId, gift.giftAmount);
     if (SaveManager* saves = SaveManager::InstanceOrNull()) saves->SaveAll();
     return gift;
 }

@@ -10,6 +10,7 @@
 #include "state/game_manager.h"
 #include "ui/main_screen.h"
 #include "ui/popup_manager.h"
+#include "ui/screen_manager.h"
 
 namespace Tessary::Glyphfall {
 
@@ -22,6 +23,13 @@ Transform* RectOf(const Ref<Object>& o) { return o ? &o->transform() : nullptr; 
 }  // namespace
 
 // ---- InstagramPopUp ----
+
+void InstagramPopUp::Awake() {
+    ScreenManager::AddBackTaker(*this, ScreenManager::kPanelOrder, [this] {
+        onClose();
+        return true;
+    });
+}
 
 void InstagramPopUp::OnEnable() {
     if (Animator* a = CloseAnimator.get()) a->SetTrigger("Show");

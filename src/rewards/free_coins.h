@@ -32,6 +32,7 @@ public:
     void onFollow();
     void FollowIns();
     void onClose();
+    void Awake() override;
     void OnEnable() override;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/log.h"
+#include "platform/settings.h"
 #include "platform/scene.h"
 #include "platform/url.h"
 #include "platform/web_request.h"
@@ -84,6 +85,13 @@ Routine GiftManager::CheckRoutine(std::string code) {
     }
     const std::string_view body = request.Text();
     const int amount = body.empty() ? 0 : ReadAmount(body);
+    // No code pays more than the game could give (a setting): a bigger answer is a wrong one.
+    const int limit = Settings::Global().GetInt("gift_code_coins_limit", 10000);
+    if (amount > limit) {
+        Log::Error("[GiftManager] The gift answer's {} coins are above the limit of {}; nothing credited", amount, limit);
+        OnGiftConsumed();
+        co_return;
+    }
     if (amount <= 0) OnGiftConsumed();
     else OnGiftReady(amount);
 }

@@ -14,6 +14,7 @@
 #include "ui/theme_catalogue.h"
 #include "ui/ui_prefabs.h"
 #include "ui/widget_prefabs.h"
+#include "ui/balance_text.h"
 
 namespace Tessary::Glyphfall {
 
@@ -246,6 +247,7 @@ MoreAppsWall& BuildMoreAppsWall(Object& popups, bool persian) {
     playerCoin.transform().anchoredPosition = {-40, 0};
     playerCoin.transform().sizeDelta = {220, 70};
     static_cast<RtlText&>(playerCoin).localDigits = false;
+    FollowBalance(playerCoin, GroupThousands);
     // A short burst over the counter when a gift is credited.
     Object& effect = coins.CreateChild("CoinEffect");
     effect.transform().anchoredPosition = {90, 0};
@@ -273,7 +275,7 @@ MoreAppsWall& BuildMoreAppsWall(Object& popups, bool persian) {
     wall.scroll = &list.scroll;
     wall.note = &note;
     wall.rowHeight = kRowHeight + kGap;
-    wall.loadingText = persian ? "در حال آوردن فهرست…" : "جار تحميل القائمة…";
+    wall.loadingText = persian ? "در حال آوردن فهرست…" : "جارٍ تحميل القائمة…";
     wall.emptyText = persian ? "فعلاً بازی تازه‌ای برای معرفی نداریم." : "لا توجد ألعاب جديدة الآن.";
     return wall;
 }

@@ -10,6 +10,8 @@
 #include "puzzle/game_controller.h"
 #include "rewards/store_pages.h"
 #include "ui/main_screen.h"
+#include "ui/popup_manager.h"
+#include "ui/screen_manager.h"
 
 namespace Tessary::Glyphfall {
 
@@ -33,7 +35,15 @@ void HideMainButton(Ref<Object> MainScreen::*button) {
 
 // ---- RateHelper ----
 
-void RateHelper::Awake() { starCount = 0; }
+void RateHelper::Awake() {
+    starCount = 0;
+    // Back closes the prompt like any popup; once it is closing the key goes on to what is under it.
+    ScreenManager::AddBackTaker(*this, ScreenManager::kPanelOrder, [this] {
+        if (closing_.IsRunning()) return false;
+        ClosePop();
+        return true;
+    });
+}
 
 void RateHelper::Start() {
     const bool google = CurrentMarket() == MarketType::GooglePlay;
@@ -51,7 +61,7 @@ void RateHelper::ShowPop() {
         GetObject().SetActive(false);
         if (store.KeyExists("InstagramFollowed")) return;
         GameController* controller = GameController::Instance();
-        if (Object* follow = controller ? controller->InstaPopUp.get() : nullptr) follow->SetActive(true);
+        if (Object* follow = controller ? controller->InstaPopUp.get() : nullptr) ShowOnTop(*follow);
         return;
     }
     closing_.Stop();
@@ -180,7 +190,7 @@ void ActiveRate::ActivatePop() {
         Log::Warning("[ActiveRate] No rate prompt in the scene");
         return;
     }
-    popup->SetActive(true);
+    ShowOnTop(*popup);
     if (RateHelper* helper = rateHelper ? rateHelper.get() : popup->GetComponent<RateHelper>()) helper->ShowPop();
 }
 

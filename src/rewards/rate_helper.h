@@ -85,8 +85,8 @@ private:
 class ActiveRate : public SingletonComponent<ActiveRate>, public RatePrompt {
 public:
     static constexpr const char* kFollowMessageFa =
-        "صفحه اینستاگرام بازی »Velmora« رو فالو کن تا 100 سکه رایگان بگیری!";
-    static constexpr const char* kFollowMessageAr = "تابعنا على الانستقرام لتحصل على 100 عملة";
+        "صفحهٔ اینستاگرام «Velmora» را دنبال کن تا 100 سکهٔ رایگان بگیری!";
+    static constexpr const char* kFollowMessageAr = "تابعنا على إنستغرام لتحصل على 100 عملة";
 
     Ref<Object> RatePopup;
     std::string BazaarText, GoogleText, ArabicText;

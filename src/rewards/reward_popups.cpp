@@ -95,7 +95,7 @@ DailyGiftParts BuildDailyGift(Object& managers, Object& popupLayer, bool persian
 
     constexpr float kHeight = 1000;
     Button* close = nullptr;
-    auto& popup = Frame<DailyGiftPopup>(popupLayer, "DailyGiftPopup", tr("هدیه‌ی روزانه", "هدية اليوم"), kHeight, close);
+    auto& popup = Frame<DailyGiftPopup>(popupLayer, "DailyGiftPopup", tr("هدیهٔ روزانه", "هدية اليوم"), kHeight, close);
     close->GetObject().SetActive(false);  // the gift has to be taken
     Object& card = popup.animContainer->GetObject();
 
@@ -103,7 +103,7 @@ DailyGiftParts BuildDailyGift(Object& managers, Object& popupLayer, bool persian
     content.transform().StretchToParent();
     content.AddComponent<CanvasGroup>();
     Text& prompt = BuildLabelAt(content, "Prompt",
-                        tr("یکی از جعبه‌ها را باز کن؛ هدیه‌ی امروزت در آن است.", "افتح صندوقا، ففيه هديتك اليوم."),
+                        tr("یکی از جعبه‌ها را باز کن؛ هدیهٔ امروزت در آن است.", "افتح صندوقًا، ففيه هديتك اليوم."),
                         UiType::kBody, FontWeight::Medium, {0, 270}, {780, 130});
     FitText(prompt, TextFit::Mode::Balanced);
     BuildLabelAt(content, "Tomorrow", tr("فردا هدیه‌ای تازه منتظرت است.", "هدية جديدة بانتظارك غدا."), UiType::kCaption,

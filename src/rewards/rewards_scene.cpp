@@ -165,7 +165,7 @@ InstagramPopUp& BuildFollowPopup(Object& layer, const Tr& tr) {
     Image& icon = BuildIcon(card, "Icon", "share", 150);
     icon.transform().anchoredPosition = {0, 150};
     Text& body = BuildLabelAt(card, "Body",
-                      tr(("صفحه‌ی بازی را در اینستاگرام دنبال کن و " + std::to_string(popup.amount) + " سکه‌ی هدیه بگیر!").c_str(),
+                      tr(("صفحهٔ بازی را در اینستاگرام دنبال کن و " + std::to_string(popup.amount) + " سکهٔ هدیه بگیر!").c_str(),
                          ("تابع صفحة اللعبة على إنستغرام واحصل على " + std::to_string(popup.amount) + " عملة هدية!").c_str()),
                       UiType::kBody, FontWeight::Regular, {0, -40}, {780, 150});
     FitText(body, TextFit::Mode::Balanced);
@@ -225,7 +225,7 @@ Entry BuildEntry(Object& card, const std::string& name, const std::string& icon,
 
 FreeCoinView& BuildFreeCoinsPanel(Object& layer, const Tr& tr, Button*& shareEntryOut) {
     constexpr float kHeight = 1195;
-    auto& panel = BuildPopup<FreeCoinView>(layer, "FreeCoinsPopup", tr("سکه‌ی رایگان", "عملات مجانية"), kHeight);
+    auto& panel = BuildPopup<FreeCoinView>(layer, "FreeCoinsPopup", tr("سکهٔ رایگان", "عملات مجانية"), kHeight);
     Object& card = panel.animContainer->GetObject();
     const Settings& s = Settings::Global();
     const std::string invite = std::to_string(s.GetInt("referral_reward", 100));
@@ -240,9 +240,9 @@ FreeCoinView& BuildFreeCoinsPanel(Object& layer, const Tr& tr, Button*& shareEnt
     Entry wallEntry = BuildEntry(card, "WallEntry", "gift_box", tr("بازی‌های دیگر", "ألعاب أخرى"),
                                  "نصب کن و سکه بگیر", "ثبّت واحصل على عملات", tr.persian, y - 390);
     Entry followEntry = BuildEntry(card, "FollowEntry", "share", tr("دنبال کردن صفحه", "تابع صفحتنا"),
-                                   follow + " سکه‌ی هدیه", follow + " عملة هدية", tr.persian, y - 585);
+                                   follow + " سکهٔ هدیه", follow + " عملة هدية", tr.persian, y - 585);
     Entry videoEntry = BuildEntry(card, "VideoEntry", "video", tr("تماشای ویدیو", "شاهد فيديو"),
-                                  "سکه‌ی رایگان با هر ویدیو", "عملات مجانية مع كل فيديو", tr.persian, y - 780);
+                                  "سکهٔ رایگان با هر ویدیو", "عملات مجانية مع كل فيديو", tr.persian, y - 780);
     shareEntryOut = &shareEntry.button;
     Ref<FreeCoinView> ref(&panel);
     inviteEntry.button.onClick.AddListener([ref] {
@@ -271,8 +271,9 @@ FreeCoinView& BuildFreeCoinsPanel(Object& layer, const Tr& tr, Button*& shareEnt
 
 const char* HintName(const std::string& id, bool persian) {
     if (id == "letter") return persian ? "راهنمای حرف" : "تلميح الحرف";
-    if (id == "tile") return persian ? "ذره‌بین" : "العدسة";
-    return persian ? "درهم‌ریختن" : "الخلط";
+    // The words of the hint buttons and the tutorial, so a hint has one name everywhere.
+    if (id == "tile") return persian ? "راهنمای کاشی" : "تلميح الخانة";
+    return persian ? "چینش تازه" : "خلط الحروف";
 }
 
 StorePopup& BuildStorePopup(Object& layer, const Tr& tr) {
@@ -321,7 +322,7 @@ StorePopup& BuildStorePopup(Object& layer, const Tr& tr) {
     back.raycastTarget = false;
     FollowThemeColor(row, ThemeCatalogue::kBackground);
     BuildIcon(row, "Icon", "video", 110).transform().anchoredPosition = {390 - 90, 0};
-    Text& name = BuildLabelAt(row, "Name", tr("سکه‌ی رایگان", "عملات مجانية"), UiType::kBody, FontWeight::Bold, {62, 0}, {340, 80});
+    Text& name = BuildLabelAt(row, "Name", tr("سکهٔ رایگان", "عملات مجانية"), UiType::kBody, FontWeight::Bold, {62, 0}, {340, 80});
     name.alignment = TextAnchor::MiddleRight;
     Button& watch = BuildPrimaryButton(row, "StoreWatchVideo", tr("ویدیو", "فيديو"), {-390 + 150, 0}, {240, 110});
     if (Text* caption = ButtonCaption(watch)) caption->fontSize = UiType::kBody;
@@ -354,7 +355,7 @@ VideoOfferPopup& BuildVideoOffer(Object& layer, const std::string& name, const s
 }
 
 RewardedDailyPopup& BuildRewardedDaily(Object& layer, const Tr& tr) {
-    auto& popup = BuildPopup<RewardedDailyPopup>(layer, "RewardedDailyPopup", tr("هدیه‌ی ویدیو", "هدية الفيديو"), 800);
+    auto& popup = BuildPopup<RewardedDailyPopup>(layer, "RewardedDailyPopup", tr("هدیهٔ ویدیو", "هدية الفيديو"), 800);
     popup.amount = Settings::Global().GetInt("daily_video_reward", 50);
     Object& card = popup.animContainer->GetObject();
     Image& coin = BuildIcon(card, "CoinMarker", "coin", 160);
@@ -395,11 +396,11 @@ RewardsParts BuildRewards(Object& managers, Object& popupLayer, MainScreenParts&
     FreeCoinView& panel = BuildFreeCoinsPanel(popupLayer, tr, shareEntry);
     StorePopup& store = BuildStorePopup(popupLayer, tr);
     VideoOfferPopup& dailyVideo =
-        BuildVideoOffer(popupLayer, "DailyVideoPopup", tr("هدیه‌ی بیشتر", "هدية إضافية"),
-                        tr("یک ویدیو ببین و هدیه‌ی دیگری بگیر!", "شاهد فيديو واحصل على هدية أخرى!"), true, tr);
+        BuildVideoOffer(popupLayer, "DailyVideoPopup", tr("هدیهٔ بیشتر", "هدية إضافية"),
+                        tr("یک ویدیو ببین و هدیهٔ دیگری بگیر!", "شاهد فيديو واحصل على هدية أخرى!"), true, tr);
     VideoOfferPopup& freeCoin =
-        BuildVideoOffer(popupLayer, "FreeCoinPopup", tr("سکه‌ی رایگان", "عملات مجانية"),
-                        tr("با دیدن یک ویدیو سکه‌ی رایگان بگیر!", "شاهد فيديو واحصل على عملات مجانية!"), false, tr);
+        BuildVideoOffer(popupLayer, "FreeCoinPopup", tr("سکهٔ رایگان", "عملات مجانية"),
+                        tr("با دیدن یک ویدیو سکهٔ رایگان بگیر!", "شاهد فيديو واحصل على عملات مجانية!"), false, tr);
     RewardedDailyPopup& daily = BuildRewardedDaily(popupLayer, tr);
 
     main.rateButton.onClick.AddListener([] {

@@ -35,8 +35,9 @@ bool StorePopup::Buy(size_t index) {
     const StoreBundle& b = bundles[index];
     const bool affordable = game->NumCoins() >= b.price;
     if (affordable) {
-        game->AddCoins(-b.price, true);
+        // The hints first: the coin change saves them with it as one step.
         game->AddHint(b.hint, b.amount);
+        game->AddCoins(-b.price, true);
         Log::Info("[StorePopup] Bought {} x {} for {} coins", b.amount, b.hint, b.price);
     }
     if (Text* status = statusText.get()) status->text = affordable ? boughtText : notEnoughText;

@@ -11,6 +11,7 @@
 #include "puzzle/grid_handler.h"
 #include "state/game_manager.h"
 #include "ui/comfort_settings.h"
+#include "ui/popup_manager.h"
 
 namespace Tessary::Glyphfall {
 
@@ -39,6 +40,32 @@ void TutorialHelper::Start() {
             // step of the player's progress.
             if (g && g->ActiveLevelData) ShowTutorial(g->ActiveLevelData->LevelNumber() - 1);
         });
+    // The level-complete card (shown as a null popup) ends the lesson: the step must not stand
+    // over the solved picture and its answers.
+    if (PopupManager* popups = PopupManager::Exists() ? PopupManager::Instance() : nullptr)
+        popupShown = popups->OnPopupShow.Subscribe([this](Popup* popup) {
+            if (popup) return;
+            for (const Ref<Object>& step : Steps)
+                if (Object* o = step.get()) o->SetActive(false);
+        });
+}
+
+void TutorialHelper::Update() {
+    // A popup opened over the level hides the step (hand and card) until it closes.
+    Object* layer = !Steps.empty() && Steps.front() ? Steps.front()->parent() : nullptr;
+    if (!layer) return;
+    PopupManager* popups = PopupManager::Exists() ? PopupManager::Instance() : nullptr;
+    bool covered = false;
+    if (popups)
+        for (const auto& p : popups->activePopups) covered = covered || (p && !p->IsDestroyed() && p->IsShowing());
+    if (auto* group = layer->GetComponent<CanvasGroup>()) {
+        group->alpha = covered ? 0.0f : 1.0f;
+        group->blocksRaycasts = group->interactable = !covered;
+    } else if (covered) {
+        auto& added = layer->AddComponent<CanvasGroup>();
+        added.alpha = 0;
+        added.blocksRaycasts = added.interactable = false;
+    }
 }
 
 void TutorialHelper::ShowTutorial(int level) {

@@ -2,7 +2,8 @@
 // TutorialHelper: an overlay at the start of the first levels that teaches one thing, with a
 // pointing hand acting it out. Steps 0 to 4 are shown when levels 1, 2, 3, 6 and 8 start (after
 // 0, 1, 2, 5 and 7 levels); the first button inside a step puts it away. A new step replaces one
-// still showing. Replaying an early level shows its step again.
+// still showing. Replaying an early level shows its step again. A popup opened over the level
+// hides the step until it closes; the level-complete card puts it away.
 //
 // TutorialHand moves a hand along the gesture a step teaches: a drag along a word that lies on
 // the board now, or a tap on a button. With motion reduced it stands still at the gesture's
@@ -33,6 +34,7 @@ public:
     std::vector<Ref<Object>> Steps;
 
     void Start() override;
+    void Update() override;
     // Shows the step for a number of completed levels, if it has one.
     void ShowTutorial(int level);
     // The step for a number of completed levels: 0, 1, 2 for 0, 1, 2; 3 for 5; 4 for 7; else -1.
@@ -42,6 +44,7 @@ public:
 
 private:
     Subscription nextLevel;
+    Subscription popupShown;
 };
 
 class TutorialHand : public Component {

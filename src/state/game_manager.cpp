@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <exception>
+#include <functional>
 #include <utility>
 
 #include "lang/language_manager.h"
@@ -125,10 +126,11 @@ void GameManager::Initialize() {
     if (!LoadSave()) {
         // The balance lives in the key-value store, apart from the save file: a save that is
         // missing or damaged must not take a surviving balance away.
-        if (!KeyValueStore::Default().KeyExists(kCoinsKey)) SetCoins(startingCoins);
+        if (!KeyValueStore::Default().KeyExists(kCoinsKey)) KeyValueStore::Default().Save(kCoinsKey, startingCoins);
         SetLastCompletedLevel(0);
         for (const HintInfo& info : hintInfos) HintAmounts[info.id] = info.startAmount;
     }
+    stepsReady = true;
     StartRoutine(LoadLevelDatas());
 }
 
@@ -175,10 +177,40 @@ bool GameManager::LoadSave() {
     FaNumExtraWordLettersFound = SaveJson::ReadInt((*json)["extra_letters"], "\"extra_letters\"");
     ArNumExtraWordLettersFound = SaveJson::ReadInt((*json)["extra_letters_ar"], "\"extra_letters_ar\"");
     HintAmounts = SaveJson::ReadEntries((*json)["hint_amounts"], "\"hint_amounts\"");
+    // A save without a hint (an older or edited file) must still let the player have it.
+    for (const HintInfo& info : hintInfos)
+        if (!HintAmounts.find(info.id)) {
+            Log::Warning("[GameManager] The save has no \"{}\" hint amount; giving the new player's {}", info.id,
+                         info.startAmount);
+            HintAmounts[info.id] = info.startAmount;
+        }
     ReadLevelRecords((*json)["level_save_data"], faLevelSaveDatas, "level_save_data");
     ReadLevelRecords((*json)["level_save_data_ar"], arLevelSaveDatas, "level_save_data_ar");
-    // The balances are the key-value store's; the document's copies are for reference only.
+    RecoverBalances(*json);
     return true;
+}
+
+void GameManager::RecoverBalances(const JsonValue& record) {
+    // The balances are the key-value store's, and every coin change writes them to the document
+    // as well. A store that lost them (a missing or damaged file) or can't keep them (it refuses
+    // writes) loses to the document's copy, and the player is told.
+    KeyValueStore& store = KeyValueStore::Default();
+    const bool lost = !store.KeyExists(kCoinsKey);
+    if (!lost && !store.InMemory()) return;
+    const JsonValue& coins = record["num_coins"];
+    const JsonValue& gifts = record["gift_coins"];
+    if (!coins.IsNumber()) return;
+    const int savedCoins = SaveJson::ReadInt(coins, "\"num_coins\"");
+    const int savedGifts = gifts.IsNumber() ? SaveJson::ReadInt(gifts, "\"gift_coins\"") : 0;
+    if (!lost && savedCoins == CoinsWithoutGift() && savedGifts == GiftCoins()) return;
+    Log::Error("[GameManager] The key-value store {} the balances; took {} coins and {} gift coins from the save file",
+               lost ? "has lost" : "can't keep", savedCoins, savedGifts);
+    store.Save(kCoinsKey, savedCoins);
+    store.Save(kGiftCoinsKey, savedGifts);
+    // The store's flags went with it: a player with a save is past the first launch, and the
+    // welcome's restore offer must not replace the balance just recovered.
+    if (lost) store.Save("IsFirstLaunch", false);
+    balancesRecovered = true;
 }
 
 // ---- Progress ----
@@ -218,8 +250,25 @@ GameManager::Catalogue& GameManager::levelsList() { return LanguageManager::IsPe
 int GameManager::CoinsWithoutGift() const { return KeyValueStore::Default().Load(kCoinsKey, 0); }
 int GameManager::GiftCoins() const { return KeyValueStore::Default().Load(kGiftCoinsKey, 0); }
 int GameManager::NumCoins() const { return SaturatingAdd(CoinsWithoutGift(), GiftCoins()); }
-void GameManager::SetGiftCoins(int value) { KeyValueStore::Default().Save(kGiftCoinsKey, value); }
-void GameManager::SetCoins(int coins) { KeyValueStore::Default().Save(kCoinsKey, coins); }
+void GameManager::SetGiftCoins(int value) { StoreBalances(CoinsWithoutGift(), value); }
+void GameManager::SetCoins(int coins) { StoreBalances(coins, GiftCoins()); }
+
+void GameManager::StoreBalances(int coins, int gifts, const std::function<void(KeyValueStore&)>& alsoStore) {
+    KeyValueStore& store = KeyValueStore::Default();
+    if (!alsoStore && coins == CoinsWithoutGift() && gifts == GiftCoins() && store.KeyExists(kCoinsKey)) return;
+    auto write = [&](KeyValueStore& kv) {
+        if (coins != kv.Load(kCoinsKey, 0) || !kv.KeyExists(kCoinsKey)) kv.Save(kCoinsKey, coins);
+        if (gifts != kv.Load(kGiftCoinsKey, 0)) kv.Save(kGiftCoinsKey, gifts);
+        if (alsoStore) alsoStore(kv);
+    };
+    SaveManager* saves = stepsReady ? SaveManager::InstanceOrNull() : nullptr;
+    if (!saves) {
+        write(store);
+        return;
+    }
+    // The new balance and what it paid for (already changed in memory) are one step.
+    saves->SaveTogether(write);
+}
 
 void GameManager::AddCoins(int amount, bool setCoinText) {
     SetCoins(SaturatingAdd(CoinsWithoutGift(), amount));
@@ -235,6 +284,11 @@ void GameManager::AddCoinsAnimate(int amount, Transform* fromRect, float startDe
     if (ICoinDisplay* coins = FindSeam<ICoinDisplay>())
         coins->AnimateCoins(NumCoins(), SaturatingAdd(NumCoins(), amount), fromRect, 100, startDelay);
     AddCoins(amount, false);
+}
+
+void GameManager::AnimatePaidCoins(int amount, Transform* fromRect, float startDelay) {
+    if (ICoinDisplay* coins = FindSeam<ICoinDisplay>())
+        coins->AnimateCoins(SaturatingAdd(NumCoins(), -amount), NumCoins(), fromRect, 100, startDelay);
 }
 
 void GameManager::SetCoinsText() const {
@@ -325,8 +379,16 @@ void GameManager::ExtraWordFound(const std::u16string& word) {
         SetNumExtraWordLettersFound(NumExtraWordLettersFound() % extraWordsAmount);
         if (ICoinDisplay* coins = FindSeam<ICoinDisplay>())
             coins->AnimateExtraWordsCoins(NumCoins(), SaturatingAdd(NumCoins(), extraWordsReward));
-        AddCoins(extraWordsReward, false);
+        if (extraWordsReward != 0) {
+            AddCoins(extraWordsReward, false);  // saves the word and the counter with the coins
+            return;
+        }
     }
+    KeepLevelProgress();
+}
+
+void GameManager::KeepLevelProgress() {
+    if (SaveManager* saves = SaveManager::InstanceOrNull()) saves->SaveAll();
 }
 
 void GameManager::ShowExtraWords() {
@@ -338,7 +400,9 @@ void GameManager::ShowExtraWords() {
                                  words});
 }
 
-bool GameManager::LevelCompleted(int levelNumber) {
+bool GameManager::LevelCompleted(int levelNumber) { return CompleteLevel(levelNumber, true); }
+
+bool GameManager::CompleteLevel(int levelNumber, bool payPackReward) {
     bool first = false;
     if (levelNumber == LastCompletedLevel() + 1) {
         SetLastCompletedLevel(LastCompletedLevel() + 1);
@@ -353,6 +417,11 @@ bool GameManager::LevelCompleted(int levelNumber) {
         it->second.boardData.reset();
     }
     // The completion is shown at once; it must not wait for the next level start to be kept.
+    // A pack's reward is paid in the same step as the level, never one without the other.
+    if (first && payPackReward && levelNumber % kPackSize == 0 && packCompleteReward != 0) {
+        AddCoins(packCompleteReward, false);
+        return first;
+    }
     if (SaveManager* saves = SaveManager::InstanceOrNull()) saves->SaveAll();
     return first;
 }
@@ -429,7 +498,7 @@ void GameManager::PrePareLevel(LevelData& levelData) {
 void GameManager::SkipUnplayableLevel() {
     const int level = std::exchange(unplayableLevel, 0);
     if (level <= 0) return;
-    LevelCompleted(level);  // passes it only when it was the next one
+    CompleteLevel(level, false);  // passes it only when it was the next one; no pack reward
     if (SaveManager* saves = SaveManager::InstanceOrNull()) saves->SaveAll();
     StartNextLevel();
 }

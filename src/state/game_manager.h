@@ -21,6 +21,7 @@
 // (level_catalogue.h); the words of levels above 20 come through LevelDownloads
 // (level_downloads.h), called from FetchLevelWords.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +40,10 @@
 #include "state/hint_info.h"
 #include "state/level_save_data.h"
 #include "state/saveable.h"
+
+namespace Tessary {
+class KeyValueStore;
+}
 
 namespace Tessary::Glyphfall {
 
@@ -113,6 +118,13 @@ public:
     void AddCoins(int amount, bool setCoinText);
     void AddGifts(int amount, bool setCoinText);
     void AddCoinsAnimate(int amount, Transform* fromRect, float startDelay);
+    // Flies `amount` coins that are already in the balance (paid by an earlier step).
+    void AnimatePaidCoins(int amount, Transform* fromRect, float startDelay);
+    // Writes both balances, together with `alsoStore`'s writes and the save document, as one
+    // step (SaveManager::SaveTogether) once the state is loaded.
+    void StoreBalances(int coins, int gifts, const std::function<void(KeyValueStore&)>& alsoStore = {});
+    // The balances came from the save file because the key-value store had lost them.
+    bool BalancesRecovered() const { return balancesRecovered; }
 
     // Hints.
     HintAmountMap HintAmounts;
@@ -139,9 +151,13 @@ public:
     void PrePareLevel(LevelData& levelData);
     bool GetPackAndLevel(int levelNumber, LevelData*& levelData);
     LevelSaveData& GetLevelSaveData(int levelNumber);
+    // A first completion of a pack's last level (a multiple of 10) also pays PackCompleteReward,
+    // in the same durable step; the level-complete panel only flies those coins.
     bool LevelCompleted(int levelNumber);
+    static constexpr int kPackSize = 10;
     bool IsLevelLocked(int levelNumber) const;
-    void ExtraWordFound(const std::u16string& word);
+    void ExtraWordFound(const std::u16string& word);  // saved at once, with its reward if it pays
+    void KeepLevelProgress();  // a level word was found: the level's record is saved
     void ShowExtraWords();
     int ExtraWordsAmount() const { return extraWordsAmount; }
     int PackCompleteReward() const { return packCompleteReward; }
@@ -185,6 +201,10 @@ private:
     void FetchLevelWords(LevelData& levelData);
     IGameController* Controller() const;
     void SetCoinsText() const;
+    bool CompleteLevel(int levelNumber, bool payPackReward);
+    void RecoverBalances(const JsonValue& record);
+    bool stepsReady = false;  // state loaded: balance changes are saved together with it
+    bool balancesRecovered = false;
 
     int _faLastCompletedLevel = 0;
     int _arLastCompletedLevel = 0;

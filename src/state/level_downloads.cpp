@@ -1,5 +1,7 @@
 #include "state/level_downloads.h"
 
+#include "lang/language_manager.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -26,7 +28,13 @@ std::size_t MaxWordsBytes() {
 
 }  // namespace
 
-LevelDownloads::LevelDownloads() : url(Settings::Global().GetString(kContentUrlSetting, "")) {}
+LevelDownloads::LevelDownloads() : url(ContentUrl()) {}
+
+std::string LevelDownloads::ContentUrl() {
+    const std::string persian = Settings::Global().GetString(kContentUrlSetting, "");
+    if (LanguageManager::IsPersian()) return persian;
+    return Settings::Global().GetString(kArabicContentUrlSetting, persian);
+}
 
 LevelDownloads& LevelDownloads::Of(GameManager& game) {
     Object& holder = game.GetObject();

@@ -16,7 +16,9 @@
 // text, is over the bound ("max_words_file_bytes", 256 KiB) or holds no word. A cached entry
 // without text is deleted and fetched again, at most kMaxEmptyFetches times in a row.
 //
-// One per GameManager, on its object (Of). Its address is the setting "content_url".
+// One per GameManager, on its object (Of). Its address is the setting "content_url" for Persian
+// and "content_url_ar" for Arabic (each language has levels of its own; without the Arabic setting
+// both read "content_url").
 
 #include <map>
 #include <memory>
@@ -37,6 +39,7 @@ class LevelData;
 class LevelDownloads : public Component {
 public:
     static constexpr const char* kContentUrlSetting = "content_url";
+    static constexpr const char* kArabicContentUrlSetting = "content_url_ar";
     static constexpr const char* kMaxWordsBytesSetting = "max_words_file_bytes";
     static constexpr int kDefaultMaxWordsBytes = 256 * 1024;
     static constexpr int kMaxEmptyFetches = 3;
@@ -47,7 +50,9 @@ public:
         std::map<std::u16string, std::u16string> spaced;  // spaceless → written
     };
 
-    LevelDownloads();  // url from the settings
+    LevelDownloads();  // url from the settings, for the current language
+    // The current language's content folder.
+    static std::string ContentUrl();
 
     static LevelDownloads& Of(GameManager& game);
     static Words ReadWords(std::u16string_view text);

@@ -20,7 +20,7 @@ GameManager* Game() { return GameManager::Exists() ? GameManager::Instance() : n
 
 }  // namespace
 
-LoadLevelPicture::LoadLevelPicture() : url(Settings::Global().GetString(LevelDownloads::kContentUrlSetting, "")) {}
+LoadLevelPicture::LoadLevelPicture() : url(LevelDownloads::ContentUrl()) {}
 
 void LoadLevelPicture::loadPicture(LevelData& level, bool isActiveLevel) {
     GameManager* game = Game();

@@ -15,7 +15,7 @@
 // Pictures are decoded on a worker thread (PictureDecoder, which refuses pictures over its size
 // bound as not pictures); the result comes back on the main thread and is dropped when the view
 // is gone by then.
-// The address is the setting "content_url".
+// The address is the current language's content folder (LevelDownloads::ContentUrl).
 
 #include <memory>
 #include <string>

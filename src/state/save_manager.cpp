@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <map>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -11,6 +14,7 @@
 #include <sstream>
 
 #include "platform/application.h"
+#include "platform/key_value_store.h"
 #include "platform/log.h"
 
 namespace Tessary {
@@ -77,8 +81,43 @@ std::optional<std::string> SaveManager::LoadSavedJson() const {
     return std::move(content).str();
 }
 
+void SaveManager::KillPoint(std::string_view name) {
+    if (!Application::isDevelopmentBuild()) return;
+    static const std::string wanted = [] {
+        const char* value = std::getenv("GLYPHFALL_KILL_AT");
+        return std::string(value ? value : "");
+    }();
+    if (wanted.empty()) return;
+    const auto at = wanted.find('@');
+    if (std::string_view(wanted).substr(0, at) != name) return;
+    static std::map<std::string, int, std::less<>> passes;
+    const int nth = at == std::string::npos ? 1 : std::atoi(wanted.c_str() + at + 1);
+    if (++passes[std::string(name)] != nth) return;
+    Log::Warning("[SaveManager] Killed at \"{}\" (GLYPHFALL_KILL_AT)", name);
+    std::raise(SIGKILL);
+}
+
 void SaveManager::LoadDocument() {
     loadAttempted = true;
+    // A step that was cut short after the store kept it: its document is the newest state.
+    KeyValueStore& store = KeyValueStore::Default();
+    if (store.KeyExists(kPendingKey)) {
+        const std::string pending = store.Load(kPendingKey, std::string());
+        JsonParseResult parsed = JsonReader::Parse(pending);
+        if (parsed && parsed.document->IsObject()) {
+            // What is in the file now is older; only a damaged one is kept aside first.
+            if (const std::optional<std::string> current = LoadSavedJson(); current && !current->empty()) {
+                JsonParseResult old = JsonReader::Parse(*current);
+                if (!old || !old.document->IsObject()) KeepDamagedFileAside(old ? "the document is not an object" : old.error);
+            }
+            Log::Warning("[SaveManager] The last save was cut short; completing it from the copy kept with the coins");
+            loadedSave = std::move(*parsed.document);
+            if (!writeBlocked && WriteSaveFile(pending)) store.Remove(kPendingKey);
+            return;
+        }
+        Log::Error("[SaveManager] The pending save kept with the coins is unreadable; dropped");
+        store.Remove(kPendingKey);
+    }
     const std::optional<std::string> text = LoadSavedJson();
     if (!text) {
         std::error_code ec;
@@ -129,10 +168,58 @@ void SaveManager::Save() {
         Log::Error("[SaveManager] Not saving: the damaged save file {} is still in place", SaveFilePath().string());
         return;
     }
+    const std::string text = BuildText();
+    lastWriteFailed = !WriteSaveFile(text);
+    // A newer file supersedes a copy left by a step whose file write had failed.
+    if (!lastWriteFailed) {
+        KeyValueStore& store = KeyValueStore::Default();
+        if (store.KeyExists(kPendingKey)) store.Remove(kPendingKey);
+    }
+}
+
+void SaveManager::SaveTogether(const std::function<void(KeyValueStore&)>& storeWrites) {
+    if (!loadAttempted) LoadDocument();
+    KeyValueStore& store = KeyValueStore::Default();
+    store.Begin();
+    storeWrites(store);
+    std::string text;
+    if (!writeBlocked) {
+        text = BuildText();
+        store.Save(kPendingKey, text);
+    }
+    store.Commit();
+    KillPoint("store-committed");
+    if (writeBlocked) {
+        Log::Error("[SaveManager] Not saving: the damaged save file {} is still in place", SaveFilePath().string());
+        return;
+    }
+    lastWriteFailed = !WriteSaveFile(text);
+    KillPoint("save-replaced");
+    // Kept when the file could not be written: the next start completes the step from it.
+    if (!lastWriteFailed) store.Remove(kPendingKey);
+}
+
+std::string SaveManager::BuildText() {
     std::erase_if(saveables, [](const Participant& p) { return p.alive.expired(); });
     JsonValue document = JsonValue::Object();
-    for (const Participant& p : saveables) document.Set(p.saveable->SaveId(), p.saveable->Save());
-    lastWriteFailed = !WriteSaveFile(ConvertToJsonString(document));
+    for (const Participant& p : saveables) {
+        const std::string id = p.saveable->SaveId();
+        JsonValue record = p.saveable->Save();
+        KeepUnknownMembers(id, record);
+        document.Set(id, std::move(record));
+    }
+    if (loadedSave)
+        for (const auto& [id, record] : loadedSave->Members())
+            if (!document.Find(id)) document.Set(id, record);
+    return ConvertToJsonString(document);
+}
+
+void SaveManager::KeepUnknownMembers(const std::string& id, JsonValue& record) const {
+    if (!loadedSave || !record.IsObject()) return;
+    const JsonValue* loaded = loadedSave->Find(id);
+    if (!loaded || !loaded->IsObject()) return;
+    for (const auto& [key, value] : loaded->Members())
+        if (!record.Find(key)) record.Set(key, value);
 }
 
 std::string SaveManager::ConvertToJsonString(const JsonValue& document) {

@@ -18,8 +18,20 @@
 // folder, is flushed to the disk, and only then renamed over "save.json". A file that cannot
 // be parsed is kept aside as "save.json.damaged-<UTC time>" with an error, and the game starts
 // as a new player; it is never overwritten. Main thread only.
+//
+// A change the key-value store holds (the coin balances) and the state it pays for or came from
+// (hints, a revealed letter, the gift's day stamp, the found extra words, the level) are kept
+// as one step by SaveTogether: the store's writes and the whole new document are one store
+// transaction ("pending_save"), then the file is written and the pending copy dropped. A start
+// that finds a pending copy puts it in place of the file first, so a kill at any moment leaves
+// either the step done in both or in neither.
+//
+// Members a record does not know (written by a newer version of the game) are kept as they
+// were read, after the record's own members, and so are records of participants this version
+// does not have.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +44,8 @@
 
 namespace Tessary {
 
+class KeyValueStore;
+
 class SaveManager : public SingletonComponent<SaveManager> {
 public:
     static constexpr const char* kFileName = "save.json";
@@ -43,6 +57,14 @@ public:
     const JsonValue* LoadSave(std::string_view saveId);
     void SaveAll() { Save(); }
     void Save();
+    // storeWrites runs inside the store transaction, before the participants are asked for
+    // their records, so the document shows the new values.
+    void SaveTogether(const std::function<void(KeyValueStore&)>& storeWrites);
+    static constexpr const char* kPendingKey = "pending_save";
+
+    // Development builds: GLYPHFALL_KILL_AT=NAME or NAME@N kills the game (SIGKILL) the Nth
+    // time (default the first) it passes the point NAME, for the tests of a kill mid-step.
+    static void KillPoint(std::string_view name);
     std::optional<std::string> LoadSavedJson() const;
 
     // What a player must be told: a damaged save was moved aside in this scene's life; the
@@ -67,6 +89,8 @@ private:
     };
 
     void LoadDocument();
+    std::string BuildText();
+    void KeepUnknownMembers(const std::string& id, JsonValue& record) const;
     void KeepDamagedFileAside(const std::string& why);
     bool WriteSaveFile(const std::string& text);
 

@@ -1,5 +1,6 @@
 #include "ui/comfort_settings.h"
 
+#include "lang/language_manager.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 #include "platform/text.h"
@@ -35,7 +36,13 @@ void ComfortSettings::Awake() {
     current.textSize = Stored(kTextSizeKey, kTextSizeSteps);
     current.reduceMotion = Stored(kReduceMotionKey, 2) == 1;
     current.colourSafe = Stored(kColourSafeKey, 2) == 1;
-    current.digits = static_cast<DigitStyle>(Stored(kDigitsKey, 3));
+    const std::string digitsKey = DigitsKey();
+    current.digits = DefaultDigits();
+    if (Preferences::Default().HasKey(digitsKey)) {
+        const int v = Preferences::Default().GetInt(digitsKey, 0);
+        if (v >= 0 && v < 3) current.digits = static_cast<DigitStyle>(v);
+        else Log::Warning("[ComfortSettings] Ignoring stored {} = {}", digitsKey, v);
+    }
     Apply();
 }
 
@@ -79,7 +86,7 @@ void ComfortSettings::SetDigits(DigitStyle style) {
         return;
     }
     current.digits = style;
-    Preferences::Default().SetInt(kDigitsKey, v);
+    Preferences::Default().SetInt(DigitsKey(), v);
     Apply();
 }
 
@@ -87,5 +94,11 @@ int ComfortSettings::TextSize() { return current.textSize; }
 bool ComfortSettings::ReduceMotion() { return current.reduceMotion; }
 bool ComfortSettings::ColourSafe() { return current.colourSafe; }
 DigitStyle ComfortSettings::Digits() { return current.digits; }
+
+DigitStyle ComfortSettings::DefaultDigits() {
+    return LanguageManager::IsPersian() ? DigitStyle::Persian : DigitStyle::Latin;
+}
+
+std::string ComfortSettings::DigitsKey() { return kDigitsKey + LanguageManager::LangSaveExt(); }
 
 }  // namespace Tessary::Glyphfall

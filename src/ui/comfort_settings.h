@@ -4,13 +4,15 @@
 //   text size     three steps that grow every label (as far as each label's box allows)
 //   reduce motion no shakes, twists or flying letters; short fades instead
 //   colour-safe   selected, hinted and refused tiles carry a mark of their own, not only a colour
-//   digits        Latin, Persian or Arabic-Indic digits wherever a number is shown
+//   digits        Latin, Persian or Arabic-Indic digits wherever a number is shown; kept per
+//                 language, Persian digits for Persian and Latin ones for Arabic until chosen
 //
 // The values are process-wide (the widgets that honour them read the statics), loaded when the
 // component is created and put back to the defaults when it goes, so a scene without it plays
 // as designed.
 
 #include <array>
+#include <string>
 
 #include "lang/rtl_text.h"
 #include "platform/event.h"
@@ -23,7 +25,7 @@ public:
     static constexpr const char* kTextSizeKey = "comfort_text_size";
     static constexpr const char* kReduceMotionKey = "comfort_reduce_motion";
     static constexpr const char* kColourSafeKey = "comfort_colour_safe";
-    static constexpr const char* kDigitsKey = "comfort_digits";
+    static constexpr const char* kDigitsKey = "comfort_digits";  // + the language's save suffix
     static constexpr int kTextSizeSteps = 3;
     static constexpr std::array<float, kTextSizeSteps> kTextScales{1.0f, 1.15f, 1.3f};
 
@@ -40,6 +42,9 @@ public:
     static bool ReduceMotion();
     static bool ColourSafe();
     static DigitStyle Digits();
+    // The current language's digits when the player has chosen none.
+    static DigitStyle DefaultDigits();
+    static std::string DigitsKey();
 
     // Raised after any setting changed (tiles repaint their marks).
     static Event<>& Changed();

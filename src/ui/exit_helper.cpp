@@ -1,8 +1,6 @@
 #include "ui/exit_helper.h"
 
 #include "platform/application.h"
-#include "platform/input.h"
-#include "platform/time.h"
 #include "ui/screen_manager.h"
 #include "ui/ui_prefabs.h"
 #include "ui/theme_catalogue.h"
@@ -15,14 +13,23 @@ void ExitHelper::Start() {
         switchSubscription = screens->OnSwitchingScreens.Subscribe([this](const std::string&, const std::string& to) {
             ScreenManager* manager = ScreenManager::Instance();
             isInMain = manager && to == manager->HomeScreenId();
-            switchedFrame = Time::frameCount;
         });
     }
-}
-
-void ExitHelper::Update() {
-    if (!Input::BackKeyDown() || !isInMain || switchedFrame == Time::frameCount) return;
-    if (Object* panel = ExitPop.get(); panel && !panel->activeSelf()) panel->SetActive(true);
+    // The screen manager hands the back key on: the open panel closes on it like any popup,
+    // and on the home screen with nothing over it the key opens the panel.
+    ScreenManager::AddBackTaker(*this, ScreenManager::kPanelOrder, [this] {
+        Object* panel = ExitPop.get();
+        if (!panel || !panel->activeSelf()) return false;
+        ClosePop();
+        return true;
+    });
+    ScreenManager::AddBackTaker(*this, ScreenManager::kHomeOrder, [this] {
+        Object* panel = ExitPop.get();
+        if (!isInMain || !panel) return false;
+        panel->transform().SetAsLastSibling();
+        panel->SetActive(true);
+        return true;
+    });
 }
 
 void ExitHelper::ClosePop() {
@@ -45,7 +52,7 @@ ExitHelper& BuildExitPanel(Object& canvas, bool persian) {
 
     PopupParts parts = BuildPopupFrame(canvas, "ExitPop", 700, persian ? "خروج" : "الخروج");
     Text& body = BuildLabel(parts.card.GetObject(), "Body",
-                            persian ? "می‌خواهید از بازی خارج شوید؟" : "هل تريد الخروج من اللعبة؟", UiType::kBody,
+                            persian ? "می‌خواهی از بازی بیرون بروی؟" : "هل تريد الخروج من اللعبة؟", UiType::kBody,
                             FontWeight::Regular, UiPalette::Ink());
     body.transform().anchoredPosition = {0, 60};
     body.transform().sizeDelta = {UiMetrics::kCardWidth - 2 * UiMetrics::kMargin, 160};

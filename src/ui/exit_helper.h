@@ -1,8 +1,7 @@
 #pragma once
 // The exit confirmation on the home screen: the back key opens ExitPop while the home screen
-// is current. The panels here are plain objects, not managed popups; the back key never
-// closes ExitPop and open popups are not looked at. A press that has just brought the player
-// back to the home screen is not also taken as a press on it.
+// is current and nothing stands over it, and closes it again. The panels here are plain
+// objects, not managed popups; the screen manager decides who takes each press.
 
 #include "platform/component.h"
 #include "platform/event.h"
@@ -24,11 +23,9 @@ public:
     void ShowGetCoins();
 
     void Start() override;
-    void Update() override;
 
 private:
     Subscription switchSubscription;
-    long switchedFrame = -1;
 };
 
 // The exit helper on a new object under `canvas` and its confirmation panel (inactive): leave

@@ -1,5 +1,6 @@
 #include "ui/last_level_toaster.h"
 
+#include "lang/language_manager.h"
 #include "state/game_manager.h"
 #include "ui/ui_prefabs.h"
 
@@ -16,7 +17,8 @@ void LastLevelToaster::OnLevelChange() {
     if (!game) return;
     const int last = game->LastCompletedLevel();
     if ((last + 1) % 10 != 0) return;
-    if (Text* info = InfoText.get()) info->text = "المستوي النهائية من الفصل " + std::to_string(last / 10 + 1);
+    if (Text* info = InfoText.get()) info->text = (LanguageManager::IsPersian() ? "آخرین مرحلهٔ فصل " : "المستوى الأخير من الفصل ") +
+                                                std::to_string(last / 10 + 1);
     if (Animator* anim = animator.get()) anim->SetTrigger("Show");
 }
 

@@ -52,7 +52,7 @@ void LevelCompleteHandler::ShowLevelComplete(int n, bool advanced) {
     }
 
     if (Text* label = nextLevelText.get())
-        label->text = (LanguageManager::IsPersian() ? "مستوي " : "Level ") + std::to_string(last + 1);
+        label->text = LanguageManager::LevelCaption(last + 1);
 
     const int k = n % kPackSize;
     Slider* bar = rewardProgressSlider.get();
@@ -79,7 +79,7 @@ void LevelCompleteHandler::ShowLevelComplete(int n, bool advanced) {
 
         if (k == 0) {
             const float delay = fadeInAnimDuration + progressBarAnimDuration;
-            game->AddCoinsAnimate(reward, coinMarker, delay);
+            game->AnimatePaidCoins(reward, coinMarker, delay);  // LevelCompleted paid it with the level
             if (Object* coins = coinContainer.get()) {
                 auto& fade = UIAnimation::Alpha(*coins, 0, progressBarAnimDuration);
                 fade.startDelay = delay;
@@ -100,7 +100,7 @@ void LevelCompleteHandler::ShowLevelComplete(int n, bool advanced) {
     }
     if (IsFollowPromptLevel(n) && !store.KeyExists("InstagramFollowed")) {
         GameController* controller = GameController::Instance();
-        if (Object* follow = controller ? controller->InstaPopUp.get() : nullptr) follow->SetActive(true);
+        if (Object* follow = controller ? controller->InstaPopUp.get() : nullptr) ShowOnTop(*follow);
     }
 
     if (SoundManager::Exists()) SoundManager::Instance()->Play("win");

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "puzzle/level_data.h"
+#include "lang/language_manager.h"
 #include "state/game_manager.h"
 #include "ui/theme_catalogue.h"
 #include "ui/theme_ink.h"
@@ -17,7 +18,7 @@ void LevelListItem::Awake() {
 void LevelListItem::Setup(LevelData& level) {
     levelData = &level;
     const int number = level.LevelNumber();
-    if (Text* label = levelNumberText.get()) label->text = fmt::format("مستوي {0}", number);
+    if (Text* label = levelNumberText.get()) label->text = LanguageManager::LevelCaption(number);
     if (Text* hint = levelHintText.get()) hint->text.clear();
 
     GameManager* game = GameManager::Instance();
@@ -53,7 +54,7 @@ LevelListItem& BuildLevelListItem(Object& parent) {
     button.targetGraphic = &background;
     button.disabledColor = Color::White();  // the muted colour and the lock already say it
 
-    // "مستوي 10" on one line: the number never drops under the word.
+    // «مرحلهٔ ۱۰» on one line: the number never drops under the word.
     Text& number = BuildLabel(root, "Number", "", UiType::kBadge - 2, FontWeight::Bold, UiPalette::Ink());
     number.transform().sizeDelta = {160, 60};
     number.transform().anchoredPosition = {0, 36};

@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/scroll_rect.h"
 #include "puzzle/level_data.h"
+#include "lang/language_manager.h"
 #include "state/game_manager.h"
 #include "ui/level_list_item.h"
 #include "ui/screen_manager.h"
@@ -86,7 +87,8 @@ void LevelListScreen::Rebuild() {
         const int to = std::min(game->LevelCount, from + kPackSize - 1);
         const int solved = std::clamp(last - from + 1, 0, to - from + 1);
         if (Object* caption = header->Find("Caption"))
-            if (auto* text = caption->GetComponent<Text>()) text->text = fmt::format("مستوي {0} - {1}", from, to);
+            if (auto* text = caption->GetComponent<Text>()) text->text = LanguageManager::IsPersian() ? fmt::format("مرحله‌های {0} تا {1}", from, to)
+                                                         : fmt::format("المستويات {0} - {1}", from, to);
         if (Object* progress = header->Find("Progress"))
             if (auto* text = progress->GetComponent<Text>()) text->text = FractionText(solved, to - from + 1);
     }

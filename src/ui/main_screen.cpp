@@ -21,7 +21,7 @@ void SetShown(const Ref<Object>& object, bool shown) {
 }
 }  // namespace
 
-std::string MainScreen::LevelCaption(int levelNumber) { return "مستوي " + std::to_string(levelNumber); }
+std::string MainScreen::LevelCaption(int levelNumber) { return LanguageManager::LevelCaption(levelNumber); }
 
 void MainScreen::Awake() { instance = this; }
 
@@ -191,7 +191,7 @@ MainScreenParts BuildMainScreen(Object& canvas, bool persian) {
 
     Button& play = BuildPrimaryButton(root, "playButton", MainScreen::LevelCaption(1), {0, -390}, {720, 180});
     Text& done = BuildLabel(root, "AllLevelsCompleted",
-                            persian ? "همهٔ مرحله‌ها را حل کرده‌اید!" : "لقد أنهيت كل المستويات!", UiType::kBody,
+                            persian ? "همهٔ مرحله‌ها را حل کرده‌ای!" : "لقد أنهيت كل المستويات!", UiType::kBody,
                             FontWeight::Bold, UiPalette::Ink());
     done.transform().anchoredPosition = {0, -390};
     done.transform().sizeDelta = {900, 180};
@@ -205,7 +205,7 @@ MainScreenParts BuildMainScreen(Object& canvas, bool persian) {
     Button& coins = BuildRowButton(root, "FreeCoinsButton", "free_coins", persian ? "سکه" : "عملات", -step, rowY);
     Button& language = BuildRowButton(root, "LanguageButton", "language", persian ? "زبان" : "اللغة", -2 * step, rowY);
     Button& rate = BuildRowButton(root, "RateButton", "star", persian ? "امتیاز" : "قيّمنا", 2 * step, -560);
-    Button& follow = BuildRowButton(root, "FollowButton", "share", persian ? "دنبال" : "تابعنا", -2 * step, -560);
+    Button& follow = BuildRowButton(root, "FollowButton", "share", persian ? "دنبال کن" : "تابعنا", -2 * step, -560);
 
     levels.onClick.AddListener([] {
         if (ScreenManager* screens = ScreenManager::Instance()) screens->Show("levels");

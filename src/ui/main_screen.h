@@ -3,7 +3,7 @@
 // button, which always starts the first unsolved level. Refreshed every time it is shown.
 //
 //   OnPlayButtonClicked()   start level LastCompletedLevel + 1 (level 1 for a new player)
-//   SetPlayButtonText()     caption "مستوي N", or the all-levels-completed state
+//   SetPlayButtonText()     caption «مرحلهٔ N» / «المستوى N», or the all-levels-completed state
 //   SetMenuLevelPicture()   the next level's picture
 //   SetLevelBtn()           the caption alone, from the next level's own number
 // The first two wait for the level catalogue through the game manager's single
@@ -38,7 +38,7 @@ public:
     std::vector<Ref<Object>> Hints;  // the three hint buttons' stock badges
     std::vector<Ref<Object>> Costs;  // and their price labels
 
-    // "مستوي " followed by the number: the caption in both languages.
+    // «مرحلهٔ N» in Persian, «المستوى N» in Arabic.
     static std::string LevelCaption(int levelNumber);
 
     void Show(bool back, bool immediate) override;

@@ -9,6 +9,7 @@
 #include "platform/settings.h"
 #include "platform/web_request.h"
 #include "state/game_manager.h"
+#include "ui/screen_manager.h"
 #include "ui/ui_prefabs.h"
 
 namespace Tessary {
@@ -26,6 +27,13 @@ void PopupManager::Awake() {
     activePopups.clear();
     for (auto& info : popupInfos)
         if (Popup* popup = info.popup.get()) popup->Initialize();
+    // The locked-shop panel is a plain object: it closes on the back key like the popups.
+    ScreenManager::AddBackTaker(*this, ScreenManager::kPanelOrder, [this] {
+        Object* locked = UnlockShopPop.get();
+        if (!locked || !locked->activeSelf()) return false;
+        locked->SetActive(false);
+        return true;
+    });
 
     const std::string host = Settings::Global().GetString(kRemoteTextHostSetting, "");
     if (host.empty()) {
@@ -81,8 +89,9 @@ void PopupManager::Show(const std::string& id) {
         auto* game = Glyphfall::GameManager::Exists() ? Glyphfall::GameManager::Instance() : nullptr;
         // Without a game manager the progress is unknown; keep the shop as for a new player.
         const int lastCompleted = game ? game->LastCompletedLevel() : 0;
-        if (lastCompleted < kShopUnlockLevel) {
+        if (lastCompleted + 1 < kShopUnlockLevel) {
             if (Object* locked = UnlockShopPop.get()) {
+                locked->transform().SetAsLastSibling();
                 locked->SetActive(true);
                 if (auto* animator = locked->GetComponent<Animator>()) animator->SetTrigger("Show");
             }
@@ -101,6 +110,8 @@ void PopupManager::Show(const std::string& id, const PopupData& inData, PopupClo
         return;
     }
     activePopups.emplace_back(popup);
+    // Drawn over every popup opened before it, whatever order they were built in.
+    popup->transform().SetAsLastSibling();
     popup->Show(inData, std::move(popupClosed));
     OnPopupShow.Invoke(popup);
 }
@@ -136,6 +147,11 @@ Popup* PopupManager::GetPopupById(const std::string& id) const {
     return nullptr;
 }
 
+void ShowOnTop(Object& panel) {
+    panel.transform().SetAsLastSibling();
+    panel.SetActive(true);
+}
+
 PopupManager& BuildPopupManager(Object& parent, std::vector<PopupInfo> popups, Object* unlockShopPop) {
     Object& holder = parent.CreateChild("PopupManager");
     holder.SetActive(false);
@@ -150,12 +166,12 @@ Object& BuildUnlockShopPanel(Object& canvas, bool persian) {
     using namespace Glyphfall;
     PopupParts parts = BuildPopupFrame(canvas, "UnlockShopPop", 640, persian ? "فروشگاه" : "المتجر");
     Text& body = BuildLabel(parts.card.GetObject(), "Body",
-                            persian ? "فروشگاه بعد از حل مرحله 6 باز می‌شود." : "يُفتح المتجر بعد حل المستوى 6.",
+                            persian ? "فروشگاه بعد از حل مرحلهٔ 6 باز می‌شود." : "يُفتح المتجر بعد حل المستوى 6.",
                             UiType::kBody, FontWeight::Regular, UiPalette::Ink());
     body.transform().sizeDelta = {UiMetrics::kCardWidth - 2 * UiMetrics::kMargin, 200};
     FitText(body, TextFit::Mode::Balanced);
     body.transform().anchoredPosition = {0, 20};
-    Button& ok = BuildPrimaryButton(parts.card.GetObject(), "Ok", persian ? "باشه" : "حسناً", {0, -200}, {480, 140});
+    Button& ok = BuildPrimaryButton(parts.card.GetObject(), "Ok", persian ? "باشه" : "حسنًا", {0, -200}, {480, 140});
 
     Ref<Object> panel(&parts.root);
     auto close = [panel] {

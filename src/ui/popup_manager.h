@@ -1,7 +1,8 @@
 #pragma once
 // Opens popups by string id and keeps the list of open ones, most recent last.
 //
-//   Show(id[, inData[, closed]])  open; "store" and "store_golden" stay shut until level 7
+//   Show(id[, inData[, closed]])  open, over every open popup; "store" and "store_golden" stay
+//                                 shut until level 6 is solved
 //   ShowLanguage()                the language popup from its button
 //   CloseActivePopup()            the back key: hide the top popup if the back key may close
 //                                 it; true whenever a popup is open (it swallows the key)
@@ -33,7 +34,7 @@ class PopupManager : public SingletonComponent<PopupManager> {
 public:
     static constexpr const char* kRemoteTextHostSetting = "remote_text_host";
     static constexpr const char* kRemoteTextPath = "games/Pinwheel_analytic.txt";
-    static constexpr int kShopUnlockLevel = 7;  // the shop opens once level 6 is behind the player
+    static constexpr int kShopUnlockLevel = 7;  // the level whose play opens the shop (6 solved)
 
     std::vector<PopupInfo> popupInfos;  // the first entry with an id wins
     std::vector<Ref<Glyphfall::Popup>> activePopups;
@@ -60,6 +61,10 @@ public:
 private:
     Routine FetchRemoteText(std::string url);
 };
+
+// Opens a plain panel (an object, not a managed popup) over everything opened before it on
+// its layer.
+void ShowOnTop(Object& panel);
 
 // A popup manager on a new object "PopupManager" under `parent`, configured before it starts.
 PopupManager& BuildPopupManager(Object& parent, std::vector<PopupInfo> popups, Object* unlockShopPop);

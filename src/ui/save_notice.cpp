@@ -4,6 +4,7 @@
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/preferences.h"
+#include "state/game_manager.h"
 #include "state/save_manager.h"
 #include "ui/popup.h"
 #include "ui/popup_manager.h"
@@ -15,17 +16,22 @@ void SaveNotice::Update() {
     const bool cannotSave = KeyValueStore::Default().InMemory() || Preferences::Default().InMemory() ||
                             (saves && saves->SavingFails());
     const bool setAside = saves && saves->DamagedSaveSetAside();
-    if ((!cannotSave || toldCannotSave) && (!setAside || toldSetAside)) return;
+    GameManager* game = GameManager::Exists() ? GameManager::Instance() : nullptr;
+    const bool recovered = game && game->BalancesRecovered();
+    if ((!cannotSave || toldCannotSave) && (!setAside || toldSetAside) && (!recovered || toldRecovered)) return;
     PopupManager* popups = PopupManager::Exists() ? PopupManager::Instance() : nullptr;
     if (!popups) return;
 
     std::string text;
     if (setAside) text = setAsideText;
+    if (recovered) text += (text.empty() ? "" : "\n") + recoveredText;
     if (cannotSave) text += (text.empty() ? "" : "\n") + cannotSaveText;
     if (Text* body = message.get()) body->text = text;
     toldCannotSave = toldCannotSave || cannotSave;
     toldSetAside = toldSetAside || setAside;
-    Log::Warning("[SaveNotice] Telling the player:{}{}", setAside ? " a damaged save was set aside;" : "",
+    toldRecovered = toldRecovered || recovered;
+    Log::Warning("[SaveNotice] Telling the player:{}{}{}", setAside ? " a damaged save was set aside;" : "",
+                 recovered ? " the coins were taken from the save file;" : "",
                  cannotSave ? " progress is not being saved" : "");
     popups->Show(popupId);
 }
@@ -35,7 +41,9 @@ SaveNotice& BuildSaveNotice(Object& parent, Popup& popup, bool persian) {
     if (Object* body = popup.GetObject().Find("body")) notice.message = body->GetComponent<Text>();
     notice.cannotSaveText = persian ? "پیشرفتت ذخیره نمی‌شود: جای ذخیره پر است یا نوشتنی نیست."
                                     : "لا يُحفظ تقدّمك: مكان الحفظ ممتلئ أو غير قابل للكتابة.";
-    notice.setAsideText = persian ? "فایل ذخیره‌ی بازی آسیب دیده بود و کنار گذاشته شد."
+    notice.recoveredText = persian ? "سکه‌هایت از فایل ذخیرهٔ بازی برگردانده شد."
+                                   : "استُعيدت عملاتك من ملف حفظ اللعبة.";
+    notice.setAsideText = persian ? "فایل ذخیرهٔ بازی آسیب دیده بود و کنار گذاشته شد."
                                   : "كان ملف حفظ اللعبة تالفا فوُضع جانبا.";
     return notice;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // SaveNotice: tells the player, in a popup, when their progress is not being kept: the stores
 // could not open their files for writing (they run in memory), the save file could not be
-// written, or a damaged save file was moved aside at start-up. Each kind is told once per
+// written, or a damaged save file was moved aside at start-up, or the coins had to be taken
+// from the save file because the key-value store had lost them. Each kind is told once per
 // scene; the popup's text lists every kind known when it opens.
 
 #include <string>
@@ -20,12 +21,14 @@ public:
     Ref<Text> message;             // the popup's body
     std::string cannotSaveText;    // progress can't be written
     std::string setAsideText;      // a damaged save was set aside
+    std::string recoveredText;     // the coins were taken from the save file
 
     void Update() override;
 
 private:
     bool toldCannotSave = false;
     bool toldSetAside = false;
+    bool toldRecovered = false;
 };
 
 // A SaveNotice on a new object under `parent`, filling `popup`'s body in the player's language.

@@ -1,5 +1,8 @@
 #include "ui/screen_manager.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/graphic.h"
 #include "platform/input.h"
 #include "platform/key_value_store.h"
@@ -35,11 +38,45 @@ void ScreenManager::Awake() {
     }
 }
 
+std::vector<ScreenManager::BackTaker>& ScreenManager::BackTakers() {
+    static std::vector<BackTaker> takers;
+    return takers;
+}
+
+void ScreenManager::AddBackTaker(Component& owner, int order, std::function<bool()> take) {
+    auto& takers = BackTakers();
+    std::erase_if(takers, [](const BackTaker& t) { return !t.owner; });
+    // Stable by order, the newest of an order first.
+    auto at = std::find_if(takers.begin(), takers.end(), [order](const BackTaker& t) { return t.order <= order; });
+    takers.insert(at, {order, Ref<Component>(&owner), std::move(take)});
+}
+
+bool ScreenManager::OfferBackKey(int above, int upTo) {
+    // A taker may add or drop takers while it acts: walk a copy.
+    const std::vector<BackTaker> takers = BackTakers();
+    for (const BackTaker& t : takers) {
+        if (t.order <= above || t.order > upTo || !t.owner || !t.take) continue;
+        if (!t.owner->GetObject().activeInHierarchy()) continue;
+        if (t.take()) return true;
+    }
+    return false;
+}
+
 void ScreenManager::Update() {
-    if (!Input::BackKeyDown()) return;
+    if (Input::BackKeyDown()) HandleBackKey();
+}
+
+void ScreenManager::HandleBackKey() {
+    constexpr int kPopupOrder = 100;
+    if (OfferBackKey(kPopupOrder, std::numeric_limits<int>::max())) return;
     PopupManager* popups = PopupManager::Exists() ? PopupManager::Instance() : nullptr;
-    const bool closedPopup = popups && popups->CloseActivePopup();
-    if (!closedPopup && CurrentScreenId() != homeScreenId) Back();
+    if (popups && popups->CloseActivePopup()) return;
+    if (OfferBackKey(0, kPopupOrder)) return;
+    if (CurrentScreenId() != homeScreenId) {
+        Back();
+        return;
+    }
+    OfferBackKey(std::numeric_limits<int>::min(), 0);
 }
 
 void ScreenManager::Show(const std::string& screenId) {

@@ -8,7 +8,10 @@
 
 namespace Tessary::Glyphfall {
 
-std::string ThemeListItem::UnlockLevelText(int unlockLevel) { return "مستوي " + std::to_string(unlockLevel); }
+std::string ThemeListItem::UnlockLevelText(int unlockLevel) {
+    return LanguageManager::IsPersian() ? "از مرحلهٔ " + std::to_string(unlockLevel) + " باز می‌شود"
+                                        : "يُفتح في المستوى " + std::to_string(unlockLevel);
+}
 
 void ThemeListItem::Awake() {
     if (Button* button = GetComponent<Button>())

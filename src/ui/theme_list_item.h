@@ -53,7 +53,7 @@ public:
     // room for the lock caption under it.
     float lockedNameLift = 0;
 
-    // "مستوي N", the caption of the unlock level in both languages.
+    // «از مرحلهٔ N باز می‌شود» / «يُفتح في المستوى N», under a locked theme.
     static std::string UnlockLevelText(int unlockLevel);
 
     void Setup(const Theme& theme, int unlockLevel);

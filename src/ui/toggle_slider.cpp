@@ -1,6 +1,7 @@
 #include "ui/toggle_slider.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/log.h"
 #include "ui/ui_animation.h"
@@ -74,13 +75,27 @@ void ToggleSlider::PaintFromHandle() {
 
 void ToggleSlider::OnPointerDown(PointerEventData& e) {
     isHandleMoving = true;
+    const bool wasOn = isOn;
+    pressX_ = handleSlideArea ? handleSlideArea->ScreenPointToLocal(e.position).x : 0;
+    slid_ = false;
+    UpdateHandlePosition(e.position, false);
+    pressFlipped_ = isOn != wasOn;
+}
+
+void ToggleSlider::OnDrag(PointerEventData& e) {
+    if (handleSlideArea && std::abs(handleSlideArea->ScreenPointToLocal(e.position).x - pressX_) > kTapSlop) slid_ = true;
     UpdateHandlePosition(e.position, false);
 }
 
-void ToggleSlider::OnDrag(PointerEventData& e) { UpdateHandlePosition(e.position, false); }
-
 void ToggleSlider::OnPointerUp(PointerEventData& e) {
     isHandleMoving = false;
+    if (handleSlideArea && std::abs(handleSlideArea->ScreenPointToLocal(e.position).x - pressX_) > kTapSlop) slid_ = true;
+    // A tap on the half the knob already stands on (the knob itself, or the track beside it)
+    // flips the switch as well: the whole switch answers a tap.
+    if (!handleFollowsMouse && !slid_ && !pressFlipped_ && handle && handleSlideArea) {
+        SetToggle(!isOn, true);
+        return;
+    }
     UpdateHandlePosition(e.position, true);
 }
 

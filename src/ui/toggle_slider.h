@@ -1,7 +1,8 @@
 #pragma once
 // ToggleSlider: an on/off switch whose handle slides across a slide area. A press on the right
-// half turns it on and on the left half off, at once on pointer down; with handleFollowsMouse
-// the handle tracks the pointer and the switch decides on release. The handle's and the track's
+// half turns it on and on the left half off, at once on pointer down; a tap on the half it
+// already stands on flips it on release, so any tap on the track or the knob answers; with
+// handleFollowsMouse the handle tracks the pointer and the switch decides on release. The handle's and the track's
 // colours and the on/off labels' opacity follow the handle's place.
 //
 // ToggleSliderHandle sits on the handle and swallows drags so an enclosing scroll view does not
@@ -61,7 +62,12 @@ private:
 
     Subscription lateUpdate;  // painting after the frame's animations have moved the handle
 
+    static constexpr float kTapSlop = 12;  // slide-area units a tap may wander
+
     bool isOn = false;
+    bool pressFlipped_ = false;  // this press already changed the state
+    bool slid_ = false;          // this press moved: the place decides, not the tap
+    float pressX_ = 0;
     bool isHandleMoving = false;
     bool isHandleAnimating = false;
 };

@@ -233,7 +233,7 @@ HintBarParts BuildHintBar(Object& gameScreen, bool persian) {
     HintButton& tile = BuildHintButton(bar, "tile", "hint_tile", persian ? "کاشی" : "خانة", 220);
     HintButton& shuffle = BuildHintButton(bar, "shuffle", "hint_shuffle", persian ? "چینش" : "خلط", 40);
 
-    Button& extra = BuildIconButton(bar, "ExtraWords", "extra_words", persian ? "اضافه" : "إضافية", {-400, 0}, 150,
+    Button& extra = BuildIconButton(bar, "ExtraWords", "extra_words", persian ? "اضافی" : "إضافية", {-400, 0}, 150,
                                     CaptionPlace::Inside);
     Object& extraRoot = extra.GetObject();
 
@@ -306,7 +306,7 @@ HintBarParts BuildHintBar(Object& gameScreen, bool persian) {
 // ---- Popups ----
 
 ExtraWordsPopup& BuildExtraWordsPopup(Object& popupLayer, bool persian) {
-    auto& popup = BuildPopup<ExtraWordsPopup>(popupLayer, "ExtraWordsPopup", persian ? "کلمه‌های اضافه" : "كلمات إضافية",
+    auto& popup = BuildPopup<ExtraWordsPopup>(popupLayer, "ExtraWordsPopup", persian ? "کلمه‌های اضافی" : "كلمات إضافية",
                                               1200);
     Object& card = popup.animContainer->GetObject();
 
@@ -325,17 +325,17 @@ ExtraWordsPopup& BuildExtraWordsPopup(Object& popupLayer, bool persian) {
     list.layout.spacing = 8;
     Object& content = list.content;
 
-    const std::string yet = persian ? "هنوز کلمهٔ اضافه‌ای پیدا نکرده‌اید" : "لم تجد أي كلمة إضافية بعد";
+    const std::string yet = persian ? "هنوز هیچ کلمهٔ اضافی پیدا نکرده‌ای" : "لم تجد أي كلمة إضافية بعد";
     Text& empty = Label(card, "NoWords", yet, UiType::kBody, FontWeight::Regular, UiPalette::Ink(), {760, 200}, {0, -100});
     popup.noWordsText = &empty;
     FitText(empty, TextFit::Mode::Balanced);
     popup.noWordsYetText = yet;
-    popup.noWordsThisLevelText = persian ? "در این مرحله هنوز کلمهٔ اضافه‌ای پیدا نکرده‌اید" : "لم تجد كلمة إضافية في هذا المستوى بعد";
+    popup.noWordsThisLevelText = persian ? "در این مرحله هنوز کلمهٔ اضافی پیدا نکرده‌ای" : "لم تجد كلمة إضافية في هذا المستوى بعد";
     Text& figures = Label(card, "ProgressText", "", UiType::kCaption, FontWeight::Medium, UiPalette::Ink(), {400, 50},
                           {0, 240});
     popup.progressText = &figures;
 
-    Button& ok = BuildPrimaryButton(card, "Ok", persian ? "باشه" : "حسناً", {0, -500});
+    Button& ok = BuildPrimaryButton(card, "Ok", persian ? "باشه" : "حسنًا", {0, -500});
     ok.onClick.AddListener([ref = Ref<ExtraWordsPopup>(&popup)] {
         if (ref) ref->Hide(false);
     });
@@ -496,7 +496,7 @@ SettingsPopup& BuildSettingsPopup(Object& popupLayer, bool persian) {
     caption("SoundLabel", "صدا", "الأصوات");
     popup.soundToggle = &BuildToggle(card, "SoundToggle", {-230, y});
     y -= 140;
-    caption("TextSizeLabel", "اندازه نوشته", "حجم الخط");
+    caption("TextSizeLabel", "اندازهٔ نوشته", "حجم الخط");
     popup.textSizeChoice = &BuildSegmentedChoice(
         card, "TextSize", persian ? std::vector<std::string>{"عادی", "بزرگ", "بزرگ‌تر"} : std::vector<std::string>{"عادي", "كبير", "أكبر"},
         {-175, y}, {130, 96});
@@ -596,7 +596,7 @@ Prefab ThemeListItemPrefab() {
         lock.transform().StretchToParent();
         Shape(lock, "Veil", {300, 144}, {262, 0}, {0, 0, 0, 0.35f}, 20);
         BuildIcon(lock, "LockIcon", "lock", 64).transform().anchoredPosition = {262 - 150, 62};
-        Label(lock, "OpensAt", persian ? "باز می‌شود در" : "يُفتح في", UiType::kBadge, FontWeight::Regular,
+        Label(lock, "OpensAt", persian ? "قفل است" : "مقفل", UiType::kBadge, FontWeight::Regular,
               UiPalette::Ink(), {500, 44}, {-168, -14});
         Text& level = Label(lock, "UnlockLevel", "", UiType::kCaption, FontWeight::Bold, UiPalette::Accent(), {500, 50},
                             {-168, -60});

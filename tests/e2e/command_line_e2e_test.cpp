@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "e2e/game_runner.h"
 
 namespace Tessary::Testing {
@@ -21,6 +24,25 @@ TEST(CommandLineE2E, ScriptRunsAndQuits) {
     EXPECT_EQ(run.exitCode, 0) << run.stdoutText;
     ASSERT_EQ(run.lines.size(), 3u) << run.stdoutText;
     EXPECT_TRUE(run.lines[1]["state"].IsObject());
+}
+
+}  // namespace
+}  // namespace Tessary::Testing
+
+namespace Tessary::Testing {
+namespace {
+
+TEST(CommandLineE2E, AnUnknownSetKeyIsWarnedAboutAndAKnownOneIsNot) {
+    GameRunner runner;
+    const GameRun run = runner.Run("frames 10\nquit\n", {"--set", "start_coins=7", "--set", "strat_coins=7", "--set",
+                                                         "dev.start_with_coins=9"});
+    EXPECT_EQ(run.exitCode, 0);
+    std::ifstream in(run.logFile);
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find("--set strat_coins: no such setting"), std::string::npos) << log.str();
+    EXPECT_EQ(log.str().find("--set start_coins:"), std::string::npos) << log.str();
+    EXPECT_EQ(log.str().find("--set dev.start_with_coins:"), std::string::npos) << log.str();
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ public:
     void SetTimeLimit(std::chrono::seconds limit) { timeLimit_ = limit; }
     // An environment variable for every later run ("PATH" with stand-ins for desktop tools).
     void SetEnvironment(const std::string& name, const std::string& value) { environment_.emplace_back(name, value); }
+    void ClearEnvironment() { environment_.clear(); }
 
 private:
     TempFolder folder_;  // the test's own: removed when the runner goes, whatever happened

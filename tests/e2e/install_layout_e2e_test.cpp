@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -140,7 +141,10 @@ TEST(VersionE2E, GameAndServerPrintTheProjectVersion) {
     for (const auto& [binary, name] : {std::pair{GLYPHFALL_BINARY, "glyphfall"}, {GLYPHFALL_SERVER_BINARY, "glyphfall-server"}}) {
         const Output out = RunCommand(Quote(binary) + " --version");
         EXPECT_EQ(out.exitCode, 0) << name;
-        EXPECT_EQ(out.text, std::string(name) + " " GLYPHFALL_VERSION "\n");
+        // Two builds of one version are told apart by the commit.
+        EXPECT_TRUE(std::regex_match(out.text, std::regex(std::string(name) + " " GLYPHFALL_VERSION
+                                                           R"( \(commit ([0-9a-f]{7,40}(-dirty)?|unknown)\)\n)")))
+            << out.text;
     }
 }
 

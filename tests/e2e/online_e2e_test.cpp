@@ -130,6 +130,81 @@ TEST_F(OnlineE2E, ProgressIsPushedAndRestoredAfterALostDataFolder) {
     EXPECT_FALSE(restored.LastState()["invite"]["restore_offer"].AsBool(true));
 }
 
+// A player who once redeemed a friend's code is still paid when their own code is redeemed, and
+// a reinstall never pays that redemption again.
+TEST_F(OnlineE2E, TheReferrerRewardIsPaidOncePerRedemptionWhateverTheDevice) {
+    GameRunner a, b, c;
+    auto codeOf = [&](GameRunner& runner) {
+        const GameRun run = runner.Run(kOnlineStart + "await invite redeem 10\nstate\nquit\n", Args());
+        EXPECT_EQ(run.exitCode, 0) << run.stdoutText;
+        return run.LastState()["referral_code"].AsString();
+    };
+    auto redeem = [](const std::string& code) {
+        return "press InviteButton\nwait 0.5\npress ReferralInput\ntype " + code +
+               "\npress RedeemButton\nawait backend_idle 20\nstate\n";
+    };
+    const std::string codeC = codeOf(c);
+    const GameRun aRedeems = a.Run(kOnlineStart + "await invite redeem 10\n" + redeem(codeC) + "quit\n", Args());
+    ASSERT_EQ(aRedeems.exitCode, 0) << aRedeems.stdoutText;
+    ASSERT_EQ(aRedeems.LastState()["gift_coins"].AsInt(), 100);
+    const std::string codeA = aRedeems.LastState()["referral_code"].AsString();
+    const GameRun bRedeems = b.Run(kOnlineStart + "await invite redeem 10\n" + redeem(codeA) + "quit\n", Args());
+    ASSERT_EQ(bRedeems.exitCode, 0) << bRedeems.stdoutText;
+    ASSERT_EQ(bRedeems.LastState()["gift_coins"].AsInt(), 100);
+
+    const GameRun paid = a.Run("await screen main 20\nawait logged_in 20\nawait invite reward_offer 20\nstate\n"
+                               "press GetRewardButton\nawait backend_idle 20\nstate\nquit\n",
+                               Args());
+    ASSERT_EQ(paid.exitCode, 0) << paid.stdoutText;
+    EXPECT_EQ(paid.LastState()["gift_coins"].AsInt(), 200) << paid.stdoutText;
+
+    // Reinstalled: the first start is the welcome's; the next one offers nothing.
+    const std::string device = DeviceId(a);
+    fs::remove_all(a.dataDir() / "data");
+    fs::create_directories(a.dataDir() / "data");
+    std::ofstream(a.dataDir() / "data" / "device_id") << device << "\n";
+    const GameRun welcome = a.Run(kOnlineStart + "await invite restore_offer 10\npress CloseLoadSavedButton\nwait 0.5\nquit\n", Args());
+    ASSERT_EQ(welcome.exitCode, 0) << welcome.stdoutText;
+    const GameRun later = a.Run("await screen main 20\nawait logged_in 20\nawait backend_idle 20\nwait 1\nstate\nquit\n", Args());
+    ASSERT_EQ(later.exitCode, 0) << later.stdoutText;
+    EXPECT_FALSE(later.LastState()["invite"]["reward_offer"].AsBool(true)) << later.stdoutText;
+    EXPECT_EQ(later.LastState()["gift_coins"].AsInt(), 0);
+}
+
+// The restore offer survives a kill while it shows, and a kill inside the restore keeps the
+// coins and the level together.
+TEST_F(OnlineE2E, ARestoreIsOfferedUntilChosenAndKeptWhole) {
+    GameRunner player;
+    std::string play = kOnlineStart + "press playButton\nawait board 20\n";
+    for (int level = 1; level <= 3; ++level)
+        play += "solve\nawait last_completed " + std::to_string(level) + " 20\nwait 2.5\npress NextLevelButton\n"
+                "await level " + std::to_string(level + 1) + " 20\nawait board 20\n";
+    const GameRun first = player.Run(play + "await backend_idle 20\nstate\nquit\n", Args());
+    ASSERT_EQ(first.exitCode, 0) << first.stdoutText;
+    const int coins = first.LastState()["coins"].AsInt();
+
+    const std::string device = DeviceId(player);
+    fs::remove_all(player.dataDir() / "data");
+    fs::create_directories(player.dataDir() / "data");
+    std::ofstream(player.dataDir() / "data" / "device_id") << device << "\n";
+    const std::string offer = kOnlineStart + "await invite restore_offer 10\nstate\n";
+    const GameRun shown = player.Run(offer + "quit\n", Args());
+    ASSERT_EQ(shown.exitCode, 0) << shown.stdoutText;
+    ASSERT_TRUE(shown.LastState()["invite"]["restore_offer"].AsBool()) << shown.stdoutText;
+
+    player.SetEnvironment("GLYPHFALL_KILL_AT", "store-committed");
+    const GameRun killed = player.Run(offer + "press LoadSavedButton\nwait 0.5\nstate\nquit\n", Args());
+    player.ClearEnvironment();
+    ASSERT_TRUE(killed.LastState()["invite"]["restore_offer"].AsBool()) << killed.stdoutText;
+    ASSERT_EQ(killed.lines.size(), 7u) << killed.stdoutText;  // nothing after the press
+
+    const GameRun after = player.Run("await screen main 20\nawait logged_in 20\nawait backend_idle 20\nstate\nquit\n", Args());
+    ASSERT_EQ(after.exitCode, 0) << after.stdoutText;
+    EXPECT_EQ(after.LastState()["coins"].AsInt(), coins);
+    EXPECT_EQ(after.LastState()["last_completed"].AsInt(), 3);
+    for (const JsonValue& popup : after.LastState()["popups"].Items()) EXPECT_NE(popup.AsString(), "welcome_popup");
+}
+
 TEST_F(OnlineE2E, ServerDownTheGamePlaysAndTheInviteStaysLocked) {
     server->Kill();
     GameRunner player;

@@ -169,7 +169,7 @@ TEST_F(WallShareE2E, AChallengeHandsTheCapturedLevelOnAndPutsTheScreenBack) {
     EXPECT_EQ(shares[0]["package"].AsString(), "com.instagram.android");
     EXPECT_EQ(shares[0]["activity"].AsString(), "com.instagram.direct.share.handler.DirectExternalPhotoShareActivity");
     const fs::path shot = shares[0]["stream"].AsString();
-    EXPECT_EQ(shot, game.dataDir() / "data" / "orvalenScreen.png");
+    EXPECT_EQ(shot, game.dataDir() / "data" / "glyphfallScreen.png");
     std::ifstream png(shot, std::ios::binary);
     char magic[4] = {};
     png.read(magic, 4);
@@ -178,7 +178,7 @@ TEST_F(WallShareE2E, AChallengeHandsTheCapturedLevelOnAndPutsTheScreenBack) {
 
 TEST_F(WallShareE2E, ACaptureThatCannotBeWrittenSkipsTheShareAndPutsTheScreenBack) {
     GameRunner game;
-    fs::create_directories(game.dataDir() / "data" / "orvalenScreen.png");  // a folder where the file goes
+    fs::create_directories(game.dataDir() / "data" / "glyphfallScreen.png");  // a folder where the file goes
     const GameRun run = game.Run(kChallenge + "press Hint_letter\npress ChallengeButton\nquit\n", Args());
     ASSERT_EQ(run.exitCode, 0) << run.stdoutText;
     EXPECT_EQ(run.LastState()["shares"].Size(), 0u) << run.stdoutText;

@@ -212,13 +212,22 @@ TEST_F(SecondNetworkAdsTest, OnlyAFullViewRewards) {
     EXPECT_EQ(rewards + notLoaded, 0);
 }
 
-TEST_F(SecondNetworkAdsTest, WithoutCallbacksResultsDoNothing) {
+TEST_F(SecondNetworkAdsTest, AResultWithNobodyListeningIsDroppedNotPaidLater) {
     SecondNetworkAds& second = Second();
     second.OnReward = nullptr;
     second.NotLoaded = nullptr;
+    Log::Capture log;
     FromAnotherThread([&](SecondNetworkListener& l) { l.OnAdResult(7, "t"); });
     FromAnotherThread([&](SecondNetworkListener& l) { l.OnLoadError("z", 6); });
-    SUCCEED();
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "NO AD READY")) << "still taken and logged";
+    // Listening again: the old view is not paid on the next frames.
+    second.OnReward = [this] { ++rewards; };
+    second.NotLoaded = [this] { ++notLoaded; };
+    Engine::StepFrames(3);
+    EXPECT_EQ(rewards, 0);
+    EXPECT_EQ(notLoaded, 0);
+    FromAnotherThread([&](SecondNetworkListener& l) { l.OnAdResult(7, "t"); });
+    EXPECT_EQ(rewards, 1);
 }
 
 }  // namespace

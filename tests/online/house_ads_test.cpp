@@ -14,12 +14,15 @@
 #include "platform/device_services.h"
 #include "platform/log.h"
 #include "platform/picture_decoder.h"
+#include "platform/input.h"
 #include "platform/settings.h"
 #include "server/server_process.h"
 #include "support/engine_fixture.h"
 #include "support/fake_ads.h"
 #include "support/game_stores.h"
 #include "support/http_test_server.h"
+#include "ui/screen_manager.h"
+#include "ui/ui_prefabs.h"
 
 namespace Tessary::Testing {
 namespace {
@@ -153,6 +156,9 @@ protected:
         hintBar.transform().pivot = {0.5f, 0};
         hintBar.transform().sizeDelta = {0, 190};
         hintBar.transform().anchoredPosition = {0, 40};
+        // Built after the hint bar, as the level-complete card is.
+        overlay = &screen.CreateChild("LevelCompleteOverlay");
+        overlay->transform().StretchToParent();
         view = &BuildHouseAdsView(layer, screen, board, hintBar, nullptr, true);
         MediationAds::Current().SetRewardedVideoListener(&listener);
         SecondNetwork::Current().SetListener(&listener);
@@ -168,8 +174,19 @@ protected:
     std::shared_ptr<HouseAds> core;
     FakeDeviceServices* device = nullptr;
     HouseAdsView* view = nullptr;
+    Object* overlay = nullptr;
     RecordingListener listener;
 };
+
+TEST_F(HouseAdsTest, TheBannerStandsUnderWhatTheScreenShowsOverItsLevel) {
+    Networks("http://127.0.0.1:1/ads/inventory.json");
+    Object* band = view->bannerBand.get();
+    ASSERT_NE(band, nullptr);
+    Object* hintBar = band->parent()->Find("HintBar");
+    ASSERT_NE(hintBar, nullptr);
+    EXPECT_GT(band->SiblingIndex(), hintBar->SiblingIndex());
+    EXPECT_LT(band->SiblingIndex(), overlay->SiblingIndex()) << "the level-complete card is drawn over the banner";
+}
 
 TEST_F(HouseAdsTest, RewardedAdWatchedToTheEndIsCountedAndReportedOffTheMainThread) {
     StartServer();
@@ -246,6 +263,39 @@ TEST_F(HouseAdsTest, InterstitialOffersItsCloseButtonOnlyAfterItsCount) {
     view->Close();
     EXPECT_EQ(view->FullScreenKind(), "");
     ASSERT_TRUE(StepUntil([&] { return Counts("i1") == "impressions 1  clicks 0  completed 1"; })) << Counts("i1");
+}
+
+TEST_F(HouseAdsTest, TheBackKeyGoesToTheAdAndClosesItOnlyOnceItsCloseButtonShows) {
+    StartServer();
+    AddCreative("i1", "interstitial", "PIX-i1");
+    Networks(Base() + "ads/inventory.json");
+    // Under the ad: a screen manager with a popup open and a screen to go back from.
+    Object& canvas = *view->GetObject().parent()->parent();
+    Object& screenObject = canvas.CreateChild("Main");
+    auto& mainScreen = screenObject.AddComponent<Screen>();
+    mainScreen.id = "main";
+    Object& otherObject = canvas.CreateChild("Other");
+    auto& other = otherObject.AddComponent<Screen>();
+    other.id = "other";
+    ScreenManager& screens = BuildScreenManager(canvas, {&mainScreen, &other});
+    screens.Show("other");
+    Ads().Cache(AdKind::Interstitial);
+    ASSERT_TRUE(StepUntil([&] { return Ads().IsLoaded(AdKind::Interstitial); }));
+    ASSERT_TRUE(Ads().Show(AdKind::Interstitial));
+    auto pressBack = [] {
+        Input::QueueKeyDown(KeyCode::Escape);
+        Engine::Step(Engine::kHeadlessStep);
+    };
+    pressBack();
+    EXPECT_EQ(view->FullScreenKind(), "interstitial") << "no close button yet: the key is ignored";
+    EXPECT_EQ(screens.CurrentScreenId(), "other") << "and does not reach the screen under the ad";
+    StepSeconds(1.1f);
+    ASSERT_TRUE(view->CloseShown());
+    pressBack();
+    EXPECT_EQ(view->FullScreenKind(), "");
+    EXPECT_EQ(screens.CurrentScreenId(), "other") << "one press closed the ad, nothing more";
+    pressBack();
+    EXPECT_EQ(screens.CurrentScreenId(), "main");
 }
 
 TEST_F(HouseAdsTest, BannerBandMakesRoomAndGivesItBack) {

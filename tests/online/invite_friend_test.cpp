@@ -20,9 +20,9 @@ namespace {
 
 using namespace Tessary::Testing;
 
-std::string Inventory(int cn, int lv, int gm) {
+std::string Inventory(int cn, int lv, int gm, int rp = 0) {
     return R"({"items":[],"virtualCurrency":{"CN":)" + std::to_string(cn) + R"(,"LV":)" + std::to_string(lv) +
-           R"(,"GM":)" + std::to_string(gm) + "}}";
+           R"(,"GM":)" + std::to_string(gm) + R"(,"RP":)" + std::to_string(rp) + "}}";
 }
 
 class InviteFriendTest : public EngineTest {
@@ -101,7 +101,8 @@ TEST_P(RestoreOrRedeemTest, FreshProfilesRedeemOthersAreOfferedTheirProgress) {
     InviteFriend& invite = Invite(true, Inventory(c.cn, c.lv, c.gm));
     ASSERT_TRUE(InviteFriend::IsFirstLaunch());
     invite.UnlockUI();
-    EXPECT_FALSE(InviteFriend::IsFirstLaunch());
+    // An offer stays a first launch until the player has chosen: a kill then offers it again.
+    EXPECT_EQ(InviteFriend::IsFirstLaunch(), c.offer);
     EXPECT_EQ(invite.LoadSavedDataPop->activeSelf(), c.offer);
     EXPECT_EQ(invite.redeemGroup->activeSelf(), !c.offer);
     EXPECT_EQ(invite.redeem->interactable, !c.offer);
@@ -119,12 +120,44 @@ TEST_F(InviteFriendTest, RestoreTakesCoinsAndLevelButNotGifts) {
     InviteFriend& invite = Invite(true, Inventory(640, 12, 150));
     invite.UnlockUI();
     invite.OnLoadSaved();
+    EXPECT_FALSE(InviteFriend::IsFirstLaunch());
     EXPECT_EQ(game.CoinsWithoutGift(), 640);
     EXPECT_EQ(game.GiftCoins(), 30);
     EXPECT_EQ(game.LastCompletedLevel(), 12);
     for (const char* hint : {"letter", "tile", "shuffle"}) EXPECT_EQ(*game.HintAmounts.find(hint), 0) << hint;
     EXPECT_FALSE(invite.LoadSavedDataPop->activeSelf());
     EXPECT_EQ(invite.PlayerCoin->text, "670");
+}
+
+// What a restore would take from the backend must be a balance this game could have given: a
+// text, a fraction, a negative or an out-of-bounds number is read as none.
+TEST_F(InviteFriendTest, RestoreRefusesBalancesOfTheWrongTypeOrOutOfBounds) {
+    struct Case {
+        const char* balances;
+        int coins, levels;
+    } cases[] = {
+        {R"("CN":640,"LV":12)", 640, 12},
+        {R"("CN":"500","LV":12)", 0, 12},
+        {R"("CN":1.5e9,"LV":12)", 0, 12},
+        {R"("CN":-5000,"LV":12)", 0, 12},
+        {R"("CN":2.5,"LV":12)", 0, 12},
+        {R"("CN":640,"LV":2147483647)", 640, 0},
+        {R"("CN":640,"LV":"12")", 640, 0},
+    };
+    for (const Case& c : cases) {
+        GameManager& game = Game(200, 0);
+        InviteFriend& invite = Invite(true, std::string(R"({"items":[],"virtualCurrency":{)") + c.balances + "}}");
+        EXPECT_EQ(invite.PCoin, c.coins) << c.balances;
+        EXPECT_EQ(invite.CompletedLevels, c.levels) << c.balances;
+        if (c.coins > 50 || c.levels > 1) {
+            invite.UnlockUI();
+            invite.OnLoadSaved();
+            EXPECT_EQ(game.CoinsWithoutGift(), c.coins) << c.balances;
+            EXPECT_EQ(game.LastCompletedLevel(), c.levels) << c.balances;
+        }
+        Engine::Shutdown();
+        InviteFriend::SetIsFirstLaunch(true);
+    }
 }
 
 TEST_F(InviteFriendTest, WithoutLoginEverythingStaysLocked) {
@@ -140,19 +173,51 @@ TEST_F(InviteFriendTest, WithoutLoginEverythingStaysLocked) {
     EXPECT_TRUE(backend->Made("function").empty());
 }
 
-// The backend's gift balance counts up to 200: 350 against 100 local gifts offers 100, and
-// taking it grants the referral reward.
-TEST_F(InviteFriendTest, ReferrerRewardOnALaterStart) {
+// The referrer reward owed is what friends' redemptions credited ("GM") less what the game
+// paid ("RP"), counting what this device has not pushed yet; local gift coins don't enter it.
+struct OwedCase {
+    const char* name;
+    int localGifts, gm, rp;
+    int giftsUnpushed, paidUnpushed;  // this device's additions waiting for a push
+    int offered;
+};
+
+class ReferrerRewardTest : public InviteFriendTest, public ::testing::WithParamInterface<OwedCase> {};
+
+TEST_P(ReferrerRewardTest, OffersWhatIsOwedAndPaysItOnce) {
+    const OwedCase& c = GetParam();
     InviteFriend::SetIsFirstLaunch(false);
-    GameManager& game = Game(200, 100);
-    InviteFriend& invite = Invite(true, Inventory(0, 0, 350));
-    EXPECT_TRUE(invite.InviteRewardPop->activeSelf());
-    EXPECT_EQ(invite.InviteRewardCoins->text, "100");
-    EXPECT_EQ(invite.additionCoin, 100);
+    KeyValueStore::Default().Save(ProfileSaver::kGiftsUnpushedKey, c.giftsUnpushed);
+    KeyValueStore::Default().Save(ProfileSaver::kPaidUnpushedKey, c.paidUnpushed);
+    GameManager& game = Game(200, c.localGifts);
+    InviteFriend& invite = Invite(true, Inventory(0, 0, c.gm, c.rp));
+    EXPECT_EQ(invite.InviteRewardPop->activeSelf(), c.offered > 0);
+    if (c.offered <= 0) return;
+    EXPECT_EQ(invite.InviteRewardCoins->text, std::to_string(c.offered));
     invite.OnGetReward();
-    EXPECT_EQ(game.GiftCoins(), 200);
+    EXPECT_EQ(game.GiftCoins(), c.localGifts + c.offered);
     EXPECT_FALSE(invite.InviteRewardPop->activeSelf());
+    // The push puts the payment in the ledger; the next start owes nothing.
+    ASSERT_TRUE(backend->Answer("inventory", 200, Inventory(0, 0, c.gm, c.rp)));
+    int paid = 0;
+    for (const auto* call : backend->Made("currency/add"))
+        if (call->body["currency"].AsString() == "RP") paid += call->body["amount"].AsInt();
+    EXPECT_EQ(paid, c.paidUnpushed + c.offered);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ledger, ReferrerRewardTest,
+    ::testing::Values(OwedCase{"AFriendRedeemed", 0, 100, 0, 0, 0, 100},
+                      // Their own redemption (100) was not pushed yet when a friend redeemed theirs.
+                      OwedCase{"RedeemedThemselvesFirst", 100, 100, 0, 100, 100, 100},
+                      OwedCase{"RedeemedThemselvesPushed", 100, 200, 100, 0, 0, 100},
+                      // A reinstall has no gift coins, and the backend knows it was paid.
+                      OwedCase{"ReinstalledAfterPayment", 0, 200, 200, 0, 0, 0},
+                      OwedCase{"PaidNotPushedYet", 100, 100, 0, 0, 100, 0},
+                      OwedCase{"TwoFriendsAboveTheOldCap", 100, 300, 100, 0, 0, 200},
+                      // Gift coins from before the ledger count as paid.
+                      OwedCase{"BeforeTheLedger", 100, 100, 0, 0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InviteFriendTest, NoRewardOfferOnTheFirstLaunch) {
     Game(200, 0);
@@ -232,9 +297,31 @@ TEST_P(ProfilePushTest, OnlyPositiveDifferencesAreAdded) {
 INSTANTIATE_TEST_SUITE_P(
     Pushes, ProfilePushTest,
     ::testing::Values(PushCase{"CoinsBelowBackend", 120, 0, 4, Inventory(200, 1, 0), {{"LV", 3}}},
-                      PushCase{"AllGrow", 300, 50, 6, Inventory(200, 3, 20), {{"CN", 100}, {"GM", 30}, {"LV", 3}}},
-                      PushCase{"GiftsReadCapped", 0, 250, 0, Inventory(0, 0, 900), {{"GM", 50}}}),
+                      // Gift coins from before the ledger go into it once, never into "GM" again.
+                      PushCase{"AllGrow", 300, 50, 6, Inventory(200, 3, 20), {{"CN", 100}, {"RP", 50}, {"LV", 3}}},
+                      PushCase{"LedgerStarted", 0, 250, 0, Inventory(0, 0, 900, 250), {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Play, back, play: three pushes asked for while the first waits run as one more afterwards, on
+// the balances the backend then reports, so nothing is added twice.
+TEST_F(InviteFriendTest, OnePushAtATime) {
+    GameManager& game = Game(300, 0);
+    game.SetLastCompletedLevel(6);
+    Invite();
+    ProfileSaver* saver = ProfileSaver::Instance();
+    ASSERT_NE(saver, nullptr);
+    for (int i = 0; i < 3; ++i) saver->UpdatePlayerData();
+    EXPECT_EQ(backend->Waiting("inventory"), 1u);
+    ASSERT_TRUE(backend->Answer("inventory", 200, Inventory(200, 3, 0)));
+    EXPECT_EQ(backend->Waiting("inventory"), 0u);  // the adds are still in flight
+    ASSERT_TRUE(backend->Answer("currency/add", 200, R"({"currency":"CN","balance":300,"balanceChange":100})"));
+    ASSERT_TRUE(backend->Answer("currency/add", 200, R"({"currency":"LV","balance":6,"balanceChange":3})"));
+    ASSERT_EQ(backend->Waiting("inventory"), 1u);
+    ASSERT_TRUE(backend->Answer("inventory", 200, Inventory(300, 6, 0)));
+    EXPECT_EQ(backend->Waiting(), 0u);
+    EXPECT_EQ(backend->Made("currency/add").size(), 2u);
+    EXPECT_FALSE(saver->Pushing());
+}
 
 TEST_F(InviteFriendTest, ProgressIsPushedAtLevelSetUpsOfEveryThirdLevel) {
     GameManager& game = Game(200, 0);

@@ -201,12 +201,12 @@ TEST_F(ScreenshotShareTest, EachKindCapturesTheScreenAndHandsItToItsActivity) {
         EXPECT_EQ(intent.type, "image/png");
         EXPECT_EQ(intent.targetPackage, "com.instagram.android");
         EXPECT_EQ(intent.targetActivity, c.activity);
-        EXPECT_EQ(intent.stream, folder / "orvalenScreen.png");
+        EXPECT_EQ(intent.stream, folder / "glyphfallScreen.png");
         EXPECT_EQ(intent.text, intent.subject);
         EXPECT_NE(intent.text.find("\nhttps://play.google.com/store/apps/details?id=com.tessary.glyphfall"),
                   std::string::npos);
-        EXPECT_GT(fs::file_size(folder / "orvalenScreen.png"), 1000u) << c.activity;
-        fs::remove(folder / "orvalenScreen.png");
+        EXPECT_GT(fs::file_size(folder / "glyphfallScreen.png"), 1000u) << c.activity;
+        fs::remove(folder / "glyphfallScreen.png");
         Engine::Shutdown();
     }
 }
@@ -216,7 +216,7 @@ TEST_F(ScreenshotShareTest, ACaptureThatCannotBeWrittenSkipsTheShareAndRestoresT
         const char* what;
         std::function<bool(const fs::path& folder)> prepare;  // false: not possible here
     } cases[] = {
-        {"a folder in the file's place", [](const fs::path& f) { return fs::create_directory(f / "orvalenScreen.png"); }},
+        {"a folder in the file's place", [](const fs::path& f) { return fs::create_directory(f / "glyphfallScreen.png"); }},
         {"a read-only data folder",
          [](const fs::path& f) {
              fs::permissions(f, fs::perms::owner_read | fs::perms::owner_exec);
@@ -240,8 +240,8 @@ TEST_F(ScreenshotShareTest, ACaptureThatCannotBeWrittenSkipsTheShareAndRestoresT
         ExpectRestored(c.what);
         EXPECT_TRUE(device->Shares().empty()) << c.what;
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
-        EXPECT_FALSE(fs::exists(folder / "orvalenScreen.png.part")) << c.what;
-        fs::remove_all(folder / "orvalenScreen.png");
+        EXPECT_FALSE(fs::exists(folder / "glyphfallScreen.png.part")) << c.what;
+        fs::remove_all(folder / "glyphfallScreen.png");
         Engine::Shutdown();
     }
 }

@@ -162,23 +162,23 @@ TEST_F(WebRequestTest, SilentHostEndsOnTheTimeOutWhileFramesGoOn) {
     auto request = WebRequest::Get(host.Url("/arorvalen.json"));
     request.SetTimeout(0.3f);
     ASSERT_TRUE(request.Send());
+    // The frame's own length is measured in bench/ (BM_FrameWhileRequestsTimeOut); here, that
+    // the wait is spread over frames and never held inside one.
+    Engine::Step(Engine::kHeadlessStep);
+    EXPECT_FALSE(request.IsDone()) << "the first frame came back while the host stayed silent";
 
-    int frames = 0;
-    std::chrono::steady_clock::duration longestFrame{};
+    int frames = 1;
     const auto start = std::chrono::steady_clock::now();
     while (!request.IsDone() && std::chrono::steady_clock::now() - start < 5s) {
-        const auto before = std::chrono::steady_clock::now();
         Engine::Step(Engine::kHeadlessStep);
-        longestFrame = std::max(longestFrame, std::chrono::steady_clock::now() - before);
         ++frames;
         std::this_thread::sleep_for(2ms);
     }
     ASSERT_TRUE(request.IsDone());
     EXPECT_TRUE(request.IsNetworkError());
     EXPECT_NE(request.Error().find("timed out"), std::string::npos) << request.Error();
-    // The wait happened between frames, not inside one.
+    // 0.3 s of waiting at one frame per 2 ms or more: the frames went on through it.
     EXPECT_GT(frames, 20);
-    EXPECT_LT(longestFrame, 150ms);
 }
 
 TEST_F(WebRequestTest, BodyOverTheBoundFailsTheRequest) {

@@ -194,7 +194,7 @@ TEST_F(ShippedLabels, EveryLabelIsDrawnJoinedInLogicalOrderWithGlyphsOfTheFont) 
         {"assets/levels/fa", GameLanguage::Persian, false},
         {"assets/levels/ar", GameLanguage::Arabic, false},
         {"content/arpic", GameLanguage::Persian, true},
-        {"content/arpic", GameLanguage::Arabic, true},
+        {"content/ar/arpic", GameLanguage::Arabic, true},
     };
     int levels = 0;
     for (const ShippedFolder& shipped : folders) {

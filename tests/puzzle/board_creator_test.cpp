@@ -119,6 +119,49 @@ TEST_F(BoardCreatorTest, SingleWordLiesFlatInEitherDirection) {
     EXPECT_TRUE(seen[0] && seen[1]);
 }
 
+// Rows count upwards and columns to the right: a word read right to left stands with its last
+// letter in the lowest column, one read top down with its last letter in the lowest row.
+TEST_F(BoardCreatorTest, ReadingOrderLaysEveryWordAsItIsRead) {
+    // No letter twice, so a word's letters in a line can only be where it was laid.
+    const BoardCreator::Words words = {u"ABC", u"DEFG", u"HI", u"JKLMN"};
+    auto runs = [](const BoardData& b, const std::u16string& w) {
+        int forward = 0, backward = 0;
+        const std::u16string back(w.rbegin(), w.rend());
+        for (int r = 0; r < b.rows; ++r) {
+            std::u16string row(b.board[r].begin(), b.board[r].end());
+            forward += row.find(w) != std::u16string::npos;
+            backward += row.find(back) != std::u16string::npos;
+        }
+        for (int c = 0; c < b.cols; ++c) {
+            std::u16string column;
+            for (int r = 0; r < b.rows; ++r) column += b.board[r][c];
+            forward += column.find(w) != std::u16string::npos;
+            backward += column.find(back) != std::u16string::npos;
+        }
+        return std::pair{forward, backward};
+    };
+    int backwardRuns = 0, forwardRunsAtRandom = 0;
+    for (int seed = 1; seed <= 60; ++seed) {
+        const auto board = BoardCreator::Create(words, 7, 5, seed, nullptr, true);
+        ASSERT_TRUE(board.has_value()) << seed;
+        for (const auto& w : words) {
+            const auto [forward, backward] = runs(*board, w);
+            EXPECT_EQ(forward, 0) << ToUtf8(w) << " seed " << seed;
+            backwardRuns += backward;
+        }
+        const auto random = BoardCreator::Create(words, 7, 5, seed);
+        ASSERT_TRUE(random.has_value());
+        for (const auto& w : words) forwardRunsAtRandom += runs(*random, w).first;
+    }
+    EXPECT_GT(backwardRuns, 60) << "the words are still laid, in straight runs";
+    EXPECT_GT(forwardRunsAtRandom, 0) << "without it words stand either way";
+
+    const BoardData fallback = BoardCreator::CreateFallbackBoard({u"ABC"}, true);
+    ASSERT_EQ(fallback.rows, 3);
+    EXPECT_EQ(fallback.board[2][0], u'A') << "the first letter on top";
+    EXPECT_EQ(fallback.board[0][0], u'C');
+}
+
 TEST_F(BoardCreatorTest, ListThatDoesNotFitGrowsTheBoardWithWarnings) {
     const Words words = {u"ABCDE", u"FGH"};
     const auto board = BoardCreator::Create(words, 1, 2, 3);

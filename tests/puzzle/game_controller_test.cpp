@@ -19,7 +19,7 @@ TEST_F(GameControllerTest, FullLevelPlayedByDragsCompletesAndAdvancesProgress) {
     auto& lvl = MakeLevel(1, {{"CAT", "100-200"}, {"DOG", "300-512"}, {"BIRD", "650-900"}, {"FISH", "50-40"}});
     auto& s = Play(lvl);
     ASSERT_TRUE(s.boardData);
-    EXPECT_EQ(controller->levelNumberText->text, ToUtf8(u"مستوي ") + "1");
+    EXPECT_EQ(controller->levelNumberText->text, std::string("مرحلهٔ 1"));
     EXPECT_EQ(progressText->text, "0/4");
     int found = 0;
     while (!controller->activeLevelComplete) {
@@ -90,6 +90,58 @@ TEST_F(GameControllerTest, JudgesEachKindOfSelection) {
     DragWord(*Selectable("CAT"));
     EXPECT_TRUE(controller->activeLevelComplete);
     EXPECT_EQ(manager->LastCompletedLevel(), 0);  // level 3 is not the next one
+}
+
+// The letters of a level word dragged from its last one: refused as before, with a note on how
+// words read, once per level.
+TEST_F(GameControllerTest, ALevelWordDraggedBackwardsShakesAndShowsTheNoteOncePerLevel) {
+    Object& note = canvas->CreateChild("note");
+    note.SetActive(false);
+    controller->reversedWordNote = &note;
+    auto& lvl = MakeLevel(5, {{"CAT", "1-1"}, {"DOG", "2-2"}});
+    auto& s = Play(lvl);
+    s.boardData = MakeBoard({"CATDOG"});
+    controller->UpdateSelectableWords();
+    grid->Setup(s);
+    Settle();
+
+    Drag({0, 1}, {0, 3});  // ATD: no word either way
+    EXPECT_FALSE(note.activeSelf());
+    EXPECT_FALSE(controller->ReversedNoteShown());
+
+    Drag({0, 2}, {0, 0});  // TAC: CAT from its last letter
+    EXPECT_TRUE(s.foundLevelWords.empty());
+    EXPECT_TRUE(grid->Cell(0, 0)->letterTile->IsShaking());
+    EXPECT_TRUE(note.activeSelf());
+    EXPECT_TRUE(controller->ReversedNoteShown());
+    Engine::StepSeconds(Glyphfall::GameController::kReversedNoteSeconds + 0.2f);
+    EXPECT_FALSE(note.activeSelf()) << "it goes away by itself";
+
+    Drag({0, 5}, {0, 3});  // GOD: DOG backwards, but the note was given in this level
+    EXPECT_TRUE(grid->Cell(0, 5)->letterTile->IsShaking());
+    EXPECT_FALSE(note.activeSelf());
+
+    // The next level may show it again.
+    auto& next = MakeLevel(6, {{"CAT", "1-1"}, {"DOG", "2-2"}});
+    auto& s2 = Play(next);
+    s2.boardData = MakeBoard({"CATDOG"});
+    controller->UpdateSelectableWords();
+    grid->Setup(s2);
+    Settle();
+    EXPECT_FALSE(controller->ReversedNoteShown());
+    Drag({0, 5}, {0, 3});
+    EXPECT_TRUE(note.activeSelf());
+}
+
+TEST_F(GameControllerTest, TheTutorialsLevelsLayWordsInReadingOrder) {
+    for (int level : {1, 2, 3}) {
+        auto& lvl = MakeLevel(level, {{"CAT", "1-1"}, {"DOG", "2-2"}, {"BIRD", "3-3"}});
+        Play(lvl);
+        ASSERT_FALSE(controller->selectableWords.empty()) << level;
+        for (const auto& w : controller->selectableWords)
+            EXPECT_TRUE(w.isReversed) << "level " << level << ": " << w.ToString();
+    }
+    EXPECT_FALSE(Glyphfall::GameController::LaysWordsInReadingOrder(4));
 }
 
 TEST_F(GameControllerTest, SelectableWordsPreferTheShortestAndForwardBeforeReversed) {
@@ -205,8 +257,9 @@ TEST_F(GameControllerTest, ResumedBoardWithNoRemainingWordOnItIsReplaced) {
 }
 
 TEST_F(GameControllerTest, NoBoardFromTheGeneratorFallsBackToColumns) {
-    auto& lvl = MakeLevel(1, {{"CAT", "0-0"}, {"DOGS", "0-0"}});
-    Glyphfall::LevelSaveData& s = manager->GetLevelSaveData(1);
+    // Past the tutorial's levels, which lay even this board in reading order.
+    auto& lvl = MakeLevel(4, {{"CAT", "0-0"}, {"DOGS", "0-0"}});
+    Glyphfall::LevelSaveData& s = manager->GetLevelSaveData(4);
     controller->activeLevelData = &lvl;
     controller->activeLevelSaveData = &s;
     Log::Capture log;

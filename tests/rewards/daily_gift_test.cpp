@@ -114,7 +114,12 @@ TEST_F(DailyGiftTest, ADamagedOrFutureStampNeverOpensThePopupAtEveryStart) {
         {R"({"daily_gift_manager":{"timestamp":20261399}})", "20261218"},
         {R"({"daily_gift_manager":{"timestamp":{"a":1}}})", "20261218"},
         {R"({"daily_gift_manager":{}})", "20261218"},
-        {R"({"daily_gift_manager":{"timestamp":"20300101"}})", "20300101"},  // kept: the clock is behind
+        // Years ahead of the clock: damaged, not a gift held back until then.
+        {R"({"daily_gift_manager":{"timestamp":"20300101"}})", "20261218"},
+        {R"({"daily_gift_manager":{"timestamp":"99991231"}})", "20261218"},
+        {R"({"daily_gift_manager":{"timestamp":"20261220"}})", "20261218"},
+        // A day ahead is a clock set back a little: kept, no gift until that day has passed.
+        {R"({"daily_gift_manager":{"timestamp":"20261219"}})", "20261219"},
     };
     for (const Case& c : cases) {
         StartOnSave(c.record, "2026-12-18T08:00Z");

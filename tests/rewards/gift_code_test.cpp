@@ -103,6 +103,10 @@ TEST_F(GiftCodeTest, EveryAnswerButAPositiveAmountShowsTheErrorAndTheButtonComes
         {"200", R"({"coins":-20})", 0},
         {"200", R"({"coins":99999999999})", 0},  // past a 32-bit amount
         {"200", R"({"coins":2147483648})", 0},
+        // More than any code could pay: a wrong answer, not a balance the game must hold.
+        {"200", R"({"coins":2147483647})", 0},
+        {"200", R"({"coins":10001})", 0},
+        {"200", R"({"coins":10000})", 10000},
         {"200", R"({"coins":12.5})", 0},
         {"200", R"({"coins":50,"note":"x"})", 0},
         {"200", "<html>oops</html>", 0},

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -216,6 +218,29 @@ TEST_F(RewardedVideoTest, TheRemoteConfigurationSetsHowOftenTheStoreOffersFreeCo
     Engine::Step(Engine::kHeadlessStep);
     const int offered = CloseStore(3);
     EXPECT_EQ(offered, 2);
+}
+
+// As in a run's first scene: the configuration and the offer start in the same frame, and the
+// document comes afterwards (here: after one closing of the store).
+TEST_F(RewardedVideoTest, TheRemoteCountAppliesOnceTheDocumentArrivesAfterTheOfferStarted) {
+    HttpTestServer server;
+    std::atomic<bool> release{false};
+    server->Get("/config.json", [&](const httplib::Request&, httplib::Response& res) {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        res.set_content(R"({"RewardedCounts": 3})", "application/json");
+    });
+    server.Start();
+    auto& config = canvas->CreateChild("ConfigHelper").AddComponent<Glyphfall::ConfigHelper>();
+    config.ServerName = server.Url("/config.json");
+    auto& offer = canvas->CreateChild("ShopCloseRewPop").AddComponent<Glyphfall::ShopCloseRewPop>();
+    Engine::Step(Engine::kHeadlessStep);
+    EXPECT_EQ(offer.askForAdsCount, 20) << "the default until the document is read";
+    EXPECT_EQ(CloseStore(1), 1);
+
+    release = true;
+    ASSERT_TRUE(StepUntilRealtime([&] { return config.isLoaded; }));
+    EXPECT_EQ(offer.askForAdsCount, 2) << "three in the run, one already offered";
+    EXPECT_EQ(CloseStore(4), 2);
 }
 
 TEST_F(RewardedVideoTest, ThePlayerLeavingTheSceneUnregistersTheListener) {

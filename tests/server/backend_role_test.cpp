@@ -154,6 +154,18 @@ TEST_P(BackendTest, CurrencyAddsArePositiveBoundedAndExact) {
     EXPECT_EQ(answer["balanceChange"].AsInt(), 3);
 }
 
+// "RP" is the game's ledger of referral gift coins paid, kept beside "GM" (what was credited).
+TEST_P(BackendTest, TheReferralLedgerIsACurrencyOfItsOwn) {
+    const Player owner = Login("ledger-owner");
+    const Player friendly = Login("ledger-friend");
+    EXPECT_EQ(Balance(owner, "RP"), 0);
+    ASSERT_EQ(Redeem(friendly, owner.id).status, 200);
+    ASSERT_EQ(Add(owner, "RP", "100").status, 200);
+    EXPECT_EQ(Balance(owner, "RP"), 100);
+    EXPECT_EQ(Balance(owner, "GM"), Balance(owner, "RP"));  // nothing more is owed
+    EXPECT_EQ(Balance(friendly, "RP"), 0);
+}
+
 TEST_P(BackendTest, CallsWithoutAGoodTicketAreRefused) {
     const Player p = Login("someone");
     struct Case {

@@ -1,7 +1,11 @@
 // The studio server as it is deployed: nginx in front of three processes over one PostgreSQL
 // cluster, all started by scripts/cluster, with players playing while a process dies, the
 // database restarts, or two processes see the same redeem at once.
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <latch>
 #include <mutex>
 #include <thread>
@@ -417,6 +421,49 @@ TEST_F(ClusterTest, WhatOneProcessKeepsEveryOtherProcessHonours) {
                                                                   owner.id + R"("}})");
     ASSERT_EQ(redeemed.status, 200) << redeemed.body;
     EXPECT_EQ(owner.Balance("GM"), 7);
+}
+
+// A process killed by `kill I` stays a zombie until whoever adopted it reaps it; here the test
+// adopts the set's processes and does not reap them, as a slow init would. `revive I` right after
+// must still start it again.
+TEST(ClusterScript, ReviveRightAfterKillStartsTheProcessAgain) {
+    if (!fs::exists("/usr/sbin/nginx")) GTEST_SKIP() << "skipped: nginx is not installed";
+    const fs::path folder = FreshFolder("cluster-revive");
+    const std::string dir = (folder / "set").string();
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const auto started = Script("cluster", {"start", "1", "--db", "sqlite", "--dir", dir, "--server", GLYPHFALL_SERVER_BINARY,
+                                            "--workers", "1", "--threads", "2"});
+    ASSERT_EQ(started.exitCode, 0) << started.out;
+    auto pidOf = [&] {
+        std::ifstream in(folder / "set" / "cluster.env");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("PIDS=", 0) == 0) return static_cast<pid_t>(std::atoi(line.c_str() + 5));
+        return pid_t{0};
+    };
+    const pid_t first = pidOf();
+    ASSERT_GT(first, 0);
+
+    const auto killed = Script("cluster", {"kill", "1", "--dir", dir});
+    EXPECT_EQ(killed.exitCode, 0) << killed.out;
+    const auto revived = Script("cluster", {"revive", "1", "--dir", dir});
+    EXPECT_EQ(revived.exitCode, 0) << revived.out;
+    const pid_t second = pidOf();
+    EXPECT_NE(second, first);
+    const auto status = Script("cluster", {"status", "--dir", dir});
+    EXPECT_EQ(status.exitCode, 0) << status.out;
+
+    const auto stopped = Script("cluster", {"stop", "--dir", dir});
+    EXPECT_EQ(stopped.exitCode, 0) << stopped.out;
+    // Reap what this test adopted, then stop adopting.
+    for (int i = 0; i < 50; ++i) {
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
 }
 
 }  // namespace

@@ -177,6 +177,17 @@ public:
     void Kill() { Signal(SIGKILL); }
     // SIGTERM, and the exit code of a clean stop.
     int Stop() { return Signal(SIGTERM); }
+    // Sends a signal without waiting; Wait then reaps the process (its exit code, -1 if killed).
+    void Send(int signal) const {
+        if (pid_ > 0) kill(pid_, signal);
+    }
+    int Wait() { return Signal(0); }
+    // Whether the process is still running (not reaped, not a zombie).
+    bool Alive() const {
+        if (pid_ <= 0) return false;
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    }
 
     std::string Log() const {
         std::ifstream in(logFile());
@@ -207,7 +218,7 @@ public:
 private:
     int Signal(int signal) {
         if (pid_ <= 0) return -1;
-        kill(pid_, signal);
+        if (signal != 0) kill(pid_, signal);
         int status = 0;
         waitpid(pid_, &status, 0);
         pid_ = -1;

@@ -3,7 +3,10 @@
 #include "platform/http_cache.h"
 #include "platform/log.h"
 #include "state/catalogue_fixture.h"
+#include "lang/language_manager.h"
+#include "platform/settings.h"
 #include "state/level_downloads.h"
+#include "state/level_picture_loader.h"
 
 namespace Tessary::Glyphfall::Testing {
 namespace {
@@ -59,6 +62,32 @@ TEST_F(DownloadWordsTest, LevelTwentyNeverDownloads) {
     EXPECT_EQ(controller->setups, std::vector<int>{20});
     EXPECT_EQ(AllHits(), 1);  // the count document only
     EXPECT_FALSE(waiting->activeSelf());
+}
+
+// Each language downloads the levels of its own folder; a build with one folder serves both.
+TEST(LevelDownloadsContentUrl, EachLanguageReadsItsOwnSetting) {
+    struct Row {
+        GameLanguage language;
+        bool arabicSet;
+        const char* url;
+    };
+    const Row rows[] = {{GameLanguage::Persian, true, "http://h/arpic/"},
+                        {GameLanguage::Arabic, true, "http://h/ar/arpic/"},
+                        {GameLanguage::Arabic, false, "http://h/arpic/"}};
+    const GameLanguage before = LanguageManager::CurrentLanguage;
+    for (const Row& row : rows) {
+        Settings::Global().Clear();
+        ASSERT_TRUE(Settings::Global().ApplyOverride("content_url=http://h/arpic/"));
+        if (row.arabicSet) {
+            ASSERT_TRUE(Settings::Global().ApplyOverride("content_url_ar=http://h/ar/arpic/"));
+        }
+        LanguageManager::CurrentLanguage = row.language;
+        EXPECT_EQ(LevelDownloads::ContentUrl(), row.url);
+        EXPECT_EQ(LevelDownloads().url, row.url);
+        EXPECT_EQ(LoadLevelPicture().url, row.url);
+    }
+    LanguageManager::CurrentLanguage = before;
+    Settings::Global().Clear();
 }
 
 TEST(LevelDownloadsReadWords, LinesLocationsAndDuplicates) {

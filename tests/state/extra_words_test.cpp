@@ -251,5 +251,42 @@ TEST(ExtraWordsFiles, EitherLetterFormOfAShippedWordIsAccepted) {
     Settings::Global().Clear();
 }
 
+// No vulgar or insulting word pays coins: every entry of a language's blocklist, in either letter
+// form (and in Arabic with the article), is missing from the dictionary that ships.
+TEST(ExtraWordsFiles, NoBlocklistedWordIsInAShippedDictionary) {
+    Settings::Global().LoadFile(Application::assetsPath() / "config" / "game.json");
+    for (const bool persian : {true, false}) {
+        const std::string language = persian ? "fa" : "ar";
+        std::string error;
+        const auto dictionary = WordDictionary::Load(ExtraWordsList::ConfiguredFile(persian), error);
+        ASSERT_TRUE(dictionary) << language << ": " << error;
+        std::ifstream list(std::filesystem::path(GLYPHFALL_SOURCE_DIR) / "tools" / "content" / "words" /
+                               ("blocklist_" + language + ".txt"),
+                           std::ios::binary);
+        ASSERT_TRUE(list) << language;
+        std::string line;
+        size_t checked = 0;
+        while (std::getline(list, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            std::u16string word = ToUtf16(line);
+            std::erase(word, u'\u200C');
+            if (word.size() < 3) continue;  // no board word is that short
+            std::u16string other = word;
+            for (char16_t& c : other) {
+                if (c == u'\u06CC') c = u'\u064A';
+                else if (c == u'\u064A') c = u'\u06CC';
+                else if (c == u'\u06A9') c = u'\u0643';
+                else if (c == u'\u0643') c = u'\u06A9';
+            }
+            for (const std::u16string& form : {word, other, u"\u0627\u0644" + word}) {
+                EXPECT_FALSE(dictionary->Contains(form)) << language << ": " << ToUtf8(form);
+            }
+            ++checked;
+        }
+        EXPECT_GT(checked, 10u) << language;
+    }
+    Settings::Global().Clear();
+}
+
 }  // namespace
 }  // namespace Tessary::Glyphfall::Testing

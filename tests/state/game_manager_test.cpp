@@ -389,7 +389,11 @@ TEST_F(GameManagerTest, MembersOfTheWrongTypeReadAsEmptyWithWarnings) {
 
     EXPECT_EQ(game.LastCompletedLevel(), 0);
     EXPECT_EQ(game.NumExtraWordLettersFound(), 0);
-    EXPECT_TRUE(game.HintAmounts.empty());
+    // An unreadable hint list gives the new player's stock rather than no hints at all.
+    for (const HintInfo& info : game.hintInfos) {
+        ASSERT_TRUE(game.HintAmounts.find(info.id)) << info.id;
+        EXPECT_EQ(*game.HintAmounts.find(info.id), info.startAmount) << info.id;
+    }
     EXPECT_TRUE(game.faLevelSaveDatas.empty());
     LanguageManager::CurrentLanguage = GameLanguage::Arabic;
     EXPECT_EQ(game.LastCompletedLevel(), 4);
@@ -528,6 +532,89 @@ TEST_F(GameManagerTest, AdsStayRemovedOnlyWhenTheFlagIsOne) {
     game.RemoveAds();
     EXPECT_TRUE(game.IsAdRemoved());
     EXPECT_EQ(Preferences::Default().GetInt("remove_ads"), 1);
+}
+
+
+// Each coin change is on the disk, in the store and in save.json, together with what it paid for
+// or came from, as soon as the call returns: a kill after it can't keep one without the other.
+TEST_F(GameManagerTest, ACoinChangeReachesTheSaveFileWithWhatItPaidFor) {
+    struct Case {
+        const char* name;
+        std::function<void(GameManager&)> step;
+        std::function<void(const JsonValue& record)> check;
+    };
+    Set("extra_words_amount=5");
+    Set("extra_words_reward=25");
+    const Case cases[] = {
+        {"an extra word's reward",
+         [](GameManager& game) {
+             game.ActiveLevelSaveData = &game.GetLevelSaveData(4);
+             game.ExtraWordFound(u"کتابها");
+         },
+         [](const JsonValue& record) {
+             EXPECT_EQ(record["extra_letters"].AsInt(), 1);
+             EXPECT_EQ(record["level_save_data"][0]["found_extra_words"].AsString(), "کتابها");
+         }},
+        {"the pack reward with the tenth level",
+         [](GameManager& game) {
+             game.SetLastCompletedLevel(9);
+             game.LevelCompleted(10);
+         },
+         [](const JsonValue& record) { EXPECT_EQ(record["last_level_completed"].AsInt(), 10); }},
+        {"hints bought with coins",
+         [](GameManager& game) {
+             game.AddHint("tile", 3);
+             game.AddCoins(-120, true);
+         },
+         [](const JsonValue& record) {
+             for (const JsonValue& entry : record["hint_amounts"].Items())
+                 if (entry["key"].AsString() == "tile") {
+                     EXPECT_EQ(entry["value"].AsInt(), 6);
+                 }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine::Shutdown();
+        fs::remove(SavePath());
+        MakeScene();
+        GameManager& game = NewGame([](GameManager& g) { g.hintInfos = {{"letter", 3, 50}, {"tile", 3, 75}}; });
+        const int before = game.CoinsWithoutGift();
+        c.step(game);
+        EXPECT_NE(game.CoinsWithoutGift(), before);
+        auto parsed = JsonReader::Parse(ReadFile(SavePath()));
+        ASSERT_TRUE(parsed) << ReadFile(SavePath());
+        const JsonValue& record = (*parsed.document)["game_manager"];
+        EXPECT_EQ(record["num_coins"].AsInt(), KeyValueStore::Default().Load("_numCoins", 0));
+        c.check(record);
+        EXPECT_FALSE(KeyValueStore::Default().KeyExists(SaveManager::kPendingKey));
+    }
+}
+
+// A step cut short after the store kept it: the next start completes it from the pending copy,
+// once, and members this version does not know are carried over.
+TEST_F(GameManagerTest, ACutShortStepIsCompletedAtTheNextStart) {
+    Engine::Shutdown();
+    WriteFile(SavePath(), R"({"game_manager":{"last_level_completed":2,"hint_amounts":[]},"future_part":{"x":1}})");
+    KeyValueStore::Default().Save("_numCoins", 80);
+    KeyValueStore::Default().Save(SaveManager::kPendingKey,
+                                  std::string(R"({"game_manager":{"last_level_completed":3,"num_coins":80,)"
+                                              R"("hint_amounts":[{"key":"letter","value":7}],"next_version":true},)"
+                                              R"("future_part":{"x":1}})"));
+    MakeScene();
+    GameManager& game = NewGame();
+    EXPECT_EQ(game.LastCompletedLevel(), 3);
+    EXPECT_EQ(*game.HintAmounts.find("letter"), 7);
+    EXPECT_EQ(game.CoinsWithoutGift(), 80);
+    EXPECT_FALSE(KeyValueStore::Default().KeyExists(SaveManager::kPendingKey));
+    EXPECT_NE(ReadFile(SavePath()).find("\"last_level_completed\":3"), std::string::npos);
+
+    saves->SaveAll();
+    const std::string text = ReadFile(SavePath());
+    EXPECT_NE(text.find("\"next_version\":true"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"future_part\":{\"x\":1}"), std::string::npos) << text;
+    // The record's own members come first, in their order; the unknown one after them.
+    EXPECT_LT(text.find("\"level_save_data_ar\""), text.find("\"next_version\""));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <unistd.h>
@@ -209,6 +210,81 @@ TEST_F(LevelsToolTest, ValidateReportsLabelBoxesThatLeaveThePictureOrOverlap) {
 
     const auto fa = RunTool("validate '" + dir.string() + "' --words '" + list.string() + "' --lang fa");
     EXPECT_EQ(fa.out.find("(ar)"), std::string::npos) << fa.out;
+}
+
+// One language's downloadable levels: letters, loans, rejected words, label distances, reuse,
+// the number of different words, the ramp and the board's tile size.
+TEST_F(LevelsToolTest, ValidateChecksOneLanguagesDownloads) {
+    Write("21.png", "200-200***قلم\r\n200-700***گربه\r\n500-300***پيتزا\r\n");
+    Write("21.jpg", JpegOfSize(1024, 700));
+    Write("22.png", "200-200***باب\r\n500-700***بيت\r\n");
+    Write("22.jpg", JpegOfSize(1024, 700));
+    Write("23.png", "200-200***باب\r\n");
+    Write("23.jpg", JpegOfSize(1024, 700));
+    const auto list = Write("words.txt", "قلم\nگربه\nپيتزا\nباب\nبيت\n");
+    const auto loans = Write("loans.txt", "# loans\nپيتزا\n");
+    const auto rejected = Write("rejected.txt", "# lang | word | why\nar | بيت | a test\nfa | قلم | not Arabic\n");
+    // Label centres at 200-200 etc.; 21's first object just under its label, the second far away,
+    // 22's first label nearer to the other object than to its own.
+    const auto objects = Write("objects.txt",
+                               "21 0 1 140 240 260 360\n21 1 1 100 600 200 650\n21 2 1 240 540 360 660\n"
+                               "22 0 1 600 100 700 200\n22 1 1 140 240 260 360\n23 0 1 140 240 260 360\n");
+    const auto run = RunTool("validate '" + dir.string() + "' --lang ar --words '" + list.string() + "' --loans '" +
+                             loans.string() + "' --rejected '" + rejected.string() + "' --objects '" + objects.string() +
+                             "' --max-reuse 1 --min-distinct 10 --ramp 1 --min-tile 200");
+    EXPECT_EQ(run.status, 1);
+    const auto has = [&](const std::string& file, const std::string& text) {
+        for (const auto& line : Split(run.out, '\n'))
+            if (line.find(file) != std::string::npos && line.find(text) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(has("21.png: error", "\"گربه\" has Persian letters and is not a listed loan")) << run.out;
+    EXPECT_FALSE(has("21.png", "\"پيتزا\" has Persian letters")) << run.out;
+    EXPECT_TRUE(has("22.png: error", "\"بيت\" was rejected by a native reader")) << run.out;
+    EXPECT_FALSE(has("21.png", "\"قلم\" was rejected")) << "the Persian entry is not Arabic's\n" << run.out;
+    EXPECT_TRUE(has("21.png: error", "the label of \"گربه\" (ar) is")) << run.out;
+    EXPECT_FALSE(has("21.png", "the label of \"قلم\" (ar)")) << run.out;
+    EXPECT_TRUE(has("22.png: error", "the label of \"باب\" (ar) is nearer to the object of \"بيت\"")) << run.out;
+    EXPECT_TRUE(has("error", "\"باب\" is in 2 levels, more than 1")) << run.out;
+    EXPECT_TRUE(has("error", "5 different words, fewer than 10")) << run.out;
+    EXPECT_TRUE(has("error", "levels 22 on have 6.0 letters a level, fewer than the 12.0 before them")) << run.out;
+    EXPECT_TRUE(has("21.png: error", "has tiles of")) << run.out;
+
+    // Without the options only the letters are looked at (the language is known).
+    const auto plain = RunTool("validate '" + dir.string() + "' --lang ar --words '" + list.string() + "'");
+    EXPECT_NE(plain.out.find("3 files, 2 errors, 0 warnings"), std::string::npos) << plain.out;
+}
+
+// The words a native reader refused stay refused: every entry of the shipped table is caught.
+TEST_F(LevelsToolTest, EveryRejectedWordOfTheShippedTableIsCaught) {
+    const fs::path table = fs::path(GLYPHFALL_SOURCE_DIR) / "tools" / "content" / "levels" / "downloads" / "rejected.txt";
+    std::ifstream in(table);
+    ASSERT_TRUE(in) << table;
+    std::map<std::string, std::vector<std::string>> words;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const auto parts = Split(line, '|');
+        ASSERT_GE(parts.size(), 3u) << line;
+        auto trim = [](std::string t) {
+            t.erase(0, t.find_first_not_of(' '));
+            t.erase(t.find_last_not_of(' ') + 1);
+            return t;
+        };
+        words[trim(parts[0])].push_back(trim(parts[1]));
+    }
+    ASSERT_EQ(words.size(), 2u);
+    for (const auto& [lang, list] : words) {
+        const fs::path folder = dir / lang;
+        fs::create_directories(folder);
+        int n = 21;
+        for (const auto& word : list) std::ofstream(folder / (std::to_string(n++) + ".png"), std::ios::binary) << "300-500***" << word << "\r\n";
+        const auto run = RunTool("validate '" + folder.string() + "' --lang " + lang + " --rejected '" + table.string() + "'");
+        EXPECT_EQ(run.status, 1);
+        size_t caught = 0;
+        for (const auto& l : Split(run.out, '\n')) caught += l.find("was rejected by a native reader") != std::string::npos;
+        EXPECT_EQ(caught, list.size()) << lang << "\n" << run.out;
+    }
 }
 
 TEST_F(LevelsToolTest, LabelBoxGrowsWithTheWordAndFitsItsHint) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "lang/language_manager.h"
 #include "lang/rtl_text.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
@@ -57,15 +58,15 @@ TEST_F(ComfortSettingsTest, EverySettingChosenInThePopupTakesEffectAndOutlastsAR
     SettingsPopup& popup = OpenSettings();
     Text& body = Body();
     EXPECT_EQ(body.ShownFontSize(), UiType::kBody);
-    EXPECT_EQ(StringExtensions::LocalDigits("250"), "250");
+    EXPECT_EQ(StringExtensions::LocalDigits("250"), "۲۵۰");  // a Persian player's own digits
 
     popup.textSizeChoice->options[2]->Press();
-    popup.digitsChoice->options[1]->Press();
+    popup.digitsChoice->options[2]->Press();
     popup.reduceMotionToggle->SetToggle(true, true);
     popup.colourSafeToggle->SetToggle(true, true);
     // At once, with no restart.
     EXPECT_EQ(body.ShownFontSize(), 57);
-    EXPECT_NE(static_cast<RtlText&>(body).DisplayText().find("۲۵۰"), std::string::npos);
+    EXPECT_NE(static_cast<RtlText&>(body).DisplayText().find("٢٥٠"), std::string::npos);
     EXPECT_TRUE(ComfortSettings::ReduceMotion());
     EXPECT_TRUE(ComfortSettings::ColourSafe());
 
@@ -77,12 +78,12 @@ TEST_F(ComfortSettingsTest, EverySettingChosenInThePopupTakesEffectAndOutlastsAR
 
     Comfort();
     EXPECT_EQ(Body().ShownFontSize(), 57);
-    EXPECT_EQ(StringExtensions::LocalDigits("250"), "۲۵۰");
+    EXPECT_EQ(StringExtensions::LocalDigits("250"), "٢٥٠");
     EXPECT_TRUE(ComfortSettings::ReduceMotion());
     EXPECT_TRUE(ComfortSettings::ColourSafe());
     SettingsPopup& again = OpenSettings();
     EXPECT_EQ(again.textSizeChoice->Value(), 2);
-    EXPECT_EQ(again.digitsChoice->Value(), 1);
+    EXPECT_EQ(again.digitsChoice->Value(), 2);
     EXPECT_TRUE(again.reduceMotionToggle->IsOn());
     EXPECT_TRUE(again.colourSafeToggle->IsOn());
 
@@ -101,14 +102,42 @@ TEST_F(ComfortSettingsTest, EverySettingChosenInThePopupTakesEffectAndOutlastsAR
 
 TEST_F(ComfortSettingsTest, DamagedStoredValuesFallBackToTheDefaults) {
     Preferences::Default().SetInt(ComfortSettings::kTextSizeKey, 7);
-    Preferences::Default().SetInt(ComfortSettings::kDigitsKey, -1);
+    Preferences::Default().SetInt(ComfortSettings::DigitsKey(), -1);
     Preferences::Default().SetInt(ComfortSettings::kReduceMotionKey, 1);
     Log::Capture log;
     Comfort();
     EXPECT_EQ(ComfortSettings::TextSize(), 0);
-    EXPECT_EQ(ComfortSettings::Digits(), DigitStyle::Latin);
+    EXPECT_EQ(ComfortSettings::Digits(), ComfortSettings::DefaultDigits());
     EXPECT_TRUE(ComfortSettings::ReduceMotion());
     EXPECT_EQ(log.Count(LogLevel::Warning, "[ComfortSettings]"), 2);
+}
+
+// Each language starts with its own digits; a choice made in one language stays with it.
+TEST_F(ComfortSettingsTest, DigitsAreKeptPerLanguageWithEachLanguagesOwnByDefault) {
+    const GameLanguage before = LanguageManager::CurrentLanguage;
+    struct Step {
+        GameLanguage language;
+        int choose;  // -1: none
+        DigitStyle shown;
+    };
+    const Step steps[] = {
+        {GameLanguage::Persian, -1, DigitStyle::Persian},
+        {GameLanguage::Arabic, -1, DigitStyle::Latin},
+        {GameLanguage::Arabic, 2, DigitStyle::ArabicIndic},
+        {GameLanguage::Persian, -1, DigitStyle::Persian},
+        {GameLanguage::Persian, 0, DigitStyle::Latin},
+        {GameLanguage::Arabic, -1, DigitStyle::ArabicIndic},
+        {GameLanguage::Persian, -1, DigitStyle::Latin},
+    };
+    for (const Step& step : steps) {
+        LanguageManager::CurrentLanguage = step.language;
+        Restart();
+        ComfortSettings& comfort = Comfort();
+        if (step.choose >= 0) comfort.SetDigits(static_cast<DigitStyle>(step.choose));
+        EXPECT_EQ(ComfortSettings::Digits(), step.shown) << static_cast<int>(step.language) << " " << step.choose;
+        EXPECT_EQ(StringExtensions::Digits(), step.shown);
+    }
+    LanguageManager::CurrentLanguage = before;
 }
 
 // Colour-safe tiles: each look has its own shape, and a change of the setting shows at once.

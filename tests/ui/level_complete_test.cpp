@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lang/language_manager.h"
 #include "platform/animator.h"
 #include "ui/last_level_toaster.h"
 #include "ui/screen_fixture.h"
@@ -55,7 +56,7 @@ TEST_F(LevelCompleteTest, TheTenthLevelFillsTheBarAndPaysThePackRewardAfterTheAn
     const int coins = game->NumCoins();
     Complete(10);
 
-    EXPECT_EQ(overlay->nextLevelText->text, "مستوي 11");
+    EXPECT_EQ(overlay->nextLevelText->text, "مرحلهٔ 11");
     EXPECT_EQ(overlay->rewardProgressText->text, "10 / 10");
     EXPECT_EQ(overlay->coinAmountText->text, "x" + std::to_string(game->PackCompleteReward()));
     EXPECT_TRUE(RewardBar().activeSelf());
@@ -102,7 +103,7 @@ TEST_F(LevelCompleteTest, AReplayedLevelShowsNoRewardBarAndPaysNothing) {
     const int coins = game->NumCoins();
     Complete(20);
     EXPECT_FALSE(RewardBar().activeSelf());
-    EXPECT_EQ(overlay->nextLevelText->text, "مستوي 26");
+    EXPECT_EQ(overlay->nextLevelText->text, "مرحلهٔ 26");
     Engine::StepSeconds(2);
     EXPECT_FLOAT_EQ(Group().alpha, 1);
     EXPECT_EQ(game->NumCoins(), coins);
@@ -190,15 +191,31 @@ TEST_F(LevelCompleteTest, CompletingAnUnlockLevelUnlocksAndActivatesThroughTheTh
     EXPECT_EQ(themes.ActiveThemeIndex, 1);
 }
 
+TEST_F(LevelCompleteTest, TheArabicNextLevelCaptionIsArabic) {
+    const Glyphfall::GameLanguage before = Glyphfall::LanguageManager::CurrentLanguage;
+    Glyphfall::LanguageManager::CurrentLanguage = Glyphfall::GameLanguage::Arabic;
+    game->SetLastCompletedLevel(16);
+    Complete(17);
+    EXPECT_EQ(overlay->nextLevelText->text, "المستوى 18");
+    Glyphfall::LanguageManager::CurrentLanguage = before;
+}
+
 TEST_F(LevelCompleteTest, TheChapterToastShowsBeforeTheLastLevelOfATen) {
     auto& toaster = Glyphfall::BuildLastLevelToaster(*canvas);
     Engine::Step(Engine::kHeadlessStep);
     struct Case {
+        Glyphfall::GameLanguage language;
         int lastCompleted;
         const char* text;
     };
-    const Case cases[] = {{9, "المستوي النهائية من الفصل 1"}, {19, "المستوي النهائية من الفصل 2"}, {10, ""}, {0, ""}};
+    using Glyphfall::GameLanguage;
+    const Case cases[] = {{GameLanguage::Persian, 9, "آخرین مرحلهٔ فصل 1"},
+                          {GameLanguage::Arabic, 19, "المستوى الأخير من الفصل 2"},
+                          {GameLanguage::Persian, 10, ""},
+                          {GameLanguage::Arabic, 0, ""}};
+    const GameLanguage before = Glyphfall::LanguageManager::CurrentLanguage;
     for (const Case& c : cases) {
+        Glyphfall::LanguageManager::CurrentLanguage = c.language;
         toaster.InfoText->text.clear();
         game->SetLastCompletedLevel(c.lastCompleted);
         game->OnNextLevel.Invoke();
@@ -206,6 +223,7 @@ TEST_F(LevelCompleteTest, TheChapterToastShowsBeforeTheLastLevelOfATen) {
         EXPECT_EQ(toaster.animator->IsPlaying(), *c.text != '\0') << c.lastCompleted;
         Engine::StepSeconds(3);
     }
+    Glyphfall::LanguageManager::CurrentLanguage = before;
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST_F(MainScreenTest, CaptionAndPictureNameTheNextLevel) {
         const char* caption;
         int picture;
     };
-    const Case cases[] = {{0, "مستوي 1", 1}, {3, "مستوي 4", 4}, {19, "مستوي 20", 20}};
+    const Case cases[] = {{0, "مرحلهٔ 1", 1}, {3, "مرحلهٔ 4", 4}, {19, "مرحلهٔ 20", 20}};
     for (const Case& c : cases) {
         Engine::Shutdown();
         SetUp();
@@ -116,7 +116,7 @@ TEST_F(MainScreenTest, AfterTheLastLevelThePlayButtonGivesWayAndPlayDoesNothing)
 TEST_F(MainScreenTest, BeforeTheCatalogueTheCaptionComesAtOnceAndThePictureWhenItIsBuilt) {
     Build(30, 3, false);
     EXPECT_FALSE(game->IsLevelLoaded);
-    EXPECT_EQ(Caption(), "مستوي 4");
+    EXPECT_EQ(Caption(), "مرحلهٔ 4");
     EXPECT_TRUE(picture->loaded.empty());
     Engine::StepFrames(2);
     EXPECT_TRUE(game->IsLevelLoaded);
@@ -151,7 +151,7 @@ TEST_F(MainScreenTest, TheLevelListOpensThePackOfTheNextLevelAndReplaysSolvedLev
     EXPECT_EQ(levels->OpenPack(), 1);
     const auto& items = levels->OpenItems();
     ASSERT_EQ(items.size(), 10u);
-    EXPECT_EQ(items[0]->levelNumberText->text, "مستوي 11");
+    EXPECT_EQ(items[0]->levelNumberText->text, "مرحلهٔ 11");
     // Solved and next levels are open; later ones are locked.
     for (int i = 0; i < 10; ++i) {
         const bool locked = 11 + i > 13;
@@ -168,7 +168,7 @@ TEST_F(MainScreenTest, TheLevelListOpensThePackOfTheNextLevelAndReplaysSolvedLev
 
     levels->TogglePack(0);
     EXPECT_EQ(levels->OpenPack(), 0);
-    EXPECT_EQ(levels->OpenItems().front()->levelNumberText->text, "مستوي 1");
+    EXPECT_EQ(levels->OpenItems().front()->levelNumberText->text, "مرحلهٔ 1");
     levels->TogglePack(0);
     EXPECT_EQ(levels->OpenPack(), -1);
     EXPECT_TRUE(levels->OpenItems().empty());

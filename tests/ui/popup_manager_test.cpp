@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/animator.h"
+#include "platform/canvas.h"
 #include "platform/preferences.h"
 #include "platform/web_request.h"
 #include "ui/screen_fixture.h"
@@ -147,14 +148,14 @@ TEST_F(PopupManagerTest, APopupReopenedWhileFadingOutStaysOpen) {
     EXPECT_FLOAT_EQ(dialog->GetComponent<CanvasGroup>()->alpha, 1);
 }
 
-TEST_F(PopupManagerTest, TheShopStaysLockedUpToLevelSix) {
+TEST_F(PopupManagerTest, TheShopOpensOnceLevelSixIsSolved) {
     struct Case {
         int lastCompleted;
         const char* id;
         bool opens;
     };
-    const Case cases[] = {{0, "store", false}, {6, "store", false}, {6, "store_golden", false},
-                          {7, "store", true},  {7, "store_golden", true}, {40, "store", true}};
+    const Case cases[] = {{0, "store", false}, {5, "store", false}, {5, "store_golden", false},
+                          {6, "store", true},  {6, "store_golden", true}, {40, "store", true}};
     for (const Case& c : cases) {
         game->SetLastCompletedLevel(c.lastCompleted);
         locked->SetActive(false);
@@ -168,6 +169,37 @@ TEST_F(PopupManagerTest, TheShopStaysLockedUpToLevelSix) {
         }
         store->Hide(true);
     }
+}
+
+TEST_F(PopupManagerTest, TheLastShownPopupIsDrawnOnTopAndTakesTheTap) {
+    // Built first, shown second: it must still stand over the store.
+    game->SetLastCompletedLevel(10);
+    manager->Show("store");
+    manager->Show("dialog");
+    Engine::StepSeconds(0.5f);
+    EXPECT_GT(dialog->GetObject().SiblingIndex(), store->GetObject().SiblingIndex());
+    // Both frames put their close button in the same place; the tap goes to the one on top.
+    Object* close = dialog->GetObject().Find("Close");
+    ASSERT_NE(close, nullptr);
+    const Vec2 at = Canvas::WorldToScreen(close->transform().WorldRect().Center());
+    Input::QueuePointerDown(at);
+    Input::QueuePointerUp(at);
+    Engine::StepSeconds(0.1f);
+    EXPECT_FALSE(dialog->IsShowing());
+    EXPECT_TRUE(store->IsShowing());
+}
+
+TEST_F(PopupManagerTest, TheLockedShopPanelComesToTheFrontAndClosesOnBack) {
+    auto& screens = BuildScreenManager(*canvas, {&MakeScreen("main")});
+    (void)screens;
+    manager->Show("dialog");
+    game->SetLastCompletedLevel(2);
+    manager->Show("store");
+    EXPECT_GT(locked->SiblingIndex(), dialog->GetObject().SiblingIndex());
+    Input::QueueKeyDown(KeyCode::Escape);
+    Engine::Step(Engine::kHeadlessStep);
+    EXPECT_FALSE(locked->activeSelf());
+    EXPECT_TRUE(dialog->IsShowing()) << "one press closes one thing";
 }
 
 TEST(PopupRemoteText, CopiesTheKnownKeysIntoThePreferences) {

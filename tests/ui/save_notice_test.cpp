@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(SaveNoticeTest, ThePlayerIsToldInTheirLanguageWhenProgressIsNotKept) {
-    const std::string setAsideFa = "فایل ذخیره‌ی بازی آسیب دیده بود و کنار گذاشته شد.";
+    const std::string setAsideFa = "فایل ذخیرهٔ بازی آسیب دیده بود و کنار گذاشته شد.";
     const std::string cannotSaveFa = "پیشرفتت ذخیره نمی‌شود: جای ذخیره پر است یا نوشتنی نیست.";
     const std::string cannotSaveAr = "لا يُحفظ تقدّمك: مكان الحفظ ممتلئ أو غير قابل للكتابة.";
     struct Case {

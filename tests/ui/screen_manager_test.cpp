@@ -177,12 +177,13 @@ protected:
     Object* exitPop = nullptr;
 };
 
-TEST_F(BackKeyTest, OnTheHomeScreenOpensTheExitPanelAndASecondPressLeavesItOpen) {
+TEST_F(BackKeyTest, OnTheHomeScreenOpensTheExitPanelAndASecondPressClosesIt) {
     PressBack();
     EXPECT_TRUE(exitPop->activeSelf());
     EXPECT_EQ(manager->CurrentScreenId(), "main");
     PressBack();
-    EXPECT_TRUE(exitPop->activeSelf());
+    EXPECT_FALSE(exitPop->activeSelf());
+    EXPECT_EQ(manager->CurrentScreenId(), "main");
 }
 
 TEST_F(BackKeyTest, ClosesTheTopPopupBeforeGoingBack) {
@@ -208,19 +209,41 @@ TEST_F(BackKeyTest, APopupTheBackKeyMayNotCloseSwallowsIt) {
     EXPECT_EQ(manager->CurrentScreenId(), "game");
 }
 
-TEST_F(BackKeyTest, OnTheHomeScreenTheExitPanelOpensWhateverThePopups) {
+TEST_F(BackKeyTest, OnTheHomeScreenOnePressActsOnceOnWhatIsOnTop) {
     popups->Show("sticky");
     PressBack();
     EXPECT_TRUE(sticky->IsShowing());
-    EXPECT_TRUE(exitPop->activeSelf());
+    EXPECT_FALSE(exitPop->activeSelf()) << "the popup on top swallows the key";
 
-    ExitHelper* helper = canvas->Find("ExitHelper")->GetComponent<ExitHelper>();
-    helper->ClosePop();
     sticky->Hide(true);
     popups->Show("dialog");
     PressBack();
-    EXPECT_FALSE(dialog->IsShowing());  // closed and the panel opened in the same press
+    EXPECT_FALSE(dialog->IsShowing());
+    EXPECT_FALSE(exitPop->activeSelf()) << "closing the popup was the whole press";
+    PressBack();
     EXPECT_TRUE(exitPop->activeSelf());
+}
+
+TEST_F(BackKeyTest, ATakerOverThePopupsGetsThePressAlone) {
+    // As a full-screen ad does: it takes every press while it shows.
+    Object& cover = canvas->CreateChild("Cover");
+    auto& owner = cover.AddComponent<Image>();
+    int taken = 0;
+    ScreenManager::AddBackTaker(owner, ScreenManager::kFullScreenAdOrder, [&] {
+        ++taken;
+        return true;
+    });
+    manager->Show("game");
+    popups->Show("dialog");
+    PressBack();
+    EXPECT_EQ(taken, 1);
+    EXPECT_TRUE(dialog->IsShowing());
+    EXPECT_EQ(manager->CurrentScreenId(), "game");
+
+    cover.SetActive(false);  // gone: the key reaches the popup again
+    PressBack();
+    EXPECT_EQ(taken, 1);
+    EXPECT_FALSE(dialog->IsShowing());
 }
 
 TEST_F(BackKeyTest, TheExitPanelFollowsTheCurrentScreen) {

@@ -48,6 +48,28 @@ TEST_F(SettingsPopupTest, TappingASwitchReachesTheSoundManager) {
     EXPECT_FALSE(sounds.IsSoundEffectsOn());
 }
 
+// Every switch answers a tap anywhere on its track or knob, whichever side it stands on.
+TEST_F(SettingsPopupTest, ATapAnywhereOnASwitchFlipsIt) {
+    SettingsPopup& popup = BuildSettingsPopup(*canvas, true);
+    popup.Show();
+    Engine::StepSeconds(1);  // scaled in
+    for (ToggleSlider* toggle : {popup.reduceMotionToggle.get(), popup.colourSafeToggle.get(), popup.musicToggle.get()}) {
+        ASSERT_NE(toggle, nullptr);
+        const Rect area = toggle->transform().WorldRect();
+        for (float across : {0.05f, 0.25f, 0.45f, 0.55f, 0.75f, 0.95f}) {
+            for (int tap = 0; tap < 2; ++tap) {
+                const bool before = toggle->IsOn();
+                const Vec2 at = Canvas::WorldToScreen({area.x + area.width * across, area.y + area.height / 2});
+                Input::QueuePointerDown(at);
+                Engine::StepFrames(1);
+                Input::QueuePointerUp(at);
+                Engine::StepFrames(12);
+                EXPECT_NE(toggle->IsOn(), before) << toggle->GetObject().name() << " at " << across << " from " << before;
+            }
+        }
+    }
+}
+
 TEST_F(SettingsPopupTest, WithoutASoundManagerTheSwitchesOnlyMove) {
     SettingsPopup& popup = BuildSettingsPopup(*canvas, true);
     popup.Show();

@@ -59,7 +59,7 @@ TEST_F(ThemeScreenTest, ListsEveryThemeWithItsLockAndTheActiveOneMarked) {
         EXPECT_EQ(Row(i).themeNameText->text, themes->themes[static_cast<size_t>(i)].name);
         EXPECT_EQ(Row(i).themeImage->sprite, themes->themes[static_cast<size_t>(i)].listItemImage);
         EXPECT_EQ(Row(i).lockedContainer->activeSelf(), i != 0);
-        EXPECT_EQ(Row(i).UnlockLevel->text, "مستوي " + std::to_string(levels[static_cast<size_t>(i)]));
+        EXPECT_EQ(Row(i).UnlockLevel->text, "از مرحلهٔ " + std::to_string(levels[static_cast<size_t>(i)]) + " باز می‌شود");
         EXPECT_EQ(Row(i).GetObject().transform().GetSiblingIndex(), i);
     }
     EXPECT_EQ(SelectedRow(), 0);

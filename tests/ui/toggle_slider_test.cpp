@@ -130,13 +130,27 @@ TEST_F(ToggleSliderTest, TapOnTheRightHalfTurnsOnAtPointerDown) {
     EXPECT_EQ(offLabel->color.a, 0);
 }
 
-TEST_F(ToggleSliderTest, TapOnTheSideItIsOnChangesNothingAndWithoutSpeedItJumps) {
+TEST_F(ToggleSliderTest, TapOnTheSideItIsOnFlipsItOnReleaseAndWithoutSpeedItJumps) {
     Build(true, 0, false);
     Input::QueuePointerDown(At(30));
+    Frame();
+    EXPECT_TRUE(toggle->IsOn()) << "the press alone changes nothing on its own side";
     Input::QueuePointerUp(At(30));
     Frame();
+    EXPECT_FALSE(toggle->IsOn());
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    toggle->SetToggle(true, false);
+
+    // A press that slides along its own side is not a tap: the place decides, as before.
+    changes.clear();
+    Input::QueuePointerDown(At(20));
+    Frame();
+    Input::QueuePointerMove(At(80));
+    Frame();
+    Input::QueuePointerUp(At(80));
+    Frame();
     EXPECT_TRUE(toggle->IsOn());
-    EXPECT_EQ(changes, std::vector<bool>{true});
+    EXPECT_TRUE(changes.empty());
 
     Input::QueuePointerDown(At(-1));
     Frame();

@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
 """Check the shipped content the way the game will read it.
 
-Reads assets/levels/{fa,ar}/N.txt, content/arorvalen.json and
-content/arpic/N.png with the game's own rules (separator "***", LF or CR
-line splitting, mark removal, spaceless storage) and checks what the rules
-cannot: picture sizes, label room (measured by glyphfall-levels with the
-game's font), letters of the right language, word
-lengths, and that every level word is in its language's extra-word list.
-Exit status 1 on any problem.
+Reads assets/levels/{fa,ar}/N.txt, content/arorvalen.json and the
+downloadable levels of each language (content/arpic/N.png for Persian,
+content/ar/arpic/N.png for Arabic) with the game's own rules (separator
+"***", LF or CR line splitting, mark removal, spaceless storage) and checks
+what the rules cannot: picture sizes, label room (measured by
+glyphfall-levels with the game's font) and each label's distance from its
+object (levels/downloads/objects.txt), letters of the right language (an
+Arabic word keeps Persian letters only as a listed loan), word lengths,
+that every level word is in its language's extra-word list, that no word a
+native reader rejected (levels/downloads/rejected.txt) is back, how often a
+word returns, how many different words there are, and that the levels get
+no easier from block to block. Exit status 1 on any problem.
 """
 
 from __future__ import annotations
@@ -15,8 +20,10 @@ from __future__ import annotations
 import os
 import struct
 import sys
+from collections import Counter
 
 import levelkit as lk
+import plan_levels
 
 REPO = lk.REPO
 PERSIAN_ONLY = set("پچژگکی")
@@ -24,6 +31,28 @@ ARABIC_ONLY = set("كيةى")
 MARK_RANGE = set(chr(c) for c in range(0x064B, 0x0653))
 
 problems: list[str] = []
+
+DOWNLOADS = os.path.join(REPO, "tools", "content", "levels", "downloads")
+# What the downloadable levels must hold, per language.
+MIN_LEVELS = 500          # 21..520
+MIN_DISTINCT = 400
+MAX_REUSE = 10
+RAMP_BLOCK = 100
+MAX_LABEL_DISTANCE = 24
+MAX_LETTERS = 9
+
+
+def content_folder(lang: str) -> str:
+    return os.path.join(REPO, "content", "arpic") if lang == "fa" else os.path.join(REPO, "content", "ar", "arpic")
+
+
+def read_loans() -> set[str]:
+    path = os.path.join(DOWNLOADS, "loans_ar.txt")
+    out = set()
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            out = {lk.stored_form(l.strip()) for l in f if l.strip() and not l.startswith("#")}
+    return out
 
 
 def fail(msg: str) -> None:
@@ -122,7 +151,25 @@ def jpeg_size(path: str) -> tuple[int, int]:
     return 0, 0
 
 
-def check_level(path: str, jpg: str, lang: str, stored, locs, written, extra: set[str]) -> None:
+def word_problems(word: str, lang: str, rejected: dict[str, dict[str, str]], loans: set[str],
+                  max_letters: int = 7) -> list[str]:
+    """What is wrong with one stored level word in a language (nothing: [])."""
+    out = []
+    if not 3 <= len(word) <= max_letters:
+        out.append(f"{word} has {len(word)} letters")
+    letters = set(word)
+    if lang == "fa" and letters & ARABIC_ONLY:
+        out.append(f"{word} uses Arabic-only letters")
+    if lang == "ar" and letters & PERSIAN_ONLY and word not in loans:
+        out.append(f"{word} uses Persian-only letters and is not a listed loan")
+    why = rejected.get(lang, {}).get(word)
+    if why:
+        out.append(f"{word} was rejected by a native reader: {why}")
+    return out
+
+
+def check_level(path: str, jpg: str, lang: str, stored, locs, written, extra: set[str],
+                rejected=None, loans=frozenset(), max_letters: int = 7, objects=None) -> None:
     if len(stored) != len(locs) or not stored:
         fail(f"{path}: no words")
         return
@@ -137,23 +184,32 @@ def check_level(path: str, jpg: str, lang: str, stored, locs, written, extra: se
             continue
         a, b = int(pieces[0]), int(pieces[1])
         items.append(lk.Item(emoji="", word=wr, a=a, b=b))
-        if not 3 <= len(word) <= 7:
-            fail(f"{path}: {word} has {len(word)} letters")
-        letters = set(word)
-        if lang == "fa" and letters & ARABIC_ONLY:
-            fail(f"{path}: {word} uses Arabic-only letters")
-        if lang == "ar" and letters & PERSIAN_ONLY:
-            fail(f"{path}: {word} uses Persian-only letters")
-        if lang == "shared" and letters & (PERSIAN_ONLY | set("ةى")):
-            fail(f"{path}: {word} is not written the same for both languages")
+        for p in word_problems(word, lang, rejected or {}, loans, max_letters):
+            fail(f"{path}: {p}")
         if "\u200c" in wr:
             fail(f"{path}: {word} holds a ZWNJ")
         if word not in extra:
             fail(f"{path}: {word} missing from the word list")
     # Label boxes as the game measures them (glyphfall-levels validate checks the same).
-    boxes = lk.measure_labels([it.word for it in items], "both" if lang == "shared" else lang)
+    boxes = lk.measure_labels([it.word for it in items], lang)
     for it in items:
         it.lw, it.lh = boxes[it.word]
+    if objects is not None:
+        if len(objects) != len(items):
+            fail(f"{path}: {len(objects)} objects listed for {len(items)} words")
+        else:
+            for it, (x0, y0, x1, y1) in zip(items, objects):
+                it.ex, it.ey, it.size = x0, y0, x1 - x0
+            for i, it in enumerate(items):
+                own = lk.label_distance(it)
+                if own > MAX_LABEL_DISTANCE:
+                    fail(f"{path}: the label of {it.word} is {own:.0f} px from its object")
+                for j, other in enumerate(items):
+                    if j != i:
+                        probe = lk.Item(emoji="", word=it.word, a=it.a, b=it.b, lw=it.lw, lh=it.lh,
+                                        size=other.size, ex=other.ex, ey=other.ey)
+                        if lk.label_distance(probe) < own:
+                            fail(f"{path}: the label of {it.word} is nearer to {other.word}'s object")
     for i, it in enumerate(items):
         l, t, r, btm = lk.label_rect(it)
         m = lk.LABEL_INSET
@@ -192,15 +248,49 @@ def main() -> int:
     except (IndexError, ValueError):
         fail("arorvalen.json: no count by the host's rule")
         count = 0
-    for n in range(21, count + 1):
-        base = os.path.join(REPO, "content", "arpic", str(n))
-        if not os.path.exists(base + ".png") or not os.path.exists(base + ".jpg"):
-            fail(f"{base}: words file or picture missing")
-            continue
-        stored, locs, spaced, written = read_words_file(base + ".png")
-        spaced_seen["shared"] += len(spaced)
-        for lang in ("fa", "ar"):
-            check_level(base + ".png", base + ".jpg", "shared", stored, locs, written, lists[lang])
+    if count < 20 + MIN_LEVELS:
+        fail(f"arorvalen.json: {count} levels, fewer than {20 + MIN_LEVELS}")
+    rejected = plan_levels.read_rejected()
+    loans = read_loans()
+    objects: dict[int, list[tuple[int, int, int, int]]] = {}
+    objects_path = os.path.join(DOWNLOADS, "objects.txt")
+    if os.path.exists(objects_path):
+        with open(objects_path, encoding="utf-8") as f:
+            for line in f:
+                if line.strip() and not line.startswith("#"):
+                    n, _, _, x0, y0, x1, y1 = (int(v) for v in line.split())
+                    # The drawing, without the transparent margin a label may stand in.
+                    m = round(lk.OBJECT_MARGIN * (x1 - x0))
+                    objects.setdefault(n, []).append((x0 + m, y0 + m, x1 - m, y1 - m))
+    else:
+        fail(f"{objects_path}: missing; labels' distances not checked")
+    del spaced_seen["shared"]
+    for lang in ("fa", "ar"):
+        uses: Counter[str] = Counter()
+        letters = []
+        for n in range(21, count + 1):
+            base = os.path.join(content_folder(lang), str(n))
+            if not os.path.exists(base + ".png") or not os.path.exists(base + ".jpg"):
+                fail(f"{base}: words file or picture missing")
+                continue
+            stored, locs, spaced, written = read_words_file(base + ".png")
+            spaced_seen[lang] += len(spaced)
+            check_level(base + ".png", base + ".jpg", lang, stored, locs, written, lists[lang], rejected, loans,
+                        MAX_LETTERS, objects.get(n) if objects else None)
+            uses.update(set(stored))
+            letters.append(sum(len(w) for w in stored))
+        for word, k in uses.items():
+            if k > MAX_REUSE:
+                fail(f"{lang}: {word} is in {k} levels, more than {MAX_REUSE}")
+        if len(uses) < MIN_DISTINCT:
+            fail(f"{lang}: {len(uses)} different words in the downloadable levels, fewer than {MIN_DISTINCT}")
+        means = [sum(letters[i:i + RAMP_BLOCK]) / RAMP_BLOCK for i in range(0, len(letters) - RAMP_BLOCK + 1, RAMP_BLOCK)]
+        for i in range(1, len(means)):
+            if means[i] < means[i - 1]:
+                fail(f"{lang}: levels {21 + i * RAMP_BLOCK} on have {means[i]:.1f} letters a level, "
+                     f"fewer than the {means[i - 1]:.1f} before them")
+        print(f"{lang}: {len(uses)} different words, at most {max(uses.values(), default=0)} levels each; "
+              f"letters a level by {RAMP_BLOCK}: {' '.join(f'{m:.1f}' for m in means)}")
     for lang, k in spaced_seen.items():
         if k == 0:
             fail(f"{lang}: no word with a space")

@@ -3,11 +3,16 @@
 
     tools/content/compose_levels.py fa            # built-in Persian 1..20
     tools/content/compose_levels.py ar 5 7        # built-in Arabic 5..7
-    tools/content/compose_levels.py shared        # downloadable 21..120
+    tools/content/compose_levels.py downloads     # downloadable 21..520, both languages
     tools/content/compose_levels.py --labels-only fa   # re-place the labels only
 
-fa/ar write assets/levels/LANG/N.txt (LF lines) and N.jpg; shared writes
-content/arpic/N.png (the words file, CR LF lines) and N.jpg.
+fa/ar write assets/levels/LANG/N.txt (LF lines) and N.jpg. downloads reads
+levels/downloads/fa/N.txt and ar/N.txt (the same pictures, a word per
+language) and writes one picture, content/arpic/N.jpg, with the Persian
+words file content/arpic/N.png (CR LF lines) beside it and the Arabic one in
+content/ar/arpic/N.png, whose N.jpg is a link to the same picture. The
+objects' boxes and the seed go to levels/downloads/objects.txt, which
+glyphfall-levels validate --objects reads to check each label's distance.
 Needs rsvg-convert (librsvg2-bin) and ImageMagick's convert. The Twemoji
 SVGs are read from assets/art/twemoji/ (fetch_twemoji.sh adds new ones).
 
@@ -79,12 +84,17 @@ def compose(desc: str, jpg: str, seed: int, number: int, lang: str, picture: boo
     problems = lk.layout_problems(items)
     if problems:
         sys.exit(f"{desc}: " + "; ".join(problems))
-    boxes = lk.measure_labels([it.word for it in items], "both" if lang == "shared" else lang)
+    boxes = lk.measure_labels([it.word for it in items], lang)
     failed = lk.place_labels(items, boxes)
     if failed:
         sys.exit(f"{desc}: no room beside its object for " + ", ".join(failed))
     if not picture:
         return items
+    draw(items, jpg, seed, number)
+    return items
+
+
+def draw(items: list[lk.Item], jpg: str, seed: int, number: int, quality: int = 85) -> None:
     with tempfile.TemporaryDirectory() as tmp:
         bg = os.path.join(tmp, "bg.png")
         background(bg, number, seed)
@@ -101,42 +111,122 @@ def compose(desc: str, jpg: str, seed: int, number: int, lang: str, picture: boo
                     "-blur", "0x8", ")", "-composite",
                     png, "-geometry", f"+{it.ex}+{it.ey}", "-composite"]
         cmd += ["-strip", "-interlace", "Plane", "-sampling-factor", "4:2:0",
-                "-quality", "85", jpg]
+                "-quality", str(quality), jpg]
         run(cmd)
-    return items
+
+
+OBJECTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "levels", "downloads", "objects.txt")
+
+
+def read_objects() -> dict[int, list[str]]:
+    out: dict[int, list[str]] = {}
+    if os.path.exists(OBJECTS):
+        with open(OBJECTS, encoding="utf-8") as f:
+            for line in f:
+                if line.strip() and not line.startswith("#"):
+                    out.setdefault(int(line.split()[0]), []).append(line.rstrip("\n"))
+    return out
+
+
+def write_objects(mine: dict[int, list[str]]) -> None:
+    """Puts this run's levels into the objects file; runs over other ranges may write it
+    at the same time, so the file is read again under a lock."""
+    import fcntl
+    with open(os.path.join(tempfile.gettempdir(), "glyphfall-objects.lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        objects = read_objects()
+        objects.update(mine)
+        with open(OBJECTS + ".tmp", "w", encoding="utf-8") as f:
+            f.write("# level word-index seed left top right bottom: each object's box on the picture\n")
+            for n in sorted(objects):
+                f.write("".join(l + "\n" for l in objects[n]))
+        os.replace(OBJECTS + ".tmp", OBJECTS)
+
+
+def compose_downloads(n: int, picture: bool, objects: dict[int, list[str]]) -> None:
+    """One downloadable level: the layout (a seed that leaves room for the labels of both
+    languages), the picture once, and a words file per language."""
+    base = os.path.join(os.path.dirname(os.path.abspath(__file__)), "levels", "downloads")
+    items = {lang: lk.read_description(os.path.join(base, lang, f"{n}.txt")) for lang in ("fa", "ar")}
+    if [it.emoji for it in items["fa"]] != [it.emoji for it in items["ar"]]:
+        sys.exit(f"level {n}: the Persian and Arabic descriptions name different pictures")
+    boxes = {lang: lk.measure_labels([it.word for it in items[lang]], lang) for lang in items}
+    known = objects.get(n)
+    tries = [int(known[0].split()[2])] if known and not picture else [n * 7919 + 3 + 104729 * k for k in range(40)]
+    def placed(seed: int, strict: bool) -> bool:
+        for lang in items:
+            lk.layout(items[lang], seed)
+            if lk.layout_problems(items[lang]) or lk.place_labels(items[lang], boxes[lang], strict):
+                return False
+        return True
+    # Each label nearer to its own object than to any other where a layout allows it.
+    found = next(((seed, strict) for strict in (True, False) for seed in tries if placed(seed, strict)), None)
+    if not found:
+        sys.exit(f"level {n}: no layout leaves room for every label in both languages")
+    seed, strict = found
+    placed(seed, strict)
+    if not strict:
+        print(f"level {n}: a label stands nearer to another object than to its own", file=sys.stderr)
+    fa_dir = os.path.join(lk.REPO, "content", "arpic")
+    ar_dir = os.path.join(lk.REPO, "content", "ar", "arpic")
+    os.makedirs(fa_dir, exist_ok=True)
+    os.makedirs(ar_dir, exist_ok=True)
+    if picture:
+        # 500 of them: a little more compression keeps the content folder small.
+        draw(items["fa"], os.path.join(fa_dir, f"{n}.jpg"), seed, n, quality=78)
+    link = os.path.join(ar_dir, f"{n}.jpg")
+    if not os.path.islink(link):
+        if os.path.exists(link):
+            os.unlink(link)
+        os.symlink(os.path.join("..", "..", "arpic", f"{n}.jpg"), link)
+    for lang, folder in (("fa", fa_dir), ("ar", ar_dir)):
+        with open(os.path.join(folder, f"{n}.png"), "wb") as f:
+            f.write("".join(l + "\r\n" for l in lk.level_lines(items[lang])).encode("utf-8"))
+    objects[n] = [f"{n} {i} {seed} {it.ex} {it.ey} {it.ex + it.size} {it.ey + it.size}"
+                  for i, it in enumerate(items["fa"])]
+    print(f"downloads {n}: {len(items['fa'])} words")
 
 
 def main(argv: list[str]) -> None:
     picture = "--labels-only" not in argv
     argv = [a for a in argv if a != "--labels-only"]
-    if len(argv) < 2 or argv[1] not in ("fa", "ar", "shared"):
+    if len(argv) < 2 or argv[1] not in ("fa", "ar", "downloads"):
         sys.exit(__doc__)
     lang = argv[1]
-    lo, hi = (1, 20) if lang != "shared" else (21, 10 ** 6)
+    if lang == "downloads":
+        lo = int(argv[2]) if len(argv) > 2 else 21
+        hi = int(argv[3]) if len(argv) > 3 else (lo if len(argv) > 2 else 10 ** 6)
+        folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "levels", "downloads", "fa")
+        numbers = sorted(int(os.path.basename(p)[:-4]) for p in glob.glob(os.path.join(folder, "*.txt")))
+        known = read_objects()
+        mine: dict[int, list[str]] = {}
+        try:
+            for n in numbers:
+                if lo <= n <= hi:
+                    if n in known:
+                        mine[n] = known[n]
+                    compose_downloads(n, picture, mine)
+                    if len(mine) % 20 == 0:
+                        write_objects(mine)
+        finally:
+            write_objects(mine)
+        return
+    lo, hi = 1, 20
     if len(argv) > 2:
         lo = int(argv[2])
         hi = int(argv[3]) if len(argv) > 3 else lo
     desc_dir = os.path.join(os.path.dirname(os.path.abspath(__file__)), "levels", lang)
-    if lang == "shared":
-        out_dir = os.path.join(lk.REPO, "content", "arpic")
-    else:
-        out_dir = os.path.join(lk.REPO, "assets", "levels", lang)
+    out_dir = os.path.join(lk.REPO, "assets", "levels", lang)
     os.makedirs(out_dir, exist_ok=True)
     numbers = sorted(int(os.path.basename(p)[:-4]) for p in glob.glob(os.path.join(desc_dir, "*.txt")))
     for n in numbers:
         if not lo <= n <= hi:
             continue
         desc = os.path.join(desc_dir, f"{n}.txt")
-        seed = n * 7919 + (0 if lang == "fa" else 1 if lang == "ar" else 2)
+        seed = n * 7919 + (0 if lang == "fa" else 1)
         items = compose(desc, os.path.join(out_dir, f"{n}.jpg"), seed, n, lang, picture)
-        lines = lk.level_lines(items)
-        if lang == "shared":
-            # The host's words file: CR LF line ends, despite the .png name.
-            with open(os.path.join(out_dir, f"{n}.png"), "wb") as f:
-                f.write("".join(l + "\r\n" for l in lines).encode("utf-8"))
-        else:
-            with open(os.path.join(out_dir, f"{n}.txt"), "wb") as f:
-                f.write("".join(l + "\n" for l in lines).encode("utf-8"))
+        with open(os.path.join(out_dir, f"{n}.txt"), "wb") as f:
+            f.write("".join(l + "\n" for l in lk.level_lines(items)).encode("utf-8"))
         print(f"{lang} {n}: {len(items)} words")
 
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Contact sheet of the built-in pictures with their answer labels drawn on.
 
-    tools/content/contact_sheet.py fa|ar|shared [first last]
+    tools/content/contact_sheet.py fa|ar|downloads-fa|downloads-ar [first last]
 
 Writes docs/contact_sheet_LANG.jpg. Each label is drawn the way the game
 places it: centred on (B, A) of its location, in Vazirmatn Bold, shaped by
@@ -31,8 +31,9 @@ def fontconfig(tmp: str) -> dict:
 
 
 def read_level(lang: str, n: int) -> tuple[str, list[tuple[int, int, str]]]:
-    if lang == "shared":
-        base = os.path.join(lk.REPO, "content", "arpic", str(n))
+    if lang.startswith("downloads-"):
+        folder = ("arpic",) if lang == "downloads-fa" else ("ar", "arpic")
+        base = os.path.join(lk.REPO, "content", *folder, str(n))
         text = open(base + ".png", encoding="utf-8", newline="").read().split("\r")
     else:
         base = os.path.join(lk.REPO, "assets", "levels", lang, str(n))
@@ -69,10 +70,10 @@ def labelled(jpg: str, labels, out: str, env: dict, tmp: str, n: int) -> None:
 
 
 def main(argv: list[str]) -> None:
-    if len(argv) < 2 or argv[1] not in ("fa", "ar", "shared"):
+    if len(argv) < 2 or argv[1] not in ("fa", "ar", "downloads-fa", "downloads-ar"):
         sys.exit(__doc__)
     lang = argv[1]
-    lo, hi = (1, 20) if lang != "shared" else (21, 40)
+    lo, hi = (1, 20) if not lang.startswith("downloads-") else (21, 40)
     if len(argv) > 3:
         lo, hi = int(argv[2]), int(argv[3])
     os.makedirs(os.path.join(lk.REPO, "docs"), exist_ok=True)

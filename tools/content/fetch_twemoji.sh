@@ -15,7 +15,11 @@ src="$tmp/node_modules/@twemoji/svg"
 if [ "$#" -gt 0 ]; then
     stems="$*"
 else
-    stems=$(cat "$here"/levels/*/*.txt "$here"/ui_emoji.txt 2>/dev/null | grep -v '^#' | awk 'NF {print $1}' | sort -u)
+    # Level descriptions (built-in and per-language downloads) name one emoji a line by its
+    # file stem; the downloads' vocabulary names it by the emoji itself, first on each line.
+    stems=$( (find "$here/levels" -path "$here/levels/downloads" -prune -o -name '*.txt' -print;
+              find "$here/levels/downloads" -mindepth 2 -name '*.txt'; echo "$here/ui_emoji.txt") |
+            xargs cat 2>/dev/null | grep -v '^#' | awk 'NF {print $1}' | sort -u)
 fi
 mkdir -p "$dest"
 for s in $stems; do

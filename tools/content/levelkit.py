@@ -55,6 +55,7 @@ class Item:
     size: int = 0   # emoji edge in pixels
     ex: int = 0     # emoji top-left x
     ey: int = 0     # emoji top-left y
+    last_row: bool = False  # in the bottom row of a picture of two rows or more
 
 
 def read_description(path: str) -> list[Item]:
@@ -106,6 +107,7 @@ def layout(items: list[Item], seed: int) -> None:
         for i in range(m):
             it = items[k]
             k += 1
+            it.last_row = len(rows) > 1 and r == len(rows) - 1
             cx = (i + 0.5) * cell_w + rng.uniform(-slack_x, slack_x)
             y0 = top + rng.uniform(-slack_y, slack_y)
             # A little variety in size, never so much that a row looks uneven.
@@ -152,31 +154,46 @@ def measure_labels(words: list[str], lang: str) -> dict[str, tuple[float, float]
     return boxes
 
 
-def _fits(rect, placed, objects) -> bool:
+def box_distance(p, q) -> float:
+    dx = max(q[0] - p[2], p[0] - q[2], 0)
+    dy = max(q[1] - p[3], p[1] - q[3], 0)
+    return (dx * dx + dy * dy) ** 0.5
+
+
+def _fits(rect, placed, objects, own: int = -1) -> bool:
     if (rect[0] < LABEL_INSET or rect[1] < LABEL_INSET or
             rect[2] > PIC_W - LABEL_INSET or rect[3] > PIC_H - LABEL_INSET):
         return False
     grown = (rect[0] - LABEL_GAP, rect[1] - LABEL_GAP, rect[2] + LABEL_GAP, rect[3] + LABEL_GAP)
-    return not any(overlaps(grown, r) for r in placed) and not any(overlaps(rect, r) for r in objects)
+    if any(overlaps(grown, r) for r in placed) or any(overlaps(rect, r) for r in objects):
+        return False
+    if own >= 0:
+        # Read as its own object's: nearer to it than to any other.
+        d = box_distance(rect, objects[own])
+        if any(box_distance(rect, o) < d for k, o in enumerate(objects) if k != own):
+            return False
+    return True
 
 
 def _candidates(it: Item):
     """Label centres beside the object, best first: under it, over it, then at
-    its sides, each also slid along the object's edge."""
+    its sides, each also slid along the object's edge. In the bottom row of a
+    picture with rows above it the sides come before "over": a label over a
+    bottom object stands in the line of the row above's labels and reads as
+    theirs."""
     cx, cy = it.ex + it.size / 2, it.ey + it.size / 2
     slide = [0]
     for k in range(1, 13):
         slide += [k * 12, -k * 12]
     # Closer in only where the usual gap leaves no room: Twemoji art keeps a
     # margin inside its square, so a label may touch the square's edge.
-    for gap in (GAP, 2, -OBJECT_MARGIN * it.size):
-        below = it.ey + it.size + gap + it.lh / 2
-        above = it.ey - gap - it.lh / 2
-        for y in (below, above):
-            for dx in slide:
-                # Still under (or over) the object, not beside a neighbour.
-                if abs(dx) <= (it.size + it.lw) / 2 - 24:
-                    yield cx + dx, y
+    def vertical(y):
+        for dx in slide:
+            # Still under (or over) the object, not beside a neighbour.
+            if abs(dx) <= (it.size + it.lw) / 2 - 24:
+                yield cx + dx, y
+
+    def sides(gap):
         right = it.ex + it.size + gap + it.lw / 2
         left = it.ex - gap - it.lw / 2
         for x in (right, left):
@@ -184,10 +201,22 @@ def _candidates(it: Item):
                 if abs(dy) <= it.size / 2:
                     yield x, cy + dy
 
+    for gap in (GAP, 2, -OBJECT_MARGIN * it.size):
+        below = it.ey + it.size + gap + it.lh / 2
+        above = it.ey - gap - it.lh / 2
+        yield from vertical(below)
+        if it.last_row:
+            yield from sides(gap)
+            yield from vertical(above)
+        else:
+            yield from vertical(above)
+            yield from sides(gap)
 
-def place_labels(items: list[Item], boxes: dict[str, tuple[float, float]]) -> list[str]:
+
+def place_labels(items: list[Item], boxes: dict[str, tuple[float, float]], strict: bool = True) -> list[str]:
     """Put every label beside its object, inside the picture, clear of every
-    object and of the other labels. Returns the words that found no place."""
+    object and of the other labels, and (strict) nearer to its own object than
+    to any other. Returns the words that found no place."""
     for it in items:
         it.lw, it.lh = boxes[it.word]
     objects = []
@@ -197,16 +226,25 @@ def place_labels(items: list[Item], boxes: dict[str, tuple[float, float]]) -> li
         objects.append((x0 + m, y0 + m, x1 - m, y1 - m))
     placed: list[tuple[float, float, float, float]] = []
     failed = []
-    for it in items:
+    for k, it in enumerate(items):
         for x, y in _candidates(it):
             it.a, it.b = int(round(y)), int(round(x))
-            if _fits(label_rect(it), placed, objects):
+            if _fits(label_rect(it), placed, objects, k if strict else -1):
                 break
         else:
             failed.append(it.word)
             continue
         placed.append(label_rect(it))
     return failed
+
+
+def label_distance(it: Item) -> float:
+    """How far the label's box lies from its object's box (0 when they touch or overlap)."""
+    l, t, r, b = label_rect(it)
+    x0, y0, x1, y1 = emoji_rect(it)
+    dx = max(x0 - r, l - x1, 0)
+    dy = max(y0 - b, t - y1, 0)
+    return (dx * dx + dy * dy) ** 0.5
 
 
 def emoji_rect(it: Item) -> tuple[int, int, int, int]:

@@ -118,5 +118,41 @@ class Variants(unittest.TestCase):
         self.assertEqual(words, {"کتاب", "كتاب", "يويو", "یویو"})
 
 
+class Blocklist(unittest.TestCase):
+    WORDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "words")
+
+    def test_blocked_words_go_in_every_form_and_their_neighbours_stay(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "w.txt")
+            bw.write(path, {"قحبة", "القحبة", "قحبات", "عاهرات", "كتاب", "كسكس", "خولي"},
+                     {"قحبة", "عاهرة", "قحب"}, True)
+            ar = set(open(path, encoding="utf-8").read().split())
+            bw.write(path, {"کون", "کونها", "کونی", "کتاب", "کسان", "کسی", "جماعشان"}, {"کون", "کونی", "کس", "جماع"}, False)
+            fa = set(open(path, encoding="utf-8").read().split())
+        self.assertEqual(ar, {"كتاب", "کتاب", "كسكس", "کسکس", "خولي", "خولی"})
+        self.assertEqual(fa, {"کتاب", "كتاب", "کسان", "كسان", "کسی", "كسي"})
+
+    def test_no_shipped_list_holds_a_blocked_word(self):
+        for lang in ("fa", "ar"):
+            block = bw.read_list(os.path.join(self.WORDS, f"blocklist_{lang}.txt"))
+            self.assertGreater(len(block), 10, lang)
+            words = cc.load_list(os.path.join(self.WORDS, f"{lang}.txt"))
+            bad = sorted(w for w in words if bw.blocked(w, block, lang == "ar"))
+            self.assertEqual(bad, [], lang)
+            # The words the issue found on boards, by name.
+            named = {"fa": ["کون", "حرامزاده"], "ar": ["قحبة", "عاهرة", "ديوث", "خول"]}[lang]
+            for w in named:
+                self.assertNotIn(w, words, lang)
+
+    def test_lists_keep_real_forms_and_drop_short_ones(self):
+        fa = cc.load_list(os.path.join(self.WORDS, "fa.txt"))
+        ar = cc.load_list(os.path.join(self.WORDS, "ar.txt"))
+        for w in ["دوستان", "درختان", "کودکان", "خانهها", "نمیدانم", "مسئله", "مسئول", "رئیس"]:
+            self.assertIn(w, fa)
+        for w in ["لماذا", "ذهبت", "كتبت", "ذهبنا"]:
+            self.assertIn(w, ar)
+        self.assertFalse([w for w in fa | ar if len(w) < 3])
+
+
 if __name__ == "__main__":
     unittest.main()

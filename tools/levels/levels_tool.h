@@ -26,6 +26,15 @@ struct ValidateOptions {
     std::filesystem::path dir;
     std::filesystem::path wordsFile;          // extra-word list; default by the folder's language
     std::string language;                     // "fa", "ar" or "both"; default by the folder's name
+    // Checks of a language's downloadable levels, each off unless given:
+    std::filesystem::path rejectedFile;       // "lang | word | why" lines: words refused by a native reader
+    std::filesystem::path loansFile;          // Arabic words that may keep Persian letters (a loan)
+    std::filesystem::path objectsFile;        // "level index seed left top right bottom": object boxes
+    float maxLabelDistance = 24;              // from a label's box to its object's box, picture pixels
+    int maxReuse = 0;                         // levels one word may be in (0: no limit)
+    int minDistinct = 0;                      // different words the folder must hold
+    int rampBlock = 0;                        // letters per level must not fall from block to block
+    float minTile = 0;                        // smallest tile of the first boards (canvas units)
 };
 
 struct LabelBoxOptions {

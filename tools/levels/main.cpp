@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
     using namespace Tessary::Glyphfall::LevelsTool;
     CLI::App app{"glyphfall-levels: boards and level content checks for Glyphfall"};
-    app.set_version_flag("--version", "glyphfall-levels " + Tessary::Application::version(), "Print the version and exit");
+    app.set_version_flag("--version", "glyphfall-levels " + Tessary::Application::versionLine(), "Print the version and exit");
     app.require_subcommand(1);
 
     BoardOptions board;
@@ -41,6 +41,21 @@ int main(int argc, char** argv) {
     validateCommand->add_option("--lang", validate.language,
                                 "Language of the label boxes checked: fa, ar or both (default: fa or ar for a "
                                 "folder of that name, else both)");
+
+    validateCommand->add_option("--rejected", validate.rejectedFile,
+                                "Words a native reader refused (\"lang | word | why\" lines): none may be in a level");
+    validateCommand->add_option("--loans", validate.loansFile,
+                                "Arabic words allowed to keep Persian letters (one a line)");
+    validateCommand->add_option("--objects", validate.objectsFile,
+                                "Object boxes (\"level index seed left top right bottom\" lines): each label must lie "
+                                "within --max-label-distance of its object and nearer to it than to any other");
+    validateCommand->add_option("--max-label-distance", validate.maxLabelDistance, "In picture pixels (default 24)");
+    validateCommand->add_option("--max-reuse", validate.maxReuse, "Levels one word may be in");
+    validateCommand->add_option("--min-distinct", validate.minDistinct, "Different words the folder must hold");
+    validateCommand->add_option("--ramp", validate.rampBlock,
+                                "Levels per block: a block's letters per level may not fall below the block before");
+    validateCommand->add_option("--min-tile", validate.minTile,
+                                "Smallest tile, in canvas units, of the first boards the game makes (seeds 1-3)");
 
     LabelBoxOptions labelBox;
     auto* labelBoxCommand = app.add_subcommand(

@@ -17,6 +17,10 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <sstream>
+#include <tuple>
+
+#include <fmt/format.h>
 
 namespace Tessary::Glyphfall::LevelsTool {
 namespace {
@@ -195,6 +199,83 @@ struct LabelCheck {
     std::vector<bool> languages;            // true for Persian, false for Arabic
 };
 
+struct Box {
+    float left, top, right, bottom;
+};
+
+// The distance between two boxes: 0 when they touch or overlap.
+float Distance(const Box& a, const Box& b) {
+    const float dx = std::max({b.left - a.right, a.left - b.right, 0.0f});
+    const float dy = std::max({b.top - a.bottom, a.top - b.bottom, 0.0f});
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// What the options add for one language's downloadable levels.
+struct ContentChecks {
+    std::string language;                        // "fa", "ar" or "both"
+    std::set<std::u16string> rejected;           // stored forms
+    std::set<std::u16string> loans;
+    std::map<int, std::vector<Box>> objects;     // level -> box of word i
+    float maxLabelDistance = 24;
+    float minTile = 0;
+};
+
+constexpr std::u16string_view kPersianOnly = u"\u067E\u0686\u0698\u06AF\u06CC\u06A9";  // پ چ ژ گ ی ک
+constexpr std::u16string_view kArabicOnly = u"\u0643\u064A\u0629\u0649";              // ك ي ة ى
+
+// One word a line, '#' comments; words in their stored form (spaces and marks removed).
+std::set<std::u16string> ReadWordLines(const fs::path& path, const std::string& language, bool withLanguage) {
+    std::set<std::u16string> words;
+    const auto bytes = ReadBytes(path);
+    if (!bytes || !IsValidUtf8(*bytes)) return words;
+    std::istringstream in(*bytes);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::string word = line;
+        if (withLanguage) {
+            // "lang | word | why"
+            const auto bar = line.find('|');
+            const auto second = bar == std::string::npos ? std::string::npos : line.find('|', bar + 1);
+            if (second == std::string::npos) continue;
+            std::string lang = line.substr(0, bar);
+            std::erase(lang, ' ');
+            if (language != "both" && lang != language) continue;
+            word = line.substr(bar + 1, second - bar - 1);
+        }
+        std::u16string w(LevelFileText::Trim(ToUtf16(word)));
+        LevelFileText::RemoveMarks(w);
+        LevelFileText::RemoveSpaces(w);
+        std::erase(w, u'\r');
+        if (!w.empty()) words.insert(w);
+    }
+    return words;
+}
+
+std::map<int, std::vector<Box>> ReadObjects(const fs::path& path) {
+    std::map<int, std::vector<Box>> objects;
+    const auto bytes = ReadBytes(path);
+    if (!bytes) return objects;
+    std::istringstream in(*bytes);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        int level = 0, index = 0;
+        long seed = 0;
+        Box box{};
+        if (!(fields >> level >> index >> seed >> box.left >> box.top >> box.right >> box.bottom) || index < 0) continue;
+        // The art keeps a transparent margin inside its square (6 % of the edge each side); a
+        // label may stand in it, so distances are taken from the drawing.
+        const float margin = 0.06f * (box.right - box.left);
+        box = {box.left + margin, box.top + margin, box.right - margin, box.bottom - margin};
+        auto& boxes = objects[level];
+        if (boxes.size() <= static_cast<size_t>(index)) boxes.resize(static_cast<size_t>(index) + 1, Box{-1, -1, -1, -1});
+        boxes[static_cast<size_t>(index)] = box;
+    }
+    return objects;
+}
+
 // Each word's label box (the larger of its answer and its letter hint) must lie inside the
 // picture, clear of its edges as the game keeps it, and clear of every other label's box.
 void CheckLabelBoxes(const fs::path& path, const Level& level, const std::vector<std::pair<float, float>>& centres,
@@ -203,9 +284,6 @@ void CheckLabelBoxes(const fs::path& path, const Level& level, const std::vector
     const float inset = AnswerLabel::kInset;
     for (const bool persian : labels.languages) {
         const std::string lang = persian ? " (fa)" : " (ar)";
-        struct Box {
-            float left, top, right, bottom;
-        };
         std::vector<Box> boxes;
         for (size_t i = 0; i < centres.size(); ++i) {
             const auto size = labels.measure->BoxOf(level.written[i], persian);
@@ -227,8 +305,35 @@ void CheckLabelBoxes(const fs::path& path, const Level& level, const std::vector
     }
 }
 
-void CheckLevel(const fs::path& path, const Level& level, const std::set<std::u16string>* extraWords,
-                const LabelCheck& labels, Report& report) {
+// Each label within reach of its own object's box and nearer to it than to any other object.
+void CheckLabelDistances(const fs::path& path, const Level& level, const std::vector<std::pair<float, float>>& centres,
+                         const std::vector<Box>& objects, const LabelCheck& labels, float maxDistance, Report& report) {
+    if (objects.size() != level.words.size()) {
+        report.Error(path, "the objects file lists " + std::to_string(objects.size()) + " objects for " +
+                               std::to_string(level.words.size()) + " words");
+        return;
+    }
+    for (const bool persian : labels.languages) {
+        for (size_t i = 0; i < centres.size(); ++i) {
+            const auto size = labels.measure->BoxOf(level.written[i], persian);
+            const auto [a, b] = centres[i];
+            const Box box{b - size.width / 2, a - size.height / 2, b + size.width / 2, a + size.height / 2};
+            const float own = Distance(box, objects[i]);
+            const std::string word = "\"" + ToUtf8(level.written[i]) + "\"" + (persian ? " (fa)" : " (ar)");
+            if (own > maxDistance)
+                report.Error(path, "the label of " + word + " is " + std::to_string(static_cast<int>(std::lround(own))) +
+                                       " px from its object, more than " +
+                                       std::to_string(static_cast<int>(std::lround(maxDistance))));
+            for (size_t j = 0; j < objects.size(); ++j)
+                if (j != i && Distance(box, objects[j]) < own)
+                    report.Error(path, "the label of " + word + " is nearer to the object of \"" +
+                                           ToUtf8(level.written[j]) + "\" than to its own");
+        }
+    }
+}
+
+void CheckLevel(const fs::path& path, int number, const Level& level, const std::set<std::u16string>* extraWords,
+                const LabelCheck& labels, const ContentChecks& checks, Report& report) {
     if (level.words.empty()) {
         report.Error(path, "no words");
         return;
@@ -267,6 +372,21 @@ void CheckLevel(const fs::path& path, const Level& level, const std::set<std::u1
     }
     if (picture && labels.measure && centres.size() == level.words.size())
         CheckLabelBoxes(path, level, centres, *picture, labels, report);
+    if (labels.measure && !checks.objects.empty() && centres.size() == level.words.size()) {
+        const auto found = checks.objects.find(number);
+        if (found == checks.objects.end()) report.Error(path, "no objects listed for this level");
+        else CheckLabelDistances(path, level, centres, found->second, labels, checks.maxLabelDistance, report);
+    }
+
+    for (const auto& word : level.words) {
+        const std::string quoted = "\"" + ToUtf8(word) + "\"";
+        if (checks.rejected.contains(word)) report.Error(path, quoted + " was rejected by a native reader");
+        if (checks.language == "fa" && word.find_first_of(kArabicOnly) != std::u16string::npos)
+            report.Error(path, quoted + " has letters Persian does not write (ك ي ة ى)");
+        if (checks.language == "ar" && word.find_first_of(kPersianOnly) != std::u16string::npos &&
+            !checks.loans.contains(word))
+            report.Error(path, quoted + " has Persian letters and is not a listed loan");
+    }
 
     if (extraWords) {
         for (const auto& word : level.words)
@@ -282,6 +402,22 @@ void CheckLevel(const fs::path& path, const Level& level, const std::set<std::u1
     if (!board) report.Error(path, "no board can be generated");
     else if (capture.Contains(LogLevel::Warning, "Trying again"))
         report.Warning(path, "the board needed more than " + std::to_string(rows) + "x" + std::to_string(longest));
+    if (checks.minTile > 0) {
+        // The game's board band (canvas units) and the tile the grid gives a board in it.
+        constexpr float kBandWidth = 984, kBandHeight = 770;
+        for (int seed = 1; seed <= 3; ++seed) {
+            const auto made = seed == 1 ? board : BoardCreator::Create(level.words, rows, static_cast<int>(longest), seed);
+            if (!made) continue;
+            const float tile = std::min(kBandWidth / static_cast<float>(made->cols), kBandHeight / static_cast<float>(made->rows));
+            if (tile < checks.minTile) {
+                report.Error(path, "a first board of " + std::to_string(made->rows) + "x" + std::to_string(made->cols) +
+                                       " (seed " + std::to_string(seed) + ") has tiles of " +
+                                       std::to_string(static_cast<int>(tile)) + ", under " +
+                                       std::to_string(static_cast<int>(checks.minTile)));
+                break;
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -335,12 +471,65 @@ int RunValidate(const ValidateOptions& options, std::ostream& out, std::ostream&
         err << "glyphfall-levels: the game's font cannot be opened; label boxes not checked\n";
     }
 
+    ContentChecks checks;
+    checks.language = labelLanguage;
+    checks.maxLabelDistance = options.maxLabelDistance;
+    checks.minTile = options.minTile;
+    for (const auto& [file, into, withLanguage] :
+         {std::tuple{options.rejectedFile, &checks.rejected, true}, std::tuple{options.loansFile, &checks.loans, false}}) {
+        if (file.empty()) continue;
+        if (!fs::exists(file)) {
+            err << "glyphfall-levels: no file " << file.string() << '\n';
+            return 1;
+        }
+        *into = ReadWordLines(file, labelLanguage, withLanguage);
+    }
+    if (!options.objectsFile.empty()) {
+        checks.objects = ReadObjects(options.objectsFile);
+        if (checks.objects.empty()) {
+            err << "glyphfall-levels: no objects in " << options.objectsFile.string() << '\n';
+            return 1;
+        }
+    }
+
     Report report{out};
+    std::map<std::u16string, int> uses;
+    std::vector<std::pair<int, size_t>> letters;  // level, letters in it
     for (const auto& [number, path] : files) {
         const Level level = path.extension() == ".txt" ? ReadLevelFile(path, number, report) : ReadWordsFile(path, report);
-        CheckLevel(path, level, extraWords.empty() ? nullptr : &extraWords, labels, report);
+        CheckLevel(path, number, level, extraWords.empty() ? nullptr : &extraWords, labels, checks, report);
+        size_t count = 0;
+        for (const auto& word : std::set<std::u16string>(level.words.begin(), level.words.end())) {
+            ++uses[word];
+            count += word.size();
+        }
+        letters.emplace_back(number, count);
     }
     if (files.empty()) report.Error(options.dir, "no level files (N.txt or N.png)");
+    if (options.maxReuse > 0)
+        for (const auto& [word, n] : uses)
+            if (n > options.maxReuse)
+                report.Error(options.dir, "\"" + ToUtf8(word) + "\" is in " + std::to_string(n) + " levels, more than " +
+                                              std::to_string(options.maxReuse));
+    if (options.minDistinct > 0 && static_cast<int>(uses.size()) < options.minDistinct)
+        report.Error(options.dir, std::to_string(uses.size()) + " different words, fewer than " +
+                                      std::to_string(options.minDistinct));
+    if (options.rampBlock > 0) {
+        // Mean letters per level of each block of levels in number order: never lower than before.
+        double previous = 0;
+        for (size_t start = 0; start + static_cast<size_t>(options.rampBlock) <= letters.size();
+             start += static_cast<size_t>(options.rampBlock)) {
+            double sum = 0;
+            for (size_t i = start; i < start + static_cast<size_t>(options.rampBlock); ++i)
+                sum += static_cast<double>(letters[i].second);
+            const double mean = sum / options.rampBlock;
+            if (mean < previous)
+                report.Error(options.dir, "levels " + std::to_string(letters[start].first) + " on have " +
+                                              fmt::format("{:.1f}", mean) + " letters a level, fewer than the " +
+                                              fmt::format("{:.1f}", previous) + " before them");
+            previous = mean;
+        }
+    }
     out << files.size() << " files, " << report.errors << " errors, " << report.warnings << " warnings\n";
     return report.errors > 0 ? 1 : 0;
 }

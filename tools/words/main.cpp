@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "platform/application.h"
 #include "platform/log.h"
 #include "platform/utf.h"
 #include "state/extra_words.h"
@@ -75,6 +76,7 @@ int Check(const std::string& list, const std::string& dictionaryFile) {
 
 int main(int argc, char** argv) {
     CLI::App app{"glyphfall-words: the extra-word dictionaries of Glyphfall"};
+    app.set_version_flag("--version", "glyphfall-words " + Tessary::Application::versionLine(), "Print the version and exit");
     app.require_subcommand(1);
     std::string list, dictionary;
     auto* build = app.add_subcommand("build", "Make the dictionary file OUT from the text list LIST (one word a line)");
