@@ -5,13 +5,14 @@ headless start measured in the same minutes (runs alternate):
   - bytes a first visit and a second visit transfer (compressed, as the server sent them);
   - time from navigation to the first frame and to the main screen, cold (a new profile) and warm
     (the same profile again: HTTP and service-worker caches full);
-  - frame times (median, p99) from requestAnimationFrame on the main screen and on level 20,
-    at 390 x 844 CSS pixels and pixel ratio 2;
+  - frame times (median, p99) from requestAnimationFrame on the main screen and on a level's
+    board (--level, 6 by default: the rate prompt after level 6 is not answered yet), at
+    390 x 844 CSS pixels and pixel ratio 2;
   - peak memory of the tab (the renderer process's peak resident size, and the wasm heap).
 
-    bench/web/web_bench.py [--runs N] [--server PATH] [--game PATH] [--site DIR]
+    bench/web/web_bench.py [--runs N] [--level N] [--server PATH] [--game PATH] [--site DIR]
 
-The level-20 figure plays levels 1-19 first by the automation's `solve`, inside the page. The
+The level figure plays the levels before it by the automation's `solve`, inside the page. The
 browser tests' server and page helpers are reused (tests/web/browser_test.py)."""
 
 import argparse
@@ -29,14 +30,12 @@ import browser_test  # noqa: E402
 from cdp import Browser  # noqa: E402
 
 
-def transferred(browser, page_session):
-    """Compressed bytes of every response the page's session saw finish, and how many."""
-    total, count = 0, 0
-    for event in browser.events:
-        if event.get("sessionId") == page_session and event.get("method") == "Network.loadingFinished":
-            total += int(event["params"].get("encodedDataLength", 0))
-            count += 1
-    return total, count
+def transferred(page):
+    """Bytes the page and its resources took from the network (compressed, headers included;
+    what the service worker or the HTTP cache answered counts 0), and how many came."""
+    entries = page.evaluate("""performance.getEntriesByType('navigation').concat(
+        performance.getEntriesByType('resource')).map((e) => [e.name, e.transferSize])""")
+    return sum(size for _, size in entries), len(entries)
 
 
 def start(page, url):
@@ -64,23 +63,25 @@ def frame_times(page, seconds=5):
 
 
 def renderer_peak_kib(browser):
-    """The largest peak resident size among the browser's renderer and GPU processes."""
-    peaks = {}
-    for pid in os.listdir("/proc"):
-        if not pid.isdigit():
-            continue
+    """The peak resident size of each kind of process the browser started (renderer, GPU...)."""
+    parents, kinds, peaks = {}, {}, {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
+            with open(f"/proc/{pid}/stat") as f:
+                parents[int(pid)] = int(f.read().rsplit(")", 1)[1].split()[1])
             with open(f"/proc/{pid}/cmdline", "rb") as f:
                 cmd = f.read().split(b"\0")
             with open(f"/proc/{pid}/status") as f:
-                status = f.read()
-        except OSError:
+                hwm = next((int(line.split()[1]) for line in f if line.startswith("VmHWM:")), 0)
+        except (OSError, ValueError, IndexError):
             continue
-        if not any(browser.profile.encode() in part for part in cmd):
-            continue
-        kind = next((p.split(b"=", 1)[1].decode() for p in cmd if p.startswith(b"--type=")), "browser")
-        hwm = next((int(line.split()[1]) for line in status.splitlines() if line.startswith("VmHWM:")), 0)
-        peaks[kind] = max(peaks.get(kind, 0), hwm)
+        kinds[int(pid)] = (next((p.split(b"=", 1)[1].decode() for p in cmd if p.startswith(b"--type=")), "browser"), hwm)
+    for pid, (kind, hwm) in kinds.items():
+        p = pid
+        while p in parents and p != browser.process.pid:
+            p = parents[p]
+        if p == browser.process.pid:
+            peaks[kind] = max(peaks.get(kind, 0), hwm)
     return peaks
 
 
@@ -94,12 +95,16 @@ def desktop_start(game):
 
 
 def dismiss_prompts(page):
-    """The rate prompt (after level 6) and the follow popup (after level 10) go with the back key."""
+    """Answers the rate prompt (after level 6: one star, which opens no store) and the follow
+    popup (after level 10)."""
     for _ in range(5):
         state = page.probe("state")
         if not (state["rate_prompt"] or state["follow_popup"]):
             return state
-        browser_test.run(page, "key back\nwait 0.5")
+        if state["rate_prompt"]:
+            browser_test.run(page, "tap 840 1070\npress RateYesButton\nwait 0.5")
+        else:
+            browser_test.run(page, "press FollowPageButton\nwait 0.5")
     raise RuntimeError("a prompt stayed up")
 
 
@@ -109,7 +114,8 @@ def main():
     parser.add_argument("--server", default=os.path.join(ROOT, "build/release/server/glyphfall-server"))
     parser.add_argument("--game", default=os.path.join(ROOT, "build/release/glyphfall"))
     parser.add_argument("--site", default=os.path.join(ROOT, "build/web/site"))
-    parser.add_argument("--no-level-20", action="store_true")
+    parser.add_argument("--level", type=int, default=6,
+                        help="the level whose board is timed (20 needs the rate prompt after 6 answered)")
     args = parser.parse_args()
     browser_test.OPTIONS.server, browser_test.OPTIONS.site = args.server, args.site
 
@@ -126,7 +132,7 @@ def main():
                 results["cold_first_frame_s"].append(round(first / 1000, 3))
                 results["cold_main_s"].append(round(main_screen / 1000, 3))
                 if run == 0:
-                    results["first_visit_bytes"], results["first_visit_requests"] = transferred(browser, page.session)
+                    results["first_visit_bytes"], results["first_visit_requests"] = transferred(page)
                     results["main_screen_frames"] = frame_times(page)
                 time.sleep(2)  # the service worker has kept the build
                 browser.events.clear()
@@ -134,10 +140,10 @@ def main():
                 results["warm_first_frame_s"].append(round(first / 1000, 3))
                 results["warm_main_s"].append(round(main_screen / 1000, 3))
                 if run == 0:
-                    results["second_visit_bytes"], results["second_visit_requests"] = transferred(browser, page.session)
-                    if not args.no_level_20:
+                    results["second_visit_bytes"], results["second_visit_requests"] = transferred(page)
+                    if args.level > 1:
                         browser_test.run(page, "press StartButton\nwait 0.5")
-                        for level in range(1, 20):
+                        for level in range(1, args.level):
                             # The board comes from a worker thread, which needs the page's own
                             # turns (its file reads go through the main thread): waited in real
                             # time, then solved at once.
@@ -153,10 +159,14 @@ def main():
                             browser_test.wait_state(page, lambda s: s["screen"] == "main" and not s["popups"], 60)
                             dismiss_prompts(page)
                         browser_test.run(page, "press playButton")
-                        browser_test.wait_state(page, lambda s: s["level"] == 20 and s["board"] and not s["busy"], 60)
-                        results["level_20_frames"] = frame_times(page)
+                        browser_test.wait_state(page, lambda s: s["level"] == args.level and s["board"] and not s["busy"], 60)
+                        results[f"level_{args.level}_frames"] = frame_times(page)
                     results["wasm_heap_bytes"] = page.evaluate("HEAP8.buffer.byteLength")
                     results["peak_rss_kib"] = renderer_peak_kib(browser)
+                    # The tab's own memory as the browser counts it (JS heaps and wasm memory);
+                    # only a cross-origin isolated page may ask.
+                    results["tab_memory_bytes"] = page.evaluate(
+                        "performance.measureUserAgentSpecificMemory().then((m) => m.bytes)", timeout=90)
             finally:
                 browser.close()
     finally:
