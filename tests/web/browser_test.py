@@ -93,6 +93,7 @@ def play_level_by_touch(page, level):
     run(page, "press playButton")
     wait_state(page, lambda s: s["screen"] == "game" and s["level"] == level and s["board"] and not s["busy"])
     deadline = time.monotonic() + 120
+    misses = 0
     while time.monotonic() < deadline:
         state = wait_state(page, lambda s: not s["busy"] or s["last_completed"] >= level, 30)
         if state["last_completed"] >= level:
@@ -111,7 +112,13 @@ def play_level_by_touch(page, level):
         if os.environ.get("GLYPHFALL_WEB_TEST_VERBOSE"):
             print(f"level {level}: {word} by {drag}", file=sys.stderr)
         page.touch_drag(*drag)
-        wait_state(page, lambda s: word in s["found_words"] or s["last_completed"] >= level or s["popups"], 30)
+        try:
+            wait_state(page, lambda s: word in s["found_words"] or s["last_completed"] >= level or s["popups"], 5)
+        except AssertionError:
+            misses += 1  # a drag that did not take (tiles still settling); a player drags again
+            if misses > 5:
+                raise
+        time.sleep(0.5)  # the blocks above a found word fall into place
     raise AssertionError(f"level {level} not finished by touch in 120 s")
 
 
