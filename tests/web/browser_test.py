@@ -87,11 +87,14 @@ def open_game(page, url):
     return wait_state(page, lambda s: s["screen"] == "main" and s["catalogue_loaded"])
 
 
-def play_level_by_touch(page, level):
+def play_level_by_touch(page, level, shot=None):
     """Starts the next level from the main screen and spells every level word by touch drags,
     each time a word whose letters stand in a straight run (as a player would find them)."""
     run(page, "press playButton")
     wait_state(page, lambda s: s["screen"] == "game" and s["level"] == level and s["board"] and not s["busy"])
+    if shot:
+        time.sleep(1)  # the board's blocks fall into place
+        page.screenshot(shot)
     deadline = time.monotonic() + 120
     misses = 0
     while time.monotonic() < deadline:
@@ -141,7 +144,7 @@ class WebBuild(unittest.TestCase):
         wait_state(page, lambda s: not s["popups"])
         time.sleep(1)  # the popup's fade
         page.screenshot(os.path.join(OPTIONS.shots, f"web_main_{lang}.png"))
-        done = play_level_by_touch(page, 1)
+        done = play_level_by_touch(page, 1, os.path.join(OPTIONS.shots, f"web_level_{lang}.png"))
         self.assertEqual(done["last_completed"], 1)
         return page
 
@@ -152,12 +155,9 @@ class WebBuild(unittest.TestCase):
                 self.browser.close()
                 self.browser = Browser()
                 page = self.first_visit(lang)
-                wait_state(page, lambda s: "level_complete" in json.dumps(s) or True)
-                run(page, "await no-busy 10")
                 time.sleep(3)  # the level-complete overlay comes in
                 run(page, "press NextLevelButton")
                 wait_state(page, lambda s: s["level"] == 2 and s["board"] and not s["busy"])
-                page.screenshot(os.path.join(OPTIONS.shots, f"web_level_{lang}.png"))
 
     def test_reload_and_second_tab_keep_progress(self):
         page = self.first_visit("fa")
