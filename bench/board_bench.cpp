@@ -63,6 +63,20 @@ struct Size {
     int cols;
 };
 
+// A digest of every board made, so a faster search can be checked to make the same boards.
+uint64_t Digest(uint64_t digest, const std::optional<Tessary::Glyphfall::BoardData>& board) {
+    auto mix = [&](uint64_t value) { digest = (digest ^ value) * 0x100000001B3ull; };
+    if (!board) {
+        mix(0xFFFF);
+        return digest;
+    }
+    mix(static_cast<uint64_t>(board->rows));
+    mix(static_cast<uint64_t>(board->cols));
+    for (const auto& row : board->board)
+        for (const char16_t letter : row) mix(letter);
+    return digest;
+}
+
 void Report(benchmark::State& state, std::vector<double>& millis, int failures) {
     std::sort(millis.begin(), millis.end());
     const auto at = [&](double q) { return millis[static_cast<size_t>(q * static_cast<double>(millis.size() - 1))]; };
@@ -78,22 +92,26 @@ void RunCorpus(benchmark::State& state, const std::function<std::vector<Size>(co
     const auto& corpus = Corpus();
     std::vector<double> millis;
     int failures = 0;
+    uint64_t digest = 0xCBF29CE484222325ull;
     for (auto _ : state) {
         millis.clear();
         failures = 0;
+        digest = 0xCBF29CE484222325ull;
         int seed = 1;
         for (const auto& words : corpus) {
             for (const auto size : sizes(words)) {
                 const auto start = std::chrono::steady_clock::now();
                 auto board = BoardCreator::Create(words, size.rows, size.cols, seed++);
                 const auto stop = std::chrono::steady_clock::now();
-                benchmark::DoNotOptimize(board);
+                digest = Digest(digest, board);
                 if (!board) ++failures;
                 millis.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
             }
         }
     }
     Report(state, millis, failures);
+    state.counters["digest_low16"] = static_cast<double>(digest & 0xFFFF);
+    state.SetLabel("boards digest " + std::to_string(digest));
 }
 
 void BM_BoardPreferredSize(benchmark::State& state) {
@@ -113,5 +131,43 @@ void BM_BoardTightSizes(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_BoardTightSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+namespace {
+
+// Long lists from a 2×3 start that must grow, as a shuffle of a huge custom level would: the
+// time per board as the list doubles (the growth of the search, not of the board's area, shows
+// as a doubling factor above 2), with the attempts it took.
+void BM_BoardGrowth(benchmark::State& state) {
+    Tessary::Log::SetQuiet(true);
+    const std::vector<std::u16string> pool = ReadPool("words_fa.txt");
+    const auto count = static_cast<size_t>(state.range(0));
+    constexpr int kBoards = 3;
+    std::vector<double> millis;
+    double cells = 0;
+    for (auto _ : state) {
+        millis.clear();
+        cells = 0;
+        for (int seed = 1; seed <= kBoards; ++seed) {
+            std::mt19937 rng(static_cast<unsigned>(seed));
+            Words words;
+            while (words.size() < count) words.push_back(pool[std::uniform_int_distribution<size_t>(0, pool.size() - 1)(rng)]);
+            const auto start = std::chrono::steady_clock::now();
+            auto board = BoardCreator::Create(words, 2, 3, seed);
+            const auto stop = std::chrono::steady_clock::now();
+            if (!board) {
+                state.SkipWithError("no board");
+                return;
+            }
+            cells += static_cast<double>(board->rows) * board->cols / kBoards;
+            millis.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+        }
+    }
+    std::sort(millis.begin(), millis.end());
+    state.counters["median_ms"] = millis[millis.size() / 2];
+    state.counters["cells"] = cells;
+}
+BENCHMARK(BM_BoardGrowth)->ArgName("words")->RangeMultiplier(2)->Range(128, 1024)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

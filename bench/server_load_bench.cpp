@@ -8,7 +8,12 @@
 //   GLYPHFALL_LOAD_SECONDS=5 build/release/bench/glyphfall_bench --benchmark_filter=StudioLoad
 //
 // The server runs in this process with the per-address cap raised, as behind a proxy: every
-// player comes from 127.0.0.1.
+// player comes from 127.0.0.1. GLYPHFALL_LOAD_THREADS sets its HTTP threads (default: one per
+// core); with every commit synced, the writes that wait together are what one sync carries.
+//
+// Before each figure the same players play against a libmicrohttpd hello-world for the same
+// time (ceiling_per_s, of_ceiling): what this client and loopback can carry at most. Each player
+// sends with TCP_NODELAY, or every POST body waits for the delayed ACK of its headers (~40 ms).
 //
 // StudioLoad_Balanced plays the same load against a server set already running elsewhere
 // (nginx in front of several processes): GLYPHFALL_LOAD_PORT names its loopback port and
@@ -28,9 +33,11 @@
 #include <thread>
 #include <vector>
 
+#include "hello_server.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "server_app.h"
+#include "studio_settings.h"
 
 namespace {
 
@@ -50,9 +57,10 @@ struct PlayerResult {
     long errors = 0;
 };
 
-void Play(int port, int index, Steady::time_point until, PlayerResult& result) {
+void Player(int port, int index, Steady::time_point until, PlayerResult& result) {
     httplib::Client client("127.0.0.1", port);
     client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
     client.set_read_timeout(30);
     result.latencies.reserve(20000);
     const std::string login =
@@ -80,30 +88,53 @@ void Play(int port, int index, Steady::time_point until, PlayerResult& result) {
     }
 }
 
-// Plays the load against the port for the configured time and reports it on `state`.
-void Measure(benchmark::State& state, int port) {
+struct Figures {
+    double seconds = 0;
+    std::vector<double> latencies;  // sorted
+    long errors = 0;
+    double PerSecond() const { return seconds > 0 ? double(latencies.size()) / seconds : 0.0; }
+    double Percentile(double p) const {
+        return latencies.empty() ? 0.0 : latencies[std::size_t(p * double(latencies.size() - 1))];
+    }
+};
+
+Figures Play(int port) {
     const auto start = Steady::now();
     const auto until = start + std::chrono::seconds(LoadSeconds());
     std::vector<PlayerResult> results(kPlayers);
     std::vector<std::thread> players;
-    for (int i = 0; i < kPlayers; ++i) players.emplace_back(Play, port, i, until, std::ref(results[i]));
+    for (int i = 0; i < kPlayers; ++i) players.emplace_back(Player, port, i, until, std::ref(results[i]));
     for (auto& p : players) p.join();
-    const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
-
-    std::vector<double> all;
-    long errors = 0;
+    Figures figures;
+    figures.seconds = std::chrono::duration<double>(Steady::now() - start).count();
     for (auto& r : results) {
-        all.insert(all.end(), r.latencies.begin(), r.latencies.end());
-        errors += r.errors;
+        figures.latencies.insert(figures.latencies.end(), r.latencies.begin(), r.latencies.end());
+        figures.errors += r.errors;
     }
-    std::sort(all.begin(), all.end());
-    auto percentile = [&](double p) { return all.empty() ? 0.0 : all[std::size_t(p * double(all.size() - 1))]; };
-    state.SetIterationTime(seconds);
-    state.counters["requests_per_s"] = double(all.size()) / seconds;
-    state.counters["p50_ms"] = percentile(0.50);
-    state.counters["p99_ms"] = percentile(0.99);
-    state.counters["errors"] = double(errors);
-    state.counters["requests"] = double(all.size());
+    std::sort(figures.latencies.begin(), figures.latencies.end());
+    return figures;
+}
+
+// The client's ceiling in these minutes: the same load against the hello-world.
+Figures Ceiling() {
+    Tessary::Bench::HelloServer hello;
+    if (hello.port() == 0) return {};
+    return Play(hello.port());
+}
+
+// Plays the load against the port for the configured time and reports it on `state`, with the
+// ceiling measured just before.
+void Measure(benchmark::State& state, int port, const Figures& ceiling) {
+    const Figures figures = Play(port);
+    state.SetIterationTime(figures.seconds);
+    state.counters["requests_per_s"] = figures.PerSecond();
+    state.counters["p50_ms"] = figures.Percentile(0.50);
+    state.counters["p99_ms"] = figures.Percentile(0.99);
+    state.counters["errors"] = double(figures.errors);
+    state.counters["requests"] = double(figures.latencies.size());
+    state.counters["ceiling_per_s"] = ceiling.PerSecond();
+    state.counters["ceiling_p99_ms"] = ceiling.Percentile(0.99);
+    state.counters["of_ceiling"] = ceiling.PerSecond() > 0 ? figures.PerSecond() / ceiling.PerSecond() : 0.0;
 }
 
 void StudioLoad(benchmark::State& state, bool fullSync) {
@@ -118,12 +149,19 @@ void StudioLoad(benchmark::State& state, bool fullSync) {
         options.db = folder / (fullSync ? "full.db" : "normal.db");
         options.fullSync = fullSync;
         options.limits.maxConnectionsPerAddress = kPlayers * 2;
+        // Every player comes from loopback: lift the new-player limit per address.
+        Tessary::Server::OpenStorage(options.db.string(), fullSync)
+            ->Run(Tessary::Server::TxKind::Write, "bench setting", [](Tessary::Server::StorageTx& tx) {
+                Tessary::Server::StudioSettings::Set(tx, "accounts_per_client_per_hour", "1000000");
+            });
+        if (const char* threads = std::getenv("GLYPHFALL_LOAD_THREADS")) options.limits.threads = unsigned(std::atoi(threads));
+        const Figures ceiling = Ceiling();
         Tessary::Server::ServerApp app;
         if (!app.Setup(options)) {
             state.SkipWithError("the server did not start");
             break;
         }
-        Measure(state, app.port());
+        Measure(state, app.port(), ceiling);
         app.Stop();
     }
     std::error_code ec;
@@ -137,7 +175,10 @@ void BM_StudioLoad_Balanced(benchmark::State& state) {
         return;
     }
     if (const char* label = std::getenv("GLYPHFALL_LOAD_LABEL")) state.SetLabel(label);
-    for (auto _ : state) Measure(state, std::atoi(port));
+    for (auto _ : state) {
+        const Figures ceiling = Ceiling();
+        Measure(state, std::atoi(port), ceiling);
+    }
 }
 
 void BM_StudioLoad_FullSync(benchmark::State& state) { StudioLoad(state, true); }
@@ -145,6 +186,23 @@ void BM_StudioLoad_NormalSync(benchmark::State& state) { StudioLoad(state, false
 
 BENCHMARK(BM_StudioLoad_FullSync)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_StudioLoad_NormalSync)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+// The hello-world alone, for the client's ceiling without a server run beside it.
+void BM_StudioLoad_Ceiling(benchmark::State& state) {
+    for (auto _ : state) {
+        const Figures ceiling = Ceiling();
+        if (ceiling.latencies.empty()) {
+            state.SkipWithError("the hello-world did not start");
+            break;
+        }
+        state.SetIterationTime(ceiling.seconds);
+        state.counters["requests_per_s"] = ceiling.PerSecond();
+        state.counters["p50_ms"] = ceiling.Percentile(0.50);
+        state.counters["p99_ms"] = ceiling.Percentile(0.99);
+        state.counters["errors"] = double(ceiling.errors);
+    }
+}
+
+BENCHMARK(BM_StudioLoad_Ceiling)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_StudioLoad_Balanced)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

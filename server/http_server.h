@@ -14,6 +14,7 @@
 // headers `authorization`, `x-ticket` and `cookie` never reach the log.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,10 +41,29 @@ struct HttpRequest {
     const std::string* Header(std::string_view lowerName) const;
 };
 
+// A file answered from its descriptor (sent with sendfile, never copied); closed with the last
+// response that holds it.
+class HttpFile {
+public:
+    HttpFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+    ~HttpFile();
+    HttpFile(const HttpFile&) = delete;
+    HttpFile& operator=(const HttpFile&) = delete;
+    int fd() const { return fd_; }
+    std::uint64_t size() const { return size_; }
+    int Release();  // the descriptor, now the caller's to close
+
+private:
+    int fd_;
+    std::uint64_t size_;
+};
+
 struct HttpResponse {
     int status = 200;
     std::string contentType = "text/plain; charset=utf-8";
     std::string body;
+    std::shared_ptr<HttpFile> file;  // when set, the body is this file's bytes and `body` is unused
+    std::shared_ptr<const std::string> shared;  // else when set, the body: bytes kept by a cache, sent uncopied
     std::vector<std::pair<std::string, std::string>> headers;  // extra headers (ETag, ...)
     static HttpResponse Text(int status, std::string body);
     static HttpResponse Json(int status, std::string body);  // application/json; charset=utf-8
@@ -65,6 +85,9 @@ struct HttpLimits {
     std::size_t maxHeaderBytes = 16 * 1024;  // all header lines together
     std::size_t maxHeaderCount = 100;
     std::size_t maxBodyBytes = 256 * 1024;  // per request; roles may ask for less
+    // Body bytes held at once across every connection: past it a request gets 503 rather than
+    // the server taking memory without end from many clients each sending a large body.
+    std::size_t maxBufferedBodyBytes = 64 * 1024 * 1024;
     int headerTimeoutSeconds = 10;          // slow-loris bound
     int idleTimeoutSeconds = 30;            // keep-alive idle
     unsigned maxConnections = 4096;

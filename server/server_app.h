@@ -32,6 +32,7 @@ struct ServerOptions {
     unsigned dbConnections = 0;    // a PostgreSQL database's pool per process; 0: the default
     std::string smtp;              // SMTP relay for login codes; empty: .eml files in `outbox`
     std::filesystem::path outbox;  // empty: "outbox" beside a database file, or in the working folder
+    std::filesystem::path keyFile; // the login codes' key; empty: "server.key" beside a database file, or in the working folder
     std::filesystem::path studio;  // wall and its pictures from this folder instead of the database
     std::filesystem::path web;     // the web build (scripts/web) to serve at /play/; empty: none
     bool fullSync = true;          // sync the database on every commit (see README)

@@ -1,5 +1,7 @@
 #include "storage_sqlite.h"
 
+#include <sys/statvfs.h>
+
 #include <sqlite3.h>
 
 #include <fmt/format.h>
@@ -142,6 +144,28 @@ private:
     SqliteStorage::Connection& c;
 };
 
+bool OnReadOnlyMount(const std::filesystem::path& file) {
+    struct statvfs info{};
+    return ::statvfs(file.parent_path().c_str(), &info) == 0 && (info.f_flag & ST_RDONLY) != 0;
+}
+
+// "file:" and the path with what a URI would read otherwise escaped, read as never changing.
+std::string ImmutableUri(const std::filesystem::path& file) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char ch : file.string()) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '%' || c == '?' || c == '#' || c <= 0x20 || c >= 0x7F) {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0xF];
+        } else {
+            uri += ch;
+        }
+    }
+    return uri + "?immutable=1";
+}
+
 }  // namespace
 
 SqliteStorage::SqliteStorage(std::filesystem::path file, SqliteOptions options)
@@ -171,6 +195,8 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::filesystem::path& 
         if (ec) return unusable("cannot create its folder: " + ec.message());
     }
     if (std::filesystem::is_directory(file, ec)) return unusable("it is a folder");
+    storage->readOnlyMount_ = OnReadOnlyMount(file);
+    if (storage->readOnlyMount_ && !std::filesystem::exists(file, ec)) return unusable("it is missing on a read-only file system");
 
     std::string error;
     auto setup = storage->Acquire(error);
@@ -258,8 +284,10 @@ std::unique_ptr<SqliteStorage::Connection> SqliteStorage::Acquire(std::string& e
         return nullptr;
     };
     // Each connection is used by one thread at a time, so SQLite's own locking is not needed.
-    int rc = sqlite3_open_v2(file_.c_str(), &connection->db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = readOnlyMount_ ? sqlite3_open_v2(ImmutableUri(file_).c_str(), &connection->db,
+                                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr)
+                            : sqlite3_open_v2(file_.c_str(), &connection->db,
+                                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) return failed(rc, "open");
     sqlite3_extended_result_codes(connection->db, 1);
     sqlite3_busy_timeout(connection->db, options_.busyTimeoutMs);
@@ -289,6 +317,13 @@ bool SqliteStorage::Run(TxKind kind, std::string_view what, const std::function<
 }
 
 bool SqliteStorage::RunUnchecked(TxKind kind, std::string_view what, const std::function<void(StorageTx&)>& work) {
+    // A commit that is not synced costs little: there a write is its own transaction, and is
+    // not kept waiting for the others of a group.
+    if (kind == TxKind::Write && options_.sync == SqliteSync::Full) return RunWrite(what, work);
+    return RunAlone(kind, what, work);
+}
+
+bool SqliteStorage::RunAlone(TxKind kind, std::string_view what, const std::function<void(StorageTx&)>& work) {
     std::string error;
     auto connection = Acquire(error);
     if (!connection) {
@@ -320,6 +355,121 @@ bool SqliteStorage::RunUnchecked(TxKind kind, std::string_view what, const std::
         Release(std::move(connection));
         throw;
     }
+}
+
+struct SqliteStorage::Pending {
+    std::string_view what;
+    const std::function<void(StorageTx&)>* work = nullptr;
+    bool finished = false;  // under groupMutex_
+    bool ok = false;
+    std::exception_ptr thrown;
+};
+
+namespace {
+
+// Enough writes in one transaction that a steady stream still commits now and then.
+constexpr std::size_t kMaxGroup = 128;
+
+}  // namespace
+
+void SqliteStorage::RunGroup(const std::vector<Pending*>& group) {
+    std::string error;
+    auto connection = Acquire(error);
+    if (!connection) {
+        for (Pending* p : group) Log::Error("[Storage] {}: cannot open the database: {}", p->what, error);
+        return;
+    }
+    sqlite3* db = connection->db;
+    // Writes in the open transaction that went through, answered once it commits.
+    std::vector<Pending*> members;
+    bool open = false;
+    auto fail = [&](std::string_view why) {
+        for (Pending* p : members) {
+            p->ok = false;
+            Log::Error("[Storage] {}: {}", p->what, why);
+        }
+        members.clear();
+    };
+    for (Pending* p : group) {
+        if (!open) {
+            const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) {
+                Log::Error("[Storage] {}: BEGIN IMMEDIATE: {}", p->what, ErrorText(db, rc));
+                continue;
+            }
+            open = true;
+        }
+        try {
+            connection->Run("SAVEPOINT write");
+            SqliteTx tx(*connection);
+            (*p->work)(tx);
+            connection->Run(tx.RollbackRequested() ? "ROLLBACK TO write; RELEASE write" : "RELEASE write");
+            p->ok = true;
+            members.push_back(p);
+            continue;
+        } catch (const StorageError& e) {
+            Log::Error("[Storage] {}: {}", p->what, e.what());
+        } catch (...) {
+            p->thrown = std::current_exception();
+        }
+        // Undo this write alone; SQLite rolls the whole transaction back on some errors (a full
+        // disk, an I/O error), and then the writes before it in the group are gone too.
+        if (sqlite3_get_autocommit(db) ||
+            sqlite3_exec(db, "ROLLBACK TO write; RELEASE write", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            open = false;
+            fail("rolled back with a write it shared a transaction with");
+        }
+    }
+    if (open) {
+        const int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            const std::string why = "commit: " + ErrorText(db, rc);
+            if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            fail(why);
+        }
+    }
+    Release(std::move(connection));
+}
+
+bool SqliteStorage::RunWrite(std::string_view what, const std::function<void(StorageTx&)>& work) {
+    // As in RunAlone, writers queue here rather than in SQLite's busy handler. Whoever finds no
+    // group running runs the next one, its own write among them, so the writes run back to
+    // back on one thread.
+    Pending mine;
+    mine.what = what;
+    mine.work = &work;
+    std::unique_lock lock(groupMutex_);
+    waiting_.push_back(&mine);
+    while (!mine.finished) {
+        if (leading_) {
+            groupEnded_.wait(lock);
+            continue;
+        }
+        leading_ = true;
+        std::vector<Pending*> group;
+        if (waiting_.size() <= kMaxGroup) {
+            group.swap(waiting_);
+        } else {
+            group.assign(waiting_.begin(), waiting_.begin() + kMaxGroup);
+            waiting_.erase(waiting_.begin(), waiting_.begin() + kMaxGroup);
+        }
+        lock.unlock();
+        try {
+            RunGroup(group);
+        } catch (...) {
+            // Only an allocation can throw here; nobody may be left waiting for a group.
+            for (Pending* p : group)
+                if (!p->thrown) p->thrown = std::current_exception();
+        }
+        lock.lock();
+        for (Pending* p : group) p->finished = true;
+        leading_ = false;
+        groupEnded_.notify_all();
+    }
+    lock.unlock();
+    if (mine.thrown) std::rethrow_exception(mine.thrown);
+    return mine.ok;
 }
 
 }  // namespace Tessary::Server

@@ -7,6 +7,12 @@
 // reported once, clearly, and every request that needs storage then fails (its role answers
 // with its error), while the rest of the server keeps serving. A read-only file serves reads;
 // writes fail the same way.
+//
+// With every commit synced, writes are committed in groups: the writes that arrive while one
+// group commits wait, and the first of them then runs them all, one after another in one
+// transaction, each inside a savepoint of its own (so one that fails or rolls back undoes only
+// itself), and commits them with one sync. Each Run returns only after that commit, so an
+// answered write is as durable as before; a failed commit fails every write in it.
 
 #include <condition_variable>
 #include <filesystem>
@@ -50,15 +56,28 @@ private:
     std::unique_ptr<Connection> Acquire(std::string& error);
     void Release(std::unique_ptr<Connection> connection);
     bool RunUnchecked(TxKind kind, std::string_view what, const std::function<void(StorageTx&)>& work);
+    bool RunAlone(TxKind kind, std::string_view what, const std::function<void(StorageTx&)>& work);
+    bool RunWrite(std::string_view what, const std::function<void(StorageTx&)>& work);
+
+    struct Pending;
+    void RunGroup(const std::vector<Pending*>& group);
 
     std::filesystem::path file_;
+    // On a read-only file system the file is opened immutable: SQLite could make no -shm file
+    // there, and without one a database in write-ahead-log mode reads nothing.
+    bool readOnlyMount_ = false;
     SqliteOptions options_;
     bool usable_ = false;  // the file opened; migrations may still fail
     bool ready_ = false;
     std::string reason_;
     int schemaVersion_ = 0;
 
-    std::mutex writer_;
+    std::mutex writer_;  // writes each in a transaction of its own (normal sync)
+    // Writes waiting for the next group, and whether a thread is running one.
+    std::mutex groupMutex_;
+    std::condition_variable groupEnded_;
+    std::vector<Pending*> waiting_;
+    bool leading_ = false;
     std::mutex mutex_;
     std::condition_variable released_;
     std::vector<std::unique_ptr<Connection>> idle_;

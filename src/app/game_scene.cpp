@@ -34,6 +34,7 @@
 #include "rewards/free_coins.h"
 #include "rewards/more_apps_wall.h"
 #include "rewards/rewards_scene.h"
+#include "rewards/not_enough_coins_popup.h"
 #include "rewards/notification_helper.h"
 #include "rewards/tutorial_overlays.h"
 #include "state/game_manager.h"
@@ -253,7 +254,7 @@ void WireChallengeButton(Screen& game, NativeAndroidScreenshotSharing& sharing, 
     back.cornerRadius = 48;
     back.raycastTarget = false;
     ThemeColor(banner, ThemeCatalogue::kButton);
-    Text& line = Label(banner, "Text", tr.Pick("کلمه‌های این تصویر را پیدا می‌کنی؟ · Glyphfall", "هل تجد كلمات هذه الصورة؟ · Glyphfall"),
+    Text& line = Label(banner, "Text", tr.Pick("کلمه‌های این تصویر را پیدا می‌کنی؟ · باران حروف", "هل تجد كلمات هذه الصورة؟ · مطر الحروف"),
                        UiType::kBody, FontWeight::Bold, UiPalette::AccentInk());
     line.transform().sizeDelta = {kWidth - 2 * UiMetrics::kMargin - 60, 150};
     ThemeColor(line.GetObject(), ThemeCatalogue::kButtonText);
@@ -425,9 +426,9 @@ SceneManager::Steps GameScenePlan() {
         const Captions& tr = p->tr;
         Object& popups = *p->popups;
         Popup& languagePopup = BuildLanguagePopup(popups, tr.persian, *p->language);
-        Popup& endGame = MessagePopup(popups, "EndGamePopup", tr.Pick("پایان مراحل", "نهاية المراحل"),
+        Popup& endGame = MessagePopup(popups, "EndGamePopup", tr.Pick("پایان مرحله‌ها", "نهاية المستويات"),
                                       tr.Pick("همهٔ مرحله‌ها را تمام کردی! مرحله‌های تازه به‌زودی می‌آیند.",
-                                              "أنهيت كل المراحل! مراحل جديدة قريبا."),
+                                              "أنهيت كل المستويات! مستويات جديدة قريبًا."),
                                       tr.Pick("باشه", "حسنًا"), [](Popup& popup) { popup.onHideEndGame(false); });
         // A damaged level file: the player hears so and may go on.
         Popup& unplayable = MessagePopup(
@@ -438,9 +439,7 @@ SceneManager::Steps GameScenePlan() {
                 popup.Hide(false);
                 if (GameManager* game = GameManager::Exists() ? GameManager::Instance() : nullptr) game->SkipUnplayableLevel();
             });
-        Popup& noCoins = MessagePopup(popups, "NotEnoughCoinsPopup", tr.Pick("سکه کافی نیست", "العملات لا تكفي"),
-                                      tr.Pick("برای این راهنما سکهٔ بیشتری لازم داری.", "تحتاج إلى عملات أكثر لهذا التلميح."),
-                                      tr.Pick("باشه", "حسنًا"));
+        Popup& noCoins = BuildNotEnoughCoinsPopup(popups, tr.persian);
         p->internet = &BuildNoConnectionPanel(popups, tr.persian, p->busy);
         ExtraWordsPopup& extraWords = BuildExtraWordsPopup(popups, tr.persian);
         SettingsPopup& settings = BuildSettingsPopup(popups, tr.persian);

@@ -1,5 +1,7 @@
 #include "online/ad_components.h"
 
+#include <utility>
+
 #include "online/second_network_ads.h"
 #include "platform/log.h"
 #include "platform/object.h"
@@ -14,7 +16,19 @@ namespace Tessary::Glyphfall {
 namespace {
 constexpr int kAdsFromLevel = 10;  // ads start once this many levels are behind the player
 GameManager* Game() { return GameManager::Exists() ? GameManager::Instance() : nullptr; }
+// Between a level's end and the player leaving its card.
+bool levelCardUp = false;
+
+bool ShowInterstitialNow() {
+    MediationAds& ads = MediationAds::Current();
+    return ads.IsLoaded(AdKind::Interstitial) && ads.CanShow(AdKind::Interstitial) && ads.Show(AdKind::Interstitial);
+}
 }  // namespace
+
+bool PlayingALevel() {
+    ScreenManager* screens = ScreenManager::Exists() ? ScreenManager::Instance() : nullptr;
+    return screens && screens->CurrentScreenId() == "game" && !levelCardUp;
+}
 
 int AdsLastCompletedLevel() {
     GameManager* game = Game();
@@ -92,28 +106,52 @@ void InterstitialAds::Update() {
     _showInterval -= Time::deltaTime;
     if (_showInterval > 0) return;
     _showWithInterval = false;
+    // Not in the middle of a level: it waits for the player's next break.
+    if (PlayingALevel() && AdsAllowed(true)) {
+        deferred_ = true;
+        return;
+    }
     ShowIntrestitial();
 }
 
 void InterstitialAds::ShowIntrestitial() {
-    MediationAds& ads = MediationAds::Current();
-    if (AdsAllowed(true) && ads.IsLoaded(AdKind::Interstitial)) ads.Show(AdKind::Interstitial);
+    if (AdsAllowed(true)) ShowInterstitialNow();
 }
+
+bool InterstitialAds::TakeDeferred() { return std::exchange(deferred_, false); }
 
 // ---- InterstitialAdsManager ----
 
 void InterstitialAdsManager::Start() {
+    levelCardUp = false;
     if (PopupManager* popups = PopupManager::Exists() ? PopupManager::Instance() : nullptr)
         shownSubscription_ = popups->OnPopupShow.Subscribe([this](Popup* popup) { PrepareIntrestitial(popup); });
+    if (ScreenManager* screens = ScreenManager::Exists() ? ScreenManager::Instance() : nullptr)
+        switchSubscription_ = screens->OnSwitchingScreens.Subscribe([this](const std::string&, const std::string&) { OnBreak(); });
+    if (GameManager* game = Game()) nextLevelSubscription_ = game->OnNextLevel.Subscribe([this] { OnBreak(); });
 }
 
-void InterstitialAdsManager::OnDestroy() { shownSubscription_.Reset(); }
+void InterstitialAdsManager::OnDestroy() {
+    shownSubscription_.Reset();
+    switchSubscription_.Reset();
+    nextLevelSubscription_.Reset();
+    levelCardUp = false;
+}
 
 void InterstitialAdsManager::PrepareIntrestitial(Popup* popup) {
     if (popup) return;  // only the level-complete view raises it without a popup
-    MediationAds& ads = MediationAds::Current();
-    if (!AdsAllowed(false) || AdsLastCompletedLevel() % 3 != 0 || !ads.IsLoaded(AdKind::Interstitial)) return;
-    ads.Show(AdKind::Interstitial);
+    levelCardUp = true;
+    // Due by the level just played; shown once the player leaves its card, not over it.
+    if (AdsAllowed(false) && AdsLastCompletedLevel() % 3 == 0) pending_ = true;
+}
+
+void InterstitialAdsManager::OnBreak() {
+    levelCardUp = false;
+    const bool level = std::exchange(pending_, false) && AdsAllowed(false);
+    auto* timed = GetComponent<InterstitialAds>();
+    const bool deferred = timed && timed->TakeDeferred() && AdsAllowed(true);
+    // One full-screen ad per break, whichever are due.
+    if (level || deferred) ShowInterstitialNow();
 }
 
 void BuildAdComponents(Object& managers) {

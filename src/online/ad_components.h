@@ -7,10 +7,16 @@
 //                           switch, shown when ads are not removed, LastCompletedLevel > 10 and
 //                           a banner view is loaded; hidden as soon as ads are removed
 //   InterstitialAds         one timed interstitial ShowIntrestitialAfterSecs after start, when
-//                           LastCompletedLevel > 10 (ads removed or not)
-//   InterstitialAdsManager  an interstitial after the level-complete view (the popup-shown
+//                           LastCompletedLevel > 10 (ads removed or not); one that falls due
+//                           while a level is being played waits for the next break
+//   InterstitialAdsManager  an interstitial for the level-complete view (the popup-shown
 //                           notification with no popup) when ads are not removed and
-//                           LastCompletedLevel is above 10 and a multiple of 3
+//                           LastCompletedLevel is above 10 and a multiple of 3, shown at the
+//                           next break: when the player leaves the level-complete card (the next
+//                           level set up, or another screen)
+//
+// Breaks are the player's: a screen switch, or the next level set up after a level's end. At one
+// break at most one interstitial shows.
 //
 // Every check reads the active language's progress through the game manager; without one,
 // nothing is shown.
@@ -63,6 +69,11 @@ public:
     void Start() override;
     void Update() override;
     void ShowIntrestitial();
+    // Due while a level was being played and not shown yet; reading it takes it.
+    bool TakeDeferred();
+
+private:
+    bool deferred_ = false;
 };
 
 class Popup;
@@ -72,10 +83,17 @@ public:
     void Start() override;
     void OnDestroy() override;
     void PrepareIntrestitial(Popup* popup);
+    // The player's break: the level's interstitial (and a deferred timed one) may show now.
+    void OnBreak();
+    bool LevelInterstitialPending() const { return pending_; }
 
 private:
-    Subscription shownSubscription_;
+    Subscription shownSubscription_, switchSubscription_, nextLevelSubscription_;
+    bool pending_ = false;
 };
+
+// A level is being played: the game screen is current and its level-complete card is not up.
+bool PlayingALevel();
 
 // The components above and the second network on a new object "Ads" under `managers`, with their
 // settings; build it after the screen and popup managers.

@@ -8,6 +8,8 @@
 #include "platform/time.h"
 #include "puzzle/grid_handler.h"
 #include "ui/screen_manager.h"
+#include "ui/theme_catalogue.h"
+#include "ui/theme_ink.h"
 #include "ui/ui_prefabs.h"
 
 namespace Tessary::Glyphfall {
@@ -20,7 +22,8 @@ void HouseAdsView::Awake() {
     // shows the key does nothing, after it the key is that button.
     ScreenManager::AddBackTaker(*this, ScreenManager::kFullScreenAdOrder, [this] {
         if (!fullScreen || !fullScreen->activeSelf()) return false;
-        if (CloseShown()) Close();
+        if (AskingToGiveUp()) KeepWatching();
+        else if (CloseShown()) Close();
         return true;
     });
 }
@@ -32,7 +35,7 @@ void HouseAdsView::OnDestroy() {
 void HouseAdsView::Update() {
     if (core) core->Poll();
     if (relayoutPending_ && (!grid || grid->Relayout())) relayoutPending_ = false;
-    if (!fullScreen || !fullScreen->activeSelf() || left_ <= 0) return;
+    if (!fullScreen || !fullScreen->activeSelf() || left_ <= 0 || AskingToGiveUp()) return;
     left_ = std::max(0.0f, left_ - Time::unscaledDeltaTime);
     ShowCount();
 }
@@ -71,6 +74,7 @@ void HouseAdsView::ShowFullScreen(const FullScreenAd& ad) {
         if (auto* back = countdownChip->GetComponent<Image>()) back->cornerRadius = rewarded_ ? 48 : 55;
         if (countdown) countdown->transform().sizeDelta = rewarded_ ? Vec2{600, 90} : Vec2{100, 100};
     }
+    if (giveUpPanel) giveUpPanel->SetActive(false);
     fullScreen->SetActive(true);
     ShowCount();
 }
@@ -92,13 +96,29 @@ void HouseAdsView::ShowCount() {
 
 void HouseAdsView::Close() {
     if (!fullScreen || !fullScreen->activeSelf() || !CloseShown()) return;
+    if (rewarded_ && left_ > 0 && giveUpPanel) {
+        giveUpPanel->SetActive(true);
+        return;
+    }
+    GiveUp();
+}
+
+void HouseAdsView::GiveUp() {
+    if (!fullScreen || !fullScreen->activeSelf()) return;
+    if (giveUpPanel) giveUpPanel->SetActive(false);
     fullScreen->SetActive(false);
     const bool watched = left_ <= 0;
     if (core) core->FullScreenClosed(watched);
 }
 
+void HouseAdsView::KeepWatching() {
+    if (giveUpPanel) giveUpPanel->SetActive(false);
+}
+
+bool HouseAdsView::AskingToGiveUp() const { return giveUpPanel && giveUpPanel->activeInHierarchy(); }
+
 void HouseAdsView::PictureTapped() {
-    if (core && fullScreen && fullScreen->activeSelf()) core->FullScreenClicked();
+    if (core && fullScreen && fullScreen->activeSelf() && !AskingToGiveUp()) core->FullScreenClicked();
 }
 
 bool HouseAdsView::BannerShown() const { return bannerBand && bannerBand->activeInHierarchy(); }
@@ -184,6 +204,28 @@ HouseAdsView& BuildHouseAdsView(Object& layer, Object& gameScreen, Object& board
     Text& count = AdLabel(chip, "Count", "", UiType::kCaption, {0, 0}, {600, 90}, Color::White());
     Button& close = BuildIconButton(full, "AdCloseButton", "close", "", {1080 / 2 - 90, 1920 / 2 - 90}, 110,
                                     CaptionPlace::Inside, true, "text", Color::FromHex("#2B2930"));
+    // Asked when a rewarded ad is closed before its end.
+    Object& ask = full.CreateChild("AdGiveUpPanel");
+    ask.transform().StretchToParent();
+    auto& askDim = ask.AddComponent<Image>();
+    askDim.color = {0, 0, 0, 0.6f};
+    Image& askCard = BuildPopupCard(ask, "Card", 620, "");
+    Text& question = BuildLabel(askCard.GetObject(), "Question",
+                                persian ? "اگه الان ببندی، جایزه‌ای نمی‌گیری. می‌بندی؟"
+                                        : "إذا أغلقت الآن فلن تحصل على المكافأة. هل تريد الإغلاق؟",
+                                UiType::kBody, FontWeight::Medium, UiPalette::Ink());
+    question.transform().anchoredPosition = {0, 110};
+    question.transform().sizeDelta = {780, 220};
+    FitText(question, TextFit::Mode::Balanced);
+    Button& keep = BuildPrimaryButton(askCard.GetObject(), "KeepWatchingButton", persian ? "ادامه می‌دم" : "متابعة المشاهدة",
+                                      {0, -90}, {560, 130});
+    Button& giveUp = BuildPrimaryButton(askCard.GetObject(), "GiveUpButton", persian ? "می‌بندم" : "إغلاق", {0, -230},
+                                        {400, 110});
+    // Keeping on is the one primary answer; giving up is the quieter one, as on the exit panel.
+    if (auto* image = giveUp.GetComponent<Image>()) image->color = UiPalette::Muted();
+    FollowThemeColor(giveUp.GetObject(), ThemeCatalogue::kMuted);
+    if (Text* label = ButtonCaption(giveUp)) label->color = UiPalette::Ink();
+    ask.SetActive(false);
     full.SetActive(false);
 
     Object& host = layer.CreateChild("HouseAds");
@@ -201,10 +243,17 @@ HouseAdsView& BuildHouseAdsView(Object& layer, Object& gameScreen, Object& board
     view.countdown = &count;
     view.countdownChip = &chip;
     view.closeButton = &close.GetObject();
+    view.giveUpPanel = &ask;
 
     Ref<HouseAdsView> self(&view);
     close.onClick.AddListener([self] {
         if (self) self->Close();
+    });
+    keep.onClick.AddListener([self] {
+        if (self) self->KeepWatching();
+    });
+    giveUp.onClick.AddListener([self] {
+        if (self) self->GiveUp();
     });
     AddButton(pictureObject).onClick.AddListener([self] {
         if (self) self->PictureTapped();

@@ -8,8 +8,9 @@
 //                shows over its level (the band stands right after the hint bar)
 //   full screen  over everything: the picture on black; an interstitial counts down and then
 //                offers its close button; a rewarded ad counts its length down with its close
-//                button always there (closing early is not watching to the end). A tap on the
-//                picture opens the ad's link.
+//                button always there (closing early is not watching to the end: the player is
+//                asked first whether to give the reward up, the count held meanwhile). A tap on
+//                the picture opens the ad's link.
 //
 // The view attaches itself to the installed house ads when created and detaches when destroyed;
 // with another network installed (a test's fake) it stays empty.
@@ -50,6 +51,7 @@ public:
     Ref<Text> countdown;
     Ref<Object> countdownChip;
     Ref<Object> closeButton;
+    Ref<Object> giveUpPanel;  // "close now and lose the reward?" over a rewarded ad
 
     void Awake() override;
     void Update() override;
@@ -66,6 +68,9 @@ public:
     bool CloseShown() const;
 
     void Close();       // the close button
+    void GiveUp();      // the panel's "close": the ad closes unwatched
+    void KeepWatching();  // the panel's other answer
+    bool AskingToGiveUp() const;
     void PictureTapped();
 
 private:

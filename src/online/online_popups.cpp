@@ -153,7 +153,7 @@ OnlineParts BuildOnlineServices(Object& managers, Object& popups, Object& mainSc
     nameInput.characterLimit = 25;
     Panel saved = BuildPanel(popups, "LoadSavedDataPop", tr("بازی ذخیره‌شده", "لعبة محفوظة"),
                              tr("بازی قبلی تو با سکه‌ها و مرحله‌هایش پیدا شد. برگردانده شود؟",
-                                "وُجدت لعبتك السابقة بعملاتها ومراحلها. هل نستعيدها؟"),
+                                "وُجدت لعبتك السابقة بعملاتها ومستوياتها. هل نستعيدها؟"),
                              "LoadSavedButton", tr("برگرداندن", "استعادة"), 760);
     Button& notNow = BuildPrimaryButton(saved.card, "CloseLoadSavedButton", tr("نه، از نو", "لا، من جديد"),
                                         {0, -80}, {560, 140});

@@ -112,11 +112,12 @@ std::optional<BoardData> BoardCreator::Create(const Words& words, int preferredR
         Board board = CreateBoard(cols, workRows, rand);
         board.cancel = cancel;
         board.readingOrder = readingOrder;
-        // Never less than a few straight passes over the list: long lists need that much to
-        // succeed even without backtracking.
+        // A long list needs at least one straight pass over it (a scan per word) to succeed, so
+        // it gets one pass beyond the budget; more would be spent on sizes too tight for it (each
+        // further pass costs as much as the pass that succeeds one size up).
         const uint64_t onePass = static_cast<uint64_t>(usable.size()) * static_cast<uint64_t>(cols) *
                                  static_cast<uint64_t>(workRows);
-        board.workBudget = std::max(budget, 8 * onePass);
+        board.workBudget = std::min(std::max(budget, 8 * onePass), budget + onePass);
         if (PlaceWords(board, usable, 0)) return CreateBoardData(board);
         if (board.cancelled) {
             Log::Info("[BoardCreator] Board generation cancelled");
@@ -249,12 +250,25 @@ void BoardCreator::GetPossibleStartingPlacements(Board& board, int len, bool fir
     const int yCells = board.yCells;
     auto& room = board.room;
     auto& front = board.front;  // front insertions, in insertion order
-    room.assign(static_cast<size_t>(xCells), 0);
     front.clear();
     out.clear();
     numHorizontal = 0;
 
-    for (int y = yCells - 1; y >= 0; --y) {
+    // Rows above the row over the tallest stack hold no candidate: no letter to stand a vertical
+    // word on, no support under a horizontal one. They only add to every column's room.
+    int tallest = 0;
+    for (int x = 0; x < xCells; ++x) {
+        const char16_t* column = board.grid.data() + static_cast<size_t>(x) * static_cast<size_t>(yCells);
+        int height = tallest;
+        if (height < yCells && column[height] != kEmpty) {
+            while (height < yCells && column[height] != kEmpty) ++height;
+            tallest = height;
+        }
+    }
+    const int firstRow = std::min(yCells - 1, tallest);
+    room.assign(static_cast<size_t>(xCells), yCells - 1 - firstRow);
+
+    for (int y = firstRow; y >= 0; --y) {
         int bottomGaps = 0;
         int run = 1;
         if (y == 0) {

@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "state/game_manager.h"
 #include "ui/popup_manager.h"
+#include "rewards/video_offer_popups.h"
 
 namespace Tessary::Glyphfall {
 
@@ -101,6 +102,8 @@ void RewardedVideoAds::HideBusy() {
 
 void RewardedVideoAds::OnPopupHidden(Popup* popup) {
     if (!popup || !canGetWithRewardedVid || !SameNameIgnoringCase(popup->GetObject().name(), kDailyGiftPopupName)) return;
+    // Another offer or a video already follows: this one keeps for a later closing.
+    if (!VideoOfferMayFollow()) return;
     canGetWithRewardedVid = false;
     if (PopupManager* popups = PopupManager::InstanceOrNull()) popups->Show("daily_video");
 }

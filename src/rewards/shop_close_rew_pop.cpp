@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "online/config_helper.h"
+#include "rewards/store_popup.h"
+#include "rewards/video_offer_popups.h"
 #include "ui/popup_manager.h"
 
 namespace Tessary::Glyphfall {
@@ -26,6 +28,10 @@ void ShopCloseRewPop::OnPopupHidden(Popup* popup) {
     if (!popup || strcasecmp(popup->GetObject().name().c_str(), kStorePopupName) != 0) return;
     ++closings_;
     if (askForAdsCount < 0 || --askForAdsCount < 0) return;  // spent: it stays at -1
+    // One video offer at most: none when the store's own video was asked for, or another offer
+    // (or a video) is already under way.
+    if (auto* store = dynamic_cast<StorePopup*>(popup); store && store->VideoAskedThisTime()) return;
+    if (!VideoOfferMayFollow()) return;
     if (PopupManager* popups = PopupManager::InstanceOrNull()) popups->Show("free_coin");
 }
 

@@ -26,6 +26,7 @@ std::vector<StoreBundle> StorePopup::ConfiguredBundles() {
 }
 
 void StorePopup::OnShowing(const PopupData&) {
+    videoAsked_ = false;
     if (Text* status = statusText.get()) status->text.clear();
 }
 
@@ -45,6 +46,7 @@ bool StorePopup::Buy(size_t index) {
 }
 
 void StorePopup::WatchVideo() {
+    videoAsked_ = true;
     if (RewardedVideoAds* video = RewardedVideoAds::InstanceOrNull()) video->ShowRewardedVideo();
     else Log::Warning("[StorePopup] No rewarded video in this scene");
 }

@@ -32,6 +32,11 @@ public:
     bool Buy(size_t index);
     void WatchVideo();
     void OnShowing(const PopupData& inData) override;
+    // A video was asked for from this opening of the store: its closing offers no other.
+    bool VideoAskedThisTime() const { return videoAsked_; }
+
+private:
+    bool videoAsked_ = false;
 };
 
 }  // namespace Tessary::Glyphfall

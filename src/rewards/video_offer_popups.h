@@ -10,6 +10,11 @@
 
 namespace Tessary::Glyphfall {
 
+// Whether a video offer may open now: none is showing already ("free_coin", "daily_video") and
+// no video has been asked for and not yet come (the busy indicator is up). After the store
+// closes or the daily gift is taken, at most one offer follows.
+bool VideoOfferMayFollow();
+
 class VideoOfferPopup : public Popup {
 public:
     bool daily = false;

@@ -84,12 +84,16 @@ bool PopupManager::ApplyRemoteText(std::string_view body) {
     return true;
 }
 
+bool PopupManager::IsShopUnlocked() {
+    auto* game = Glyphfall::GameManager::Exists() ? Glyphfall::GameManager::Instance() : nullptr;
+    // Without a game manager the progress is unknown; keep the shop as for a new player.
+    const int lastCompleted = game ? game->LastCompletedLevel() : 0;
+    return lastCompleted + 1 >= kShopUnlockLevel;
+}
+
 void PopupManager::Show(const std::string& id) {
     if (id == "store" || id == "store_golden") {
-        auto* game = Glyphfall::GameManager::Exists() ? Glyphfall::GameManager::Instance() : nullptr;
-        // Without a game manager the progress is unknown; keep the shop as for a new player.
-        const int lastCompleted = game ? game->LastCompletedLevel() : 0;
-        if (lastCompleted + 1 < kShopUnlockLevel) {
+        if (!IsShopUnlocked()) {
             if (Object* locked = UnlockShopPop.get()) {
                 locked->transform().SetAsLastSibling();
                 locked->SetActive(true);

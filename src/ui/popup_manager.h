@@ -43,6 +43,9 @@ public:
     Event<Glyphfall::Popup*> OnPopupShow;
     Event<Glyphfall::Popup*> OnPopupHide;
 
+    // Whether the store opens now (level 6 solved), as Show("store") decides.
+    static bool IsShopUnlocked();
+
     void Show(const std::string& id);
     void Show(const std::string& id, const Glyphfall::PopupData& inData);
     void Show(const std::string& id, const Glyphfall::PopupData& inData, Glyphfall::PopupClosed popupClosed);

@@ -168,13 +168,19 @@ TEST_F(AutomationTest, AwaitReadsEachConditionFromTheState) {
 TEST_F(AutomationTest, AwaitRunsFramesInRealTimeUntilAnotherThreadIsDone) {
     // The state changes when a thread finishes, after far more real time than the frames of a
     // `wait` would take.
-    std::atomic<bool> done{false};
+    // The thread's time starts at the first look at the state, so the await's own clock, which
+    // starts before that look, can't be shorter than the thread's sleep.
+    std::atomic<bool> done{false}, asked{false};
     std::thread worker([&] {
+        while (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         done = true;
     });
     AutomationHooks hooks;
-    hooks.state = [&] { return std::string(done ? R"({"screen":"game"})" : R"({"screen":"main"})"); };
+    hooks.state = [&] {
+        asked = true;
+        return std::string(done ? R"({"screen":"game"})" : R"({"screen":"main"})");
+    };
     const int code = RunText("await screen game 20\nstate\n", hooks);
     worker.join();
     ASSERT_EQ(code, 0);

@@ -49,7 +49,9 @@ protected:
     std::vector<std::string> Args(int level, int timedAfter = 0) const {
         return {"--set", "ads_url=" + Base() + "ads/inventory.json", "--set", "dev.start_on_level=" + std::to_string(level),
                 "--set", "interstitial_after_seconds=" + std::to_string(timedAfter), "--set",
-                "interstitial_close_seconds=1"};
+                "interstitial_close_seconds=1",
+                // The game logs in to the backend, whose ticket its ad events carry.
+                "--set", "backend_url=" + Base() + "backend/"};
     }
     static void RemoveAds(GameRunner& runner) {
         fs::create_directories(runner.dataDir() / "data");
@@ -89,10 +91,11 @@ TEST_F(AdsE2E, BannerAndLevelCompleteInterstitialFollowTheLevel) {
     for (const Case c : {Case{11, false, false}, Case{12, true, true}, Case{13, true, false}}) {
         SCOPED_TRACE("level " + std::to_string(c.level));
         GameRunner runner;
-        const GameRun run = runner.Run(kPlayAndSolve + "quit\n", Args(c.level));
+        // The level's interstitial waits for the player to leave the card.
+        const GameRun run = runner.Run(kPlayAndSolve + "press NextLevelButton\nwait 1\nstate\nquit\n", Args(c.level));
         ASSERT_EQ(run.exitCode, 0) << run.stdoutText;
         const auto states = States(run);
-        ASSERT_EQ(states.size(), 2u) << run.stdoutText;
+        ASSERT_EQ(states.size(), 3u) << run.stdoutText;
         const JsonValue& playing = (*states[0])["ads"];
         EXPECT_EQ(playing["banner"].AsBool(), c.banner) << run.stdoutText;
         if (c.banner) {
@@ -102,7 +105,8 @@ TEST_F(AdsE2E, BannerAndLevelCompleteInterstitialFollowTheLevel) {
             for (const auto& tile : (*states[0])["layout"]["tiles"].Items())
                 EXPECT_LE(tile["rect"][3].AsDouble(), playing["hint_bar_rect"][1].AsDouble() + 1);
         }
-        EXPECT_EQ((*states[1])["ads"]["full_screen"].AsString(), c.interstitial ? "interstitial" : "")
+        EXPECT_EQ((*states[1])["ads"]["full_screen"].AsString(), "") << "not over the solved picture";
+        EXPECT_EQ((*states[2])["ads"]["full_screen"].AsString(), c.interstitial ? "interstitial" : "")
             << run.stdoutText;
     }
     EXPECT_EQ(Counts("i1"), "impressions 1  clicks 0  completed 0");
@@ -136,7 +140,7 @@ TEST_F(AdsE2E, RewardedVideoWatchedPaysOnceAndClosedEarlyPaysNothing) {
     const GameRun run = runner.Run(kStart + "await catalogue 20\nawait ad_ready rewarded 20\nstate\n" + open +
                                        "wait 2.3\npress AdCloseButton\nawait popup reward_ad_granted 10\nwait 0.5\nstate\n"
                                        "key back\nwait 1\n" + open +
-                                       "wait 0.5\npress AdCloseButton\nwait 1\nstate\nquit\n",
+                                       "wait 0.5\npress AdCloseButton\nwait 0.2\npress GiveUpButton\nwait 1\nstate\nquit\n",
                                    Args(12));
     ASSERT_EQ(run.exitCode, 0) << run.stdoutText;
     const auto states = States(run);

@@ -84,9 +84,51 @@ TEST_F(AdComponentsTest, LevelCompleteInterstitialFollowsTheLevelAndTheRemovedFl
         Popup& other = MakePopup("OtherPopup");
         popups->OnPopupShow.Invoke(&other);
         EXPECT_EQ(ads->Count("show interstitial"), 0);
+        screens->Show("game");
         popups->OnPopupShow.Invoke(nullptr);
+        EXPECT_EQ(ads->Count("show interstitial"), 0) << "not over the solved picture";
+        // The player leaves the card: home here (the next level's set-up is the other way).
+        screens->Show("main");
         EXPECT_EQ(ads->Count("show interstitial"), c.shown ? 1 : 0);
     }
+}
+
+TEST_F(AdComponentsTest, TheLevelsInterstitialShowsWhenThePlayerGoesOnToTheNextLevel) {
+    ads->SetLoaded(AdKind::Interstitial, true);
+    Build(12, false);
+    screens->Show("game");
+    popups->OnPopupShow.Invoke(nullptr);
+    for (int i = 0; i < 120; ++i) Engine::Step(Engine::kHeadlessStep);
+    EXPECT_EQ(ads->Count("show interstitial"), 0) << "the card stays as long as the player looks at it";
+    game->OnNextLevel.Invoke();
+    EXPECT_EQ(ads->Count("show interstitial"), 1);
+    game->OnNextLevel.Invoke();
+    screens->Show("main");
+    EXPECT_EQ(ads->Count("show interstitial"), 1) << "once";
+}
+
+TEST_F(AdComponentsTest, ATimedInterstitialDueDuringALevelWaitsForABreakAndSharesIt) {
+    ads->SetLoaded(AdKind::Interstitial, true);
+    Build(12, false, 1);
+    screens->Show("game");
+    for (int i = 0; i < 120; ++i) Engine::Step(Engine::kHeadlessStep);  // 2 s: due, mid-level
+    EXPECT_EQ(ads->Count("show interstitial"), 0);
+    popups->OnPopupShow.Invoke(nullptr);  // the level's end: the card is up
+    EXPECT_EQ(ads->Count("show interstitial"), 0);
+    game->OnNextLevel.Invoke();  // both were due: one ad at this break
+    EXPECT_EQ(ads->Count("show interstitial"), 1);
+    screens->Show("main");
+    EXPECT_EQ(ads->Count("show interstitial"), 1);
+
+    // Falling due away from a level (the main screen), it shows at once.
+    Engine::Shutdown();
+    MediationAds::Install(std::make_unique<FakeMediationAds>());
+    ads = static_cast<FakeMediationAds*>(&MediationAds::Current());
+    ads->SetLoaded(AdKind::Interstitial, true);
+    canvas = &Object::Create("Canvas");
+    Build(12, false, 1);
+    for (int i = 0; i < 120; ++i) Engine::Step(Engine::kHeadlessStep);
+    EXPECT_EQ(ads->Count("show interstitial"), 1);
 }
 
 TEST_F(AdComponentsTest, NoInterstitialIsShownWhenNoneIsLoaded) {

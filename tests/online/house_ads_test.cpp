@@ -16,6 +16,7 @@
 #include "platform/picture_decoder.h"
 #include "platform/input.h"
 #include "platform/settings.h"
+#include "platform/backend_client.h"
 #include "server/server_process.h"
 #include "support/engine_fixture.h"
 #include "support/fake_ads.h"
@@ -104,6 +105,7 @@ protected:
         core.reset();
         PictureDecoder::Install(nullptr);
         DeviceServices::Install(nullptr);
+        BackendClient::Install(nullptr);
         server.reset();
         if (!folder.empty()) std::filesystem::remove_all(folder);
         CloseGameStores(stores);
@@ -113,6 +115,12 @@ protected:
         folder = ServerTesting::FreshFolder("house-ads");
         server = std::make_unique<ServerTesting::ServerProcess>(ServerTesting::SqliteBackend(), folder);
         ASSERT_TRUE(server->Start()) << server->Log();
+        // The server counts ad events from a logged-in player only, as the game is.
+        BackendClient::Install(std::make_unique<DesktopBackendClient>(Base() + "backend/", "glyphfall", 15.0f));
+        bool loggedIn = false;
+        BackendClient::Current().LoginWithCustomId("ads-viewer", true, [&](const BackendLogin&) { loggedIn = true; },
+                                                   [](const BackendError& error) { ADD_FAILURE() << error.Report(); });
+        ASSERT_TRUE(StepUntilRealtime([&] { return loggedIn; }, 15));
     }
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(server->port()) + "/"; }
     // A creative whose picture is `bytes`, served by the studio role.
@@ -230,6 +238,18 @@ TEST_F(HouseAdsTest, RewardedAdClosedEarlyIsNotWatchedAndSecondNetworkSeesEightT
     ASSERT_TRUE(Ads().Show(AdKind::RewardedVideo));
     StepSeconds(1);
     view->Close();
+    // Asked first, with the count held: the ad is still there and the key keeps it.
+    EXPECT_TRUE(view->AskingToGiveUp());
+    EXPECT_EQ(view->FullScreenKind(), "rewarded");
+    const int left = view->SecondsLeft();
+    StepSeconds(1.5f);
+    EXPECT_EQ(view->SecondsLeft(), left);
+    view->KeepWatching();
+    EXPECT_FALSE(view->AskingToGiveUp());
+    view->Close();
+    ASSERT_TRUE(view->AskingToGiveUp());
+    view->GiveUp();
+    EXPECT_EQ(view->FullScreenKind(), "");
     ASSERT_TRUE(StepUntil([&] { return listener.Has("closed_early"); }));
     EXPECT_FALSE(listener.Has("finished"));
 
@@ -241,6 +261,8 @@ TEST_F(HouseAdsTest, RewardedAdClosedEarlyIsNotWatchedAndSecondNetworkSeesEightT
         ASSERT_EQ(view->FullScreenKind(), "rewarded");
         StepSeconds(watch ? 3.1f : 0.5f);
         view->Close();
+        EXPECT_EQ(view->AskingToGiveUp(), !watch);
+        if (!watch) view->GiveUp();
     }
     ASSERT_TRUE(StepUntil([&] { return listener.Has("result 7"); }));
     EXPECT_TRUE(listener.Has("result 8"));

@@ -195,6 +195,11 @@ TEST_F(BoardCreatorTest, HugeInputsStillEndSound) {
     const auto wide = BoardCreator::Create(many, 502, 8, 1);
     ASSERT_TRUE(wide.has_value());
     EXPECT_EQ(BoardFaults(*wide, many), "");
+
+    // From a tight start the board grows until the long list fits.
+    const auto grown = BoardCreator::Create(many, 2, 3, 1);
+    ASSERT_TRUE(grown.has_value());
+    EXPECT_EQ(BoardFaults(*grown, many), "");
 }
 
 TEST_F(BoardCreatorTest, EmptyWordsAreIgnoredAndOddSizesClamped) {
@@ -255,6 +260,69 @@ TEST(BoardStepsTest, EmptyBoardOffersVerticalsFirstThenEveryFlatStart) {
     BoardCreator::GetPossibleStartingPlacements(board, 4, true, candidates, numHorizontal);
     EXPECT_EQ(numHorizontal, 2);
     EXPECT_EQ(candidates.size(), 2u) << "too tall to stand";
+}
+
+// The candidate rules cell by cell over the whole board, top row first, as written: the search's
+// scan may skip work but must offer exactly these, in this order.
+std::vector<Placement> CandidatesAsWritten(const BoardCreator::Board& board, int len, bool firstWord, int& numHorizontal) {
+    const auto empty = [&](int x, int y) { return board.Letter(x, y) == BoardData::kEmpty; };
+    std::vector<Placement> out;
+    std::vector<int> room(static_cast<size_t>(board.xCells), 0);
+    numHorizontal = 0;
+    for (int y = board.yCells - 1; y >= 0; --y) {
+        int bottomGaps = 0, run = 1, rightGaps = 0, span = 0;
+        if (y == 0) {
+            for (int x = 0; x < board.xCells; ++x) bottomGaps += empty(x, 0) ? 1 : 0;
+            run = -1;
+        }
+        for (int x = board.xCells - 1; x >= 0; --x) {
+            auto& r = room[static_cast<size_t>(x)];
+            if (empty(x, y)) {
+                ++r;
+                if (y == 0) ++rightGaps;
+            } else if (y == 0 && len <= board.yCells) {
+                if (rightGaps > 0 && x > 0 && !empty(x - 1, 0)) out.insert(out.begin(), {x, y, Type::ShiftRight});
+                if (bottomGaps - rightGaps > 0 && x < board.xCells - 1 && !empty(x + 1, 0))
+                    out.insert(out.begin(), {x, y, Type::ShiftLeft});
+            }
+            span = r >= 1 && (y == 0 || !empty(x, y - 1)) ? span + 1 : 0;
+            if (firstWord || !empty(x, y)) run = 1;
+            else if (run != -1) ++run;
+            if (run != -1 && run <= len && len <= span) {
+                out.push_back({x, y, Type::Horizontal});
+                ++numHorizontal;
+            }
+            if (!board.placedVerticals[static_cast<size_t>(x)] && r >= len && (!empty(x, y) || (firstWord && y == 0)))
+                out.insert(out.begin(), {x, y, Type::Vertical});
+        }
+    }
+    return out;
+}
+
+// Boards of every height profile met while lists are laid down, low and tall stacks alike.
+TEST(BoardStepsTest, CandidatesAreThoseOfTheRulesOnEveryBoardOfASearch) {
+    std::mt19937 rng(17);
+    for (int list = 0; list < 60; ++list) {
+        const Words words = RandomList(rng, 4, 12);
+        BoardCreator::Random rand(static_cast<uint64_t>(list) + 1);
+        auto board = BoardCreator::CreateBoard(3 + list % 6, 4 + list % 9, rand);
+        std::vector<Placement> candidates;
+        for (size_t w = 0; w < words.size(); ++w) {
+            for (int len : {1, 2, 3, 5, 8}) {
+                int expectedHorizontal = 0, numHorizontal = -1;
+                const auto expected = CandidatesAsWritten(board, len, w == 0, expectedHorizontal);
+                BoardCreator::GetPossibleStartingPlacements(board, len, w == 0, candidates, numHorizontal);
+                ASSERT_EQ(candidates, expected) << "list " << list << " word " << w << " len " << len;
+                ASSERT_EQ(numHorizontal, expectedHorizontal);
+            }
+            int numHorizontal = 0;
+            BoardCreator::GetPossibleStartingPlacements(board, static_cast<int>(words[w].size()), w == 0, candidates,
+                                                        numHorizontal);
+            if (candidates.empty()) break;
+            BoardCreator::PushUndoFrame(board);
+            BoardCreator::PlaceWordAt(board, words[w], candidates[rng() % candidates.size()]);
+        }
+    }
 }
 
 // The word reads in a straight run from the placement, in one direction or the other.

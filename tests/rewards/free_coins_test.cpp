@@ -18,6 +18,7 @@
 #include "rewards/store_popup.h"
 #include "support/fake_ads.h"
 #include "ui/main_screen.h"
+#include "ui/exit_helper.h"
 #include "ui/screen_fixture.h"
 
 namespace Tessary::Testing {
@@ -215,6 +216,33 @@ TEST_F(FreeCoinsTest, OnceRatedThePromptGivesWayToTheFollowPopupUntilFollowed) {
     OpenPrompt();
     EXPECT_FALSE(follow->activeSelf());
     EXPECT_FALSE(prompt->activeSelf());
+}
+
+// The rate prompt and the follow popup close on back like the other popups, and that press
+// does nothing more (the home screen's exit panel stays shut).
+TEST_F(FreeCoinsTest, TheRatePromptAndTheFollowPopupCloseOnBackAndThatIsAll) {
+    Build();
+    MakeScreenManager({mainScreen});
+    Object& exitPop = canvas->CreateChild("ExitPop");
+    exitPop.SetActive(false);
+    canvas->CreateChild("ExitHelper").AddComponent<ExitHelper>().ExitPop = &exitPop;
+    Engine::StepFrames(2);
+
+    OpenPrompt();
+    ASSERT_TRUE(prompt->activeSelf());
+    PressBack();
+    Engine::StepSeconds(RateHelper::kCloseSeconds + 0.2f);
+    EXPECT_FALSE(prompt->activeSelf());
+    EXPECT_FALSE(exitPop.activeSelf());
+
+    KeyValueStore::Default().Save("Rated", true);
+    OpenPrompt();
+    ASSERT_TRUE(follow->activeSelf());
+    PressBack();
+    EXPECT_FALSE(follow->activeSelf());
+    EXPECT_FALSE(exitPop.activeSelf());
+    PressBack();
+    EXPECT_TRUE(exitPop.activeSelf()) << "with nothing open, back asks to leave";
 }
 
 TEST_F(FreeCoinsTest, TheFollowLinkPaysOnceAndOpensThePageEveryTime) {

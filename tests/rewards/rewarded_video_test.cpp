@@ -11,6 +11,7 @@
 #include "lang/language_manager.h"
 #include "online/config_helper.h"
 #include "platform/animator.h"
+#include "rewards/not_enough_coins_popup.h"
 #include "rewards/rewarded_video_ads.h"
 #include "rewards/shop_close_rew_pop.h"
 #include "support/fake_ads.h"
@@ -241,6 +242,89 @@ TEST_F(RewardedVideoTest, TheRemoteCountAppliesOnceTheDocumentArrivesAfterTheOff
     ASSERT_TRUE(StepUntilRealtime([&] { return config.isLoaded; }));
     EXPECT_EQ(offer.askForAdsCount, 2) << "three in the run, one already offered";
     EXPECT_EQ(CloseStore(4), 2);
+}
+
+TEST_F(RewardedVideoTest, NotEnoughCoinsOffersTheVideoWhenLoadedAndTheStoreOnceUnlocked) {
+    auto& popup = Glyphfall::BuildNotEnoughCoinsPopup(*canvas, true);
+    struct Case {
+        int lastCompleted;
+        bool loaded;
+        bool video, store;
+    };
+    for (const Case c : {Case{3, false, false, false}, Case{3, true, true, false}, Case{6, false, false, true},
+                         Case{12, true, true, true}}) {
+        game->SetLastCompletedLevel(c.lastCompleted);
+        ads->SetLoaded(AdKind::RewardedVideo, c.loaded);
+        popup.Show();
+        Engine::StepSeconds(0.5f);
+        EXPECT_EQ(popup.videoButton->activeSelf(), c.video) << c.lastCompleted << " " << c.loaded;
+        EXPECT_EQ(popup.storeButton->activeSelf(), c.store) << c.lastCompleted << " " << c.loaded;
+        EXPECT_TRUE(popup.okButton->activeSelf());
+        // Whichever are offered stand one under the other without overlapping.
+        const float okY = popup.okButton->transform().anchoredPosition.y;
+        if (c.store) {
+            EXPECT_GE(popup.storeButton->transform().anchoredPosition.y - okY, 140);
+        }
+        if (c.video) {
+            EXPECT_GE(popup.videoButton->transform().anchoredPosition.y - okY, 140);
+        }
+        popup.Hide(true);
+        Engine::StepSeconds(0.5f);
+    }
+
+    // A video that loads while the popup is open is offered at once; its button plays it.
+    ads->SetLoaded(AdKind::RewardedVideo, false);
+    popup.Show();
+    Engine::StepSeconds(0.5f);
+    EXPECT_FALSE(popup.videoButton->activeSelf());
+    ads->SetLoaded(AdKind::RewardedVideo, true);
+    Engine::Step(Engine::kHeadlessStep);
+    ASSERT_TRUE(popup.videoButton->activeSelf());
+    const int shows = ads->Count("show rewarded_video");
+    popup.WatchVideo();
+    EXPECT_FALSE(popup.IsShowing());
+    EXPECT_EQ(ads->Count("show rewarded_video"), shows + 1);
+
+    Engine::StepSeconds(0.5f);
+    popup.Show();
+    Engine::StepSeconds(0.5f);
+    popup.OpenStore();
+    EXPECT_FALSE(popup.IsShowing());
+    EXPECT_TRUE(store->IsShowing());
+}
+
+TEST_F(RewardedVideoTest, AtMostOneVideoOfferFollowsTheStoreOrTheDailyGift) {
+    canvas->CreateChild("ShopCloseRewPop").AddComponent<Glyphfall::ShopCloseRewPop>();
+    Engine::Step(Engine::kHeadlessStep);
+    // A video asked for from the store and not over yet: its closing offers no other.
+    ads->SetLoaded(AdKind::RewardedVideo, true);
+    store->Show();
+    Engine::StepSeconds(0.4f);
+    video->ShowRewardedVideo();
+    ASSERT_TRUE(busy->GetObject().activeSelf());
+    store->Hide(true);
+    Engine::StepSeconds(0.4f);
+    EXPECT_FALSE(freeCoin->IsShowing());
+    Report([](RewardedVideoListener& l) { l.OnRewardedVideoClosed(false); });
+    Engine::StepSeconds(0.5f);
+    ASSERT_FALSE(busy->GetObject().activeSelf());
+
+    // An offer already up: the daily gift taken meanwhile adds none, and keeps its own for later.
+    freeCoin->Show();
+    Engine::StepSeconds(0.4f);
+    dailyGift->Show();
+    Engine::StepSeconds(0.4f);
+    dailyGift->Hide(false);
+    Engine::StepSeconds(0.4f);
+    EXPECT_FALSE(dailyVideo->IsShowing());
+    freeCoin->Hide(true);
+    Engine::StepSeconds(0.4f);
+    dailyGift->Show();
+    Engine::StepSeconds(0.4f);
+    dailyGift->Hide(false);
+    Engine::StepSeconds(0.4f);
+    EXPECT_TRUE(dailyVideo->IsShowing());
+    EXPECT_FALSE(freeCoin->IsShowing());
 }
 
 TEST_F(RewardedVideoTest, ThePlayerLeavingTheSceneUnregistersTheListener) {

@@ -15,6 +15,8 @@
 #include "state/save_manager.h"
 #include "state/state_fixture.h"
 #include "ui/comfort_settings.h"
+#include "ui/popup_manager.h"
+#include "ui/ui_prefabs.h"
 
 namespace Tessary::Glyphfall {
 namespace {
@@ -89,6 +91,36 @@ TEST_F(TutorialTest, ItsButtonPutsTheStepAwayAndAReplayShowsItAgain) {
     EXPECT_EQ(helper.ShownStep(), 1);
     StartLevel(4, 6);
     EXPECT_EQ(helper.ShownStep(), 1) << "a step stays up until its button is pressed";
+}
+
+TEST_F(TutorialTest, APopupOverTheLevelHidesTheStepAndTheLevelsEndPutsItAway) {
+    Object& canvas = Object::Create("Canvas");
+    canvas.transform().sizeDelta = {1080, 1920};
+    Popup& store = BuildPopup<Popup>(canvas, "StorePopup", "Store");
+    PopupManager& popups = BuildPopupManager(canvas, {{"store", &store}}, nullptr);
+    TutorialHelper& helper = HelperWithSteps();
+    StartLevel(8, 7);
+    ASSERT_EQ(helper.ShownStep(), 4);
+    Object* layer = helper.Steps[4]->parent();
+    auto drawn = [&] {
+        const auto* group = layer->GetComponent<CanvasGroup>();
+        return !group || group->alpha > 0;
+    };
+    Engine::Step(Engine::kHeadlessStep);
+    EXPECT_TRUE(drawn());
+
+    game->SetLastCompletedLevel(10);  // the store is open to this player
+    popups.Show("store");
+    Engine::Step(Engine::kHeadlessStep);
+    EXPECT_FALSE(drawn()) << "the hand and the card do not stand over the store";
+    EXPECT_FALSE(layer->GetComponent<CanvasGroup>()->blocksRaycasts);
+    store.Hide(true);
+    Engine::Step(Engine::kHeadlessStep);
+    EXPECT_TRUE(drawn());
+    EXPECT_EQ(helper.ShownStep(), 4) << "back once the popup has gone";
+
+    popups.OnPopupShow.Invoke(nullptr);  // the level-complete card
+    EXPECT_EQ(helper.ShownStep(), -1);
 }
 
 TEST_F(TutorialTest, ANewStepReplacesOneStillShowing) {

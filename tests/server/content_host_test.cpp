@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <httplib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -138,6 +139,48 @@ TEST_F(ContentHostTest, AnswersRevalidationWithNotModified) {
     auto other = Get("/arpic/21.png", {{"If-None-Match", "\"stale\""}});
     ASSERT_TRUE(other);
     EXPECT_EQ(other->status, 200);
+}
+
+// What is kept of a file (its bytes, type and ETag) must follow the file when it changes.
+TEST_F(ContentHostTest, AFileChangedOrReplacedIsServedAsItIsNow) {
+    auto first = Get("/arpic/21.png");
+    ASSERT_TRUE(first);
+    const std::string etag = first->get_header_value("ETag");
+
+    Write(content / "arpic" / "21.png", "2***longer words\r\n");  // rewritten in place
+    auto rewritten = Get("/arpic/21.png", {{"If-None-Match", etag}});
+    ASSERT_TRUE(rewritten);
+    EXPECT_EQ(rewritten->status, 200);
+    EXPECT_EQ(rewritten->body, "2***longer words\r\n");
+    EXPECT_NE(rewritten->get_header_value("ETag"), etag);
+
+    // Replaced by another file of the same size: now a picture.
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "0123456789";
+    Write(content / "arpic" / "next.tmp", png);
+    fs::rename(content / "arpic" / "next.tmp", content / "arpic" / "21.png");
+    auto replaced = Get("/arpic/21.png");
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->body, png);
+    EXPECT_EQ(replaced->get_header_value("Content-Type"), "image/png");
+
+    // A larger file goes out from its descriptor, whole.
+    std::string big(300 * 1024, 'w');
+    Write(content / "arpic" / "big.png", big);
+    auto large = Get("/arpic/big.png");
+    ASSERT_TRUE(large);
+    EXPECT_EQ(large->status, 200);
+    EXPECT_EQ(large->body, big);
+    EXPECT_EQ(large->get_header_value("Content-Type"), "text/plain; charset=utf-8");
+}
+
+// A named pipe or a folder is no file to serve, and a pipe must not hold a worker waiting.
+TEST_F(ContentHostTest, OnlyRegularFilesAreServed) {
+    ASSERT_EQ(mkfifo((content / "arpic" / "pipe.png").c_str(), 0600), 0);
+    for (const char* path : {"/arpic/pipe.png", "/arpic", "/arpic/21.png/x"}) {
+        auto res = Get(path);
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 404) << path;
+    }
 }
 
 TEST_F(ContentHostTest, HeadAnswersWithTheHeadersOfGet) {

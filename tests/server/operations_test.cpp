@@ -110,6 +110,26 @@ TEST_F(OperationsTest, SigtermEndsIdleKeepAliveConnectionsWithoutWaitingForTheBo
     EXPECT_EQ(server->Wait(), 0);
 }
 
+TEST_F(OperationsTest, TheDrainBoundStopsWaitingForARequestThatTakesLonger) {
+    ASSERT_TRUE(server->Start({"--drain-seconds", "1"}));
+    Http http = server->Client();
+    const std::string ticket = LoginTicket(http, "slow");
+    WriteLock lock(server->db());
+    auto add = std::async(std::launch::async, [&] {
+        Http mine = server->Client();
+        return mine.PostJson("/backend/currency/add", R"({"currency":"CN","amount":1})", ticket);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    server->Send(SIGTERM);
+    // The server gives up waiting after a second; the request itself ends at the busy time-out.
+    EXPECT_TRUE(WaitFor([&] { return server->Log().find("unfinished after 1 s") != std::string::npos; },
+                        std::chrono::seconds(4)))
+        << server->Log();
+    lock.Release();
+    add.get();
+    EXPECT_EQ(server->Wait(), 0);
+}
+
 TEST_F(OperationsTest, SighupReopensTheLogFileAndTheServerServesOn) {
     const fs::path log = folder / "glyphfall.log";
     ASSERT_TRUE(server->Start({"--log-file", log.string()}));

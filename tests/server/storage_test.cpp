@@ -178,5 +178,48 @@ TEST_F(SqliteStorageTest, ConcurrentWritersLoseNoUpdate) {
     EXPECT_EQ(total, std::to_string(kThreads * kEach));
 }
 
+// Writes that arrive together share a transaction: each must still stand or fall alone, and
+// each answer must come after its write is committed (a new read sees it).
+TEST_F(SqliteStorageTest, WritesCommittedTogetherStandOrFallAlone) {
+    auto storage = SqliteStorage::Open(File());
+    ASSERT_TRUE(storage->Ready()) << storage->Reason();
+    Log::Capture log;
+    enum class Kind { Writes, Fails, Refuses, Throws };
+    constexpr int kThreads = 12, kEach = 40;
+    std::atomic<int> unexpected{0}, unseen{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                const Kind kind = Kind((t + i) % 4);
+                const std::string key = std::to_string(t) + "-" + std::to_string(i);
+                bool ok = false, threw = false;
+                try {
+                    ok = storage->Run(TxKind::Write, "test", [&](StorageTx& tx) {
+                        tx.Exec("INSERT INTO settings (key, value) VALUES (?, 'x')", {key});
+                        if (kind == Kind::Fails) tx.Exec("INSERT INTO no_such_table VALUES (1)");
+                        if (kind == Kind::Refuses) tx.RollbackAtEnd();
+                        if (kind == Kind::Throws) throw std::logic_error("bug");
+                    });
+                } catch (const std::logic_error&) {
+                    threw = true;
+                }
+                const bool expectedOk = kind == Kind::Writes || kind == Kind::Refuses;
+                if (ok != expectedOk || threw != (kind == Kind::Throws)) ++unexpected;
+                bool seen = false;
+                storage->Run(TxKind::Read, "test", [&](StorageTx& tx) {
+                    seen = tx.QueryOne("SELECT 1 FROM settings WHERE key = ?", {key}).has_value();
+                });
+                if (seen != (kind == Kind::Writes)) ++unseen;
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(unexpected, 0);
+    EXPECT_EQ(unseen, 0);
+    std::int64_t rows = -1;
+    storage->Run(TxKind::Read, "test", [&](StorageTx& tx) { rows = tx.QueryOne("SELECT COUNT(*) FROM settings")->Int(0); });
+    EXPECT_EQ(rows, kThreads * kEach / 4);
+}
+
 }  // namespace
 }  // namespace Tessary::Server
