@@ -15,12 +15,12 @@ import sys
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
-BASE = "log json utf url settings math sha256 type_name event version".split()
-ENGINE = ("animator button canvas component engine graphic input input_field layout object painted_pictures "
+BASE = "log json utf url settings math sha256 type_name event version float_chars".split()
+ENGINE = ("animator button canvas component engine graphic input input_field layout object painted_pictures std_coroutine "
           "particle_system picture_decoder picture_size prefab ref routine scene scroll_rect singleton slider "
           "sprite text text_shaper time transform").split()
 DEVICE = "application device_services local_notifications".split()
-NET = "web_request http_request http_cache".split()
+NET = "web_request http_request http_cache http_date".split()
 STORAGE = "sqlite_file preferences key_value_store".split()
 
 # old stem (folder/name without extension) -> new stem
@@ -72,13 +72,17 @@ MOVES.update({
 
 # lowest first; a folder may include only its own and earlier ones
 LAYERS = ["platform/base", "platform/engine", "platform/device", "platform/storage", "platform/net",
-          "platform/audio", "platform/sdl", "toolkit", "lang", "state", "ui", "puzzle", "online", "rewards", "app"]
+          "platform/audio", "platform/sdl", "platform/web", "toolkit", "lang", "state", "ui", "puzzle", "online", "rewards", "app"]
 # what each layer may use (besides itself): everything below it, except the SDL back end, which
 # only the app assembles
 def allowed(layer, target):
     li, ti = LAYERS.index(layer), LAYERS.index(target)
-    if target == "platform/sdl" and layer not in ("platform/sdl", "app"):
-        return False
+    # the back ends (SDL on the desktop, the browser's): only the app assembles them
+    for backend in ("platform/sdl", "platform/web"):
+        if target == backend and layer not in (backend, "app"):
+            return False
+    if layer == "platform/web" and target == "platform/sdl":
+        return True
     return ti <= li
 
 TREES = ["src", "tests", "bench", "tools", "server"]

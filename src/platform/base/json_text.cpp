@@ -4,6 +4,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/base/float_chars.h"
+
 namespace Tessary::JsonText {
 
 namespace {
@@ -46,7 +48,7 @@ bool IsJsonNumber(std::string_view t) {
 
 double NumberValue(std::string_view t) {
     double value = 0;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    const auto [end, ec] = FloatFromChars(t.data(), t.data() + t.size(), value);
     if (ec == std::errc::result_out_of_range) {
         const bool negative = !t.empty() && t[0] == '-';
         const auto e = t.find_first_of("eE");

@@ -5,6 +5,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/base/float_chars.h"
 #include "platform/base/json_text.h"
 #include "platform/base/log.h"
 
@@ -58,7 +59,7 @@ JsonValue JsonValue::Bool(bool value) {
 JsonValue JsonValue::Number(double value) {
     if (!std::isfinite(value)) return {};
     char buffer[32];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto [end, ec] = FloatToChars(buffer, buffer + sizeof buffer, value);
     JsonValue v;
     v.kind = JsonKind::Number;
     v.number = value;

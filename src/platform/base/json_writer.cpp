@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/base/float_chars.h"
 #include "platform/base/json_text.h"
 #include "platform/base/utf.h"
 
@@ -82,7 +83,7 @@ JsonWriter& JsonWriter::WriteNumber(double value) {
     if (!std::isfinite(value)) return WriteNull();
     BeforeValue();
     char buffer[32];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto [end, ec] = FloatToChars(buffer, buffer + sizeof buffer, value);
     if (ec == std::errc()) out.append(buffer, end);
     else out += "null";
     return *this;

@@ -1,16 +1,15 @@
 #include "platform/net/cached_request.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <ctime>
 #include <optional>
 
-#include "platform/engine/engine.h"
 #include "platform/base/log.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/picture_decoder.h"
+#include "platform/net/http_date.h"
 
 namespace Tessary {
 
@@ -67,7 +66,7 @@ bool IsFresh(const HttpCacheEntry& entry, std::int64_t now) {
     }
     const std::string expires = entry.Header("Expires");
     if (expires.empty()) return false;
-    const time_t when = curl_getdate(expires.c_str(), nullptr);
+    const time_t when = ParseHttpDate(expires);
     return when != -1 && now < static_cast<std::int64_t>(when);
 }
 
