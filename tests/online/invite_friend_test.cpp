@@ -15,6 +15,7 @@
 #include "platform/object.h"
 #include "state/game_manager.h"
 #include "support/engine_fixture.h"
+#include "ui/popup_manager.h"
 #include "support/game_stores.h"
 
 namespace Tessary::Glyphfall::Testing {
@@ -136,6 +137,21 @@ TEST_F(InviteFriendTest, CodesShowTheirOwnDigitsInTheInvitePopup) {
     StringExtensions::SetDigits(DigitStyle::Latin);
     EXPECT_EQ(mine, "7FEA5616662B5C69");
     EXPECT_EQ(typed, "70732B10");
+}
+
+// The name panel opens from the invite popup's button: it must be drawn over the popup, which
+// the popup manager put last when it showed it.
+TEST_F(InviteFriendTest, TheNamePanelOpensOverTheInvitePopup) {
+    Game(200, 0);
+    Object& popups = Object::Create("Popups");
+    OnlineParts parts = BuildOnlineServices(Object::Create("Managers"), popups, Object::Create("MainScreen"), true);
+    BuildPopupManager(Object::Create("Managers2"), {{"invite_friend", &parts.invitePopup}}, nullptr);
+    PopupManager::Instance()->Show("invite_friend");
+    Engine::Step(Engine::kHeadlessStep);
+    parts.invite.ShowDisplayName();
+    Object* panel = parts.invite.SetNamePop.get();
+    ASSERT_TRUE(panel && panel->activeSelf());
+    EXPECT_GT(panel->SiblingIndex(), parts.invitePopup.GetObject().SiblingIndex());
 }
 
 TEST_F(InviteFriendTest, RestoreTakesCoinsAndLevelButNotGifts) {
