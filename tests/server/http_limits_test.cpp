@@ -11,10 +11,14 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "http_server.h"
 #include "platform/log.h"
@@ -333,6 +337,56 @@ TEST(HttpConnectionCap, ConnectionsOverTheCapWaitForAFreeOne) {
     EXPECT_EQ(waiting.Receive(300ms), "");  // not taken while four are open
     held.clear();
     EXPECT_TRUE(waiting.Receive().starts_with("HTTP/1.1 200"));
+}
+
+// A worker in a slow handler notices its other clients' closes only once it returns. Those
+// sockets are closed, not open: they must not count against their address's cap meanwhile.
+TEST(HttpConnectionCap, ClosedConnectionsStopCountingWhileTheWorkerIsBusy) {
+    Log::Capture capture;
+    HttpLimits limits;
+    limits.maxConnectionsPerAddress = 4;
+    limits.threads = 1;  // the one worker sits in the slow handler while the others close
+    HttpServer server(limits);
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool released = false;
+    std::atomic<bool> entered{false};
+    server.Route("GET", "/slow", [&](const HttpRequest&) {
+        entered = true;
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, 5s, [&] { return released; });
+        return HttpResponse::Text(200, "slow");
+    });
+    server.Route("GET", "/hello", [](const HttpRequest&) { return HttpResponse::Text(200, "hello"); });
+    ASSERT_TRUE(server.Start("127.0.0.1", 0));
+
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (int i = 0; i < 3; ++i) {
+        idle.push_back(std::make_unique<RawClient>(server.port()));
+        ASSERT_TRUE(idle.back()->Send("GET /hello HTTP/1.1\r\nHost: t\r\n\r\n"));
+        ASSERT_TRUE(idle.back()->Receive(300ms).ends_with("hello"));
+    }
+    RawClient slow(server.port());
+    ASSERT_TRUE(slow.Send("GET /slow HTTP/1.1\r\nHost: t\r\n\r\n"));
+    for (int tries = 0; tries < 200 && !entered; ++tries) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(entered);
+    idle.clear();  // their clients close them while the worker is in the handler
+
+    // The slow one stays open: with three new ones the address is at its cap, the fourth over it.
+    std::vector<std::unique_ptr<RawClient>> fresh;
+    for (int i = 0; i < 4; ++i) {
+        fresh.push_back(std::make_unique<RawClient>(server.port()));
+        ASSERT_TRUE(fresh.back()->Send("GET /hello HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n"));
+    }
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    wake.notify_all();
+    EXPECT_TRUE(slow.Receive(500ms).ends_with("slow"));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(fresh[i]->Receive().ends_with("hello")) << "connection " << i;
+    EXPECT_EQ(fresh[3]->Receive(), "");
+    server.Stop();
 }
 
 }  // namespace
