@@ -59,7 +59,7 @@ public:
         return true;
     }
     // What the server sends until it closes or `wait` passes without a byte.
-    std::string Receive(std::chrono::milliseconds wait = 3000ms) {
+    std::string Receive(std::chrono::milliseconds wait = 3000ms, bool once = false) {
         std::string got;
         char buffer[4096];
         pollfd p{fd_, POLLIN, 0};
@@ -70,6 +70,17 @@ public:
                 break;
             }
             got.append(buffer, static_cast<size_t>(n));
+            if (once) break;
+        }
+        return got;
+    }
+    // Like Receive, but done as soon as what came ends with `end` (a kept-alive answer).
+    std::string ReceiveUntil(std::string_view end, std::chrono::milliseconds wait = 3000ms) {
+        std::string got;
+        while (!closed_ && !got.ends_with(end)) {
+            const std::string more = Receive(wait, true);
+            if (more.empty()) break;
+            got += more;
         }
         return got;
     }
@@ -364,7 +375,7 @@ TEST(HttpConnectionCap, ClosedConnectionsStopCountingWhileTheWorkerIsBusy) {
     for (int i = 0; i < 3; ++i) {
         idle.push_back(std::make_unique<RawClient>(server.port()));
         ASSERT_TRUE(idle.back()->Send("GET /hello HTTP/1.1\r\nHost: t\r\n\r\n"));
-        ASSERT_TRUE(idle.back()->Receive(300ms).ends_with("hello"));
+        ASSERT_TRUE(idle.back()->ReceiveUntil("hello").ends_with("hello"));
     }
     RawClient slow(server.port());
     ASSERT_TRUE(slow.Send("GET /slow HTTP/1.1\r\nHost: t\r\n\r\n"));
@@ -383,9 +394,43 @@ TEST(HttpConnectionCap, ClosedConnectionsStopCountingWhileTheWorkerIsBusy) {
         released = true;
     }
     wake.notify_all();
-    EXPECT_TRUE(slow.Receive(500ms).ends_with("slow"));
+    EXPECT_TRUE(slow.ReceiveUntil("slow").ends_with("slow"));
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(fresh[i]->Receive().ends_with("hello")) << "connection " << i;
     EXPECT_EQ(fresh[3]->Receive(), "");
+    server.Stop();
+}
+
+// What the issue saw on PostgreSQL, where handlers take a while: clients each holding one
+// connection at a time, opening, asking and closing, over and over while every worker is busy.
+// Fewer are open at once than the cap allows, so none may be refused.
+TEST(HttpConnectionCap, ClientsUnderTheCapAreNeverRefusedWhileHandlersAreSlow) {
+    Log::Capture capture;
+    HttpLimits limits;
+    limits.maxConnectionsPerAddress = 8;
+    limits.threads = 4;
+    HttpServer server(limits);
+    server.Route("GET", "/slow", [](const HttpRequest&) {
+        std::this_thread::sleep_for(5ms);
+        return HttpResponse::Text(200, "slow");
+    });
+    ASSERT_TRUE(server.Start("127.0.0.1", 0));
+
+    constexpr int kClients = 6, kRequests = 40;
+    std::atomic<int> refused{0}, answered{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.emplace_back([&] {
+            for (int n = 0; n < kRequests; ++n) {
+                // Kept alive: the server holds the connection until this client closes it.
+                RawClient client(server.port());
+                client.Send("GET /slow HTTP/1.1\r\nHost: t\r\n\r\n");
+                ++(client.ReceiveUntil("slow").ends_with("slow") ? answered : refused);
+            }
+        });
+    }
+    for (auto& client : clients) client.join();
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(answered, kClients * kRequests);
     server.Stop();
 }
 
