@@ -400,7 +400,6 @@ struct HttpServer::Impl {
             Tally& tally = self.perAddress[address];
             if (tally.open + tally.admitted < cap || self.StillOpenFrom(address) + tally.admitted < cap) {
                 ++tally.admitted;
-                tally.refusing = false;
                 admission = {&self, std::move(address)};
                 return MHD_YES;
             }
@@ -711,7 +710,7 @@ struct HttpServer::Impl {
     struct Tally {
         unsigned open = 0;      // started, not yet closed by MHD
         unsigned admitted = 0;  // let in by OnAccept, not started yet
-        bool refusing = false;  // its refusal is logged
+        bool refusing = false;  // logged once, until the address has no connection left
     };
     std::unordered_map<std::string, Tally> perAddress;  // under connectionsMutex
 
