@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/base/json.h"
@@ -98,6 +99,14 @@ bool IsFormBody(const HttpRequest& request) {
     return type && Lower(*type).starts_with("application/x-www-form-urlencoded");
 }
 
+// A worker accepts, asks the accept policy and starts the connection in one go, so a thread
+// has at most one admission outstanding; one still there at its next accept was never started.
+struct Admission {
+    const void* server = nullptr;
+    std::string address;
+};
+thread_local Admission admission;
+
 }  // namespace
 
 std::string PercentDecode(std::string_view text, bool plusIsSpace) { return Url::DecodeLenient(text, plusIsSpace); }
@@ -173,6 +182,7 @@ struct HttpServer::Impl {
         std::atomic<bool> busy{false};
         bool started = false;
         bool logged = false;
+        bool gone = false;  // its client closed it while no request was in hand (under connectionsMutex)
         bool bodyTooLarge = false;
         std::optional<HttpResponse> early;  // decided from the headers, sent once the body is drained
         std::size_t drained = 0;
@@ -322,7 +332,60 @@ struct HttpServer::Impl {
     }
     static void Disarm(Connection& c) { c.deadline = Clock::duration::max().count(); }
 
+    // The client has closed (or reset) it and no request of its is in hand: what is left is a
+    // descriptor its worker has not got round to closing. Under connectionsMutex, which keeps
+    // the descriptor from being closed and reused meanwhile.
+    static bool Gone(Connection& c) {
+        if (c.gone) return true;
+        if (c.busy || c.fd == MHD_INVALID_SOCKET) return false;
+        char byte = 0;
+        const ssize_t n = ::recv(c.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        c.gone = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+        return c.gone;
+    }
+
+    // Under connectionsMutex.
+    unsigned StillOpenFrom(const std::string& address) {
+        unsigned open = 0;
+        for (Connection* c : connections) open += c->address == address && !Gone(*c);
+        return open;
+    }
+
+    // Under connectionsMutex: forgets this thread's admission, which MHD dropped before starting.
+    void Unadmit() {
+        if (admission.server != this) return;
+        const auto tally = perAddress.find(admission.address);
+        if (tally != perAddress.end() && tally->second.admitted > 0 && --tally->second.admitted == 0 &&
+            tally->second.open == 0)
+            perAddress.erase(tally);
+        admission = {};
+    }
+
     // --- MHD callbacks ---
+
+    // The per-address cap, counted here rather than by MHD: MHD counts a socket its client has
+    // closed until the worker that owns it notices, and a worker in a slow handler notices late,
+    // so clients well under the cap were refused. At the cap, what is still open is counted.
+    static MHD_Result OnAccept(void* cls, const sockaddr* addr, socklen_t) {
+        auto& self = *static_cast<Impl*>(cls);
+        const unsigned cap = self.limits.maxConnectionsPerAddress;
+        std::string address = AddressText(addr);
+        bool logRefusal = false;
+        {
+            std::lock_guard lock(self.connectionsMutex);
+            self.Unadmit();
+            if (cap == 0) return MHD_YES;
+            Tally& tally = self.perAddress[address];
+            if (tally.open + tally.admitted < cap || self.StillOpenFrom(address) + tally.admitted < cap) {
+                ++tally.admitted;
+                admission = {&self, std::move(address)};
+                return MHD_YES;
+            }
+            logRefusal = !std::exchange(tally.refusing, true);
+        }
+        if (logRefusal) Log::Warning("[Server] {} holds {} open connections: refusing more", address, cap);
+        return MHD_NO;
+    }
 
     static void OnConnection(void* cls, MHD_Connection* connection, void** socketContext,
                              MHD_ConnectionNotificationCode code) {
@@ -338,6 +401,11 @@ struct HttpServer::Impl {
             if (c->fd != MHD_INVALID_SOCKET) setsockopt(c->fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             self.Arm(*c, self.limits.headerTimeoutSeconds);
             std::lock_guard lock(self.connectionsMutex);
+            if (admission.server == &self && admission.address == c->address) {
+                --self.perAddress[c->address].admitted;
+                admission = {};
+            }
+            ++self.perAddress[c->address].open;
             *socketContext = c.get();
             self.connections.insert(c.release());
         } else if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
@@ -347,6 +415,9 @@ struct HttpServer::Impl {
             // descriptor that was reused.
             std::lock_guard lock(self.connectionsMutex);
             self.connections.erase(c);
+            const auto tally = self.perAddress.find(c->address);
+            if (tally != self.perAddress.end() && --tally->second.open == 0 && tally->second.admitted == 0)
+                self.perAddress.erase(tally);
             *socketContext = nullptr;
             self.Let(*c);
             delete c;
@@ -614,6 +685,12 @@ struct HttpServer::Impl {
 
     std::mutex connectionsMutex;
     std::unordered_set<Connection*> connections;
+    struct Tally {
+        unsigned open = 0;      // started, not yet closed by MHD
+        unsigned admitted = 0;  // let in by OnAccept, not started yet
+        bool refusing = false;  // logged once, until the address has no connection left
+    };
+    std::unordered_map<std::string, Tally> perAddress;  // under connectionsMutex
 
     std::thread sweeper;
     std::mutex sweeperMutex;
@@ -695,7 +772,6 @@ bool HttpServer::Start(const std::string& host, int port) {
         {MHD_OPTION_LISTEN_SOCKET, static_cast<intptr_t>(listener), nullptr},
         {MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(l.threads), nullptr},
         {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(l.maxConnections), nullptr},
-        {MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<intptr_t>(l.maxConnectionsPerAddress), nullptr},
         {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(std::max(l.idleTimeoutSeconds, 1)), nullptr},
         {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(pool), nullptr},
         {MHD_OPTION_CONNECTION_MEMORY_INCREMENT, 1024, nullptr},
@@ -706,8 +782,8 @@ bool HttpServer::Start(const std::string& host, int port) {
     };
     // MHD_USE_ITC lets Stop quiesce the daemon (stop accepting) while requests finish.
     impl.daemon = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC | MHD_USE_ERROR_LOG,
-                                   0, nullptr,
-                                   nullptr, &Impl::OnRequest, &impl, MHD_OPTION_ARRAY, options, MHD_OPTION_END);
+                                   0, &Impl::OnAccept, &impl,
+                                   &Impl::OnRequest, &impl, MHD_OPTION_ARRAY, options, MHD_OPTION_END);
     if (!impl.daemon) {
         close(listener);
         Log::Error("[Server] Cannot start the HTTP daemon on {}:{}", host, impl.port);

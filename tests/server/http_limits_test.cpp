@@ -11,10 +11,14 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "http_server.h"
 #include "platform/base/log.h"
@@ -55,7 +59,7 @@ public:
         return true;
     }
     // What the server sends until it closes or `wait` passes without a byte.
-    std::string Receive(std::chrono::milliseconds wait = 3000ms) {
+    std::string Receive(std::chrono::milliseconds wait = 3000ms, bool once = false) {
         std::string got;
         char buffer[4096];
         pollfd p{fd_, POLLIN, 0};
@@ -66,6 +70,17 @@ public:
                 break;
             }
             got.append(buffer, static_cast<size_t>(n));
+            if (once) break;
+        }
+        return got;
+    }
+    // Like Receive, but done as soon as what came ends with `end` (a kept-alive answer).
+    std::string ReceiveUntil(std::string_view end, std::chrono::milliseconds wait = 3000ms) {
+        std::string got;
+        while (!closed_ && !got.ends_with(end)) {
+            const std::string more = Receive(wait, true);
+            if (more.empty()) break;
+            got += more;
         }
         return got;
     }
@@ -333,6 +348,90 @@ TEST(HttpConnectionCap, ConnectionsOverTheCapWaitForAFreeOne) {
     EXPECT_EQ(waiting.Receive(300ms), "");  // not taken while four are open
     held.clear();
     EXPECT_TRUE(waiting.Receive().starts_with("HTTP/1.1 200"));
+}
+
+// A worker in a slow handler notices its other clients' closes only once it returns. Those
+// sockets are closed, not open: they must not count against their address's cap meanwhile.
+TEST(HttpConnectionCap, ClosedConnectionsStopCountingWhileTheWorkerIsBusy) {
+    Log::Capture capture;
+    HttpLimits limits;
+    limits.maxConnectionsPerAddress = 4;
+    limits.threads = 1;  // the one worker sits in the slow handler while the others close
+    HttpServer server(limits);
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool released = false;
+    std::atomic<bool> entered{false};
+    server.Route("GET", "/slow", [&](const HttpRequest&) {
+        entered = true;
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, 5s, [&] { return released; });
+        return HttpResponse::Text(200, "slow");
+    });
+    server.Route("GET", "/hello", [](const HttpRequest&) { return HttpResponse::Text(200, "hello"); });
+    ASSERT_TRUE(server.Start("127.0.0.1", 0));
+
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (int i = 0; i < 3; ++i) {
+        idle.push_back(std::make_unique<RawClient>(server.port()));
+        ASSERT_TRUE(idle.back()->Send("GET /hello HTTP/1.1\r\nHost: t\r\n\r\n"));
+        ASSERT_TRUE(idle.back()->ReceiveUntil("hello").ends_with("hello"));
+    }
+    RawClient slow(server.port());
+    ASSERT_TRUE(slow.Send("GET /slow HTTP/1.1\r\nHost: t\r\n\r\n"));
+    for (int tries = 0; tries < 200 && !entered; ++tries) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(entered);
+    idle.clear();  // their clients close them while the worker is in the handler
+
+    // The slow one stays open: with three new ones the address is at its cap, the fourth over it.
+    std::vector<std::unique_ptr<RawClient>> fresh;
+    for (int i = 0; i < 4; ++i) {
+        fresh.push_back(std::make_unique<RawClient>(server.port()));
+        ASSERT_TRUE(fresh.back()->Send("GET /hello HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n"));
+    }
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    wake.notify_all();
+    EXPECT_TRUE(slow.ReceiveUntil("slow").ends_with("slow"));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(fresh[i]->Receive().ends_with("hello")) << "connection " << i;
+    EXPECT_EQ(fresh[3]->Receive(), "");
+    server.Stop();
+}
+
+// What the issue saw on PostgreSQL, where handlers take a while: clients each holding one
+// connection at a time, opening, asking and closing, over and over while every worker is busy.
+// Fewer are open at once than the cap allows, so none may be refused.
+TEST(HttpConnectionCap, ClientsUnderTheCapAreNeverRefusedWhileHandlersAreSlow) {
+    Log::Capture capture;
+    HttpLimits limits;
+    limits.maxConnectionsPerAddress = 8;
+    limits.threads = 4;
+    HttpServer server(limits);
+    server.Route("GET", "/slow", [](const HttpRequest&) {
+        std::this_thread::sleep_for(5ms);
+        return HttpResponse::Text(200, "slow");
+    });
+    ASSERT_TRUE(server.Start("127.0.0.1", 0));
+
+    constexpr int kClients = 6, kRequests = 40;
+    std::atomic<int> refused{0}, answered{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.emplace_back([&] {
+            for (int n = 0; n < kRequests; ++n) {
+                // Kept alive: the server holds the connection until this client closes it.
+                RawClient client(server.port());
+                client.Send("GET /slow HTTP/1.1\r\nHost: t\r\n\r\n");
+                ++(client.ReceiveUntil("slow").ends_with("slow") ? answered : refused);
+            }
+        });
+    }
+    for (auto& client : clients) client.join();
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(answered, kClients * kRequests);
+    server.Stop();
 }
 
 }  // namespace
