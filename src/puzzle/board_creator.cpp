@@ -214,6 +214,7 @@ BoardCreator::Board BoardCreator::CreateBoard(int xCells, int yCells, Random& ra
     board.placedVerticals.assign(static_cast<size_t>(xCells), 0);
     board.pvStamp.assign(static_cast<size_t>(xCells), 0);
     board.heights.assign(static_cast<size_t>(xCells), 0);
+    board.standing.assign(static_cast<size_t>(xCells), 0);
     board.rand = &rand;
     return board;
 }
@@ -285,37 +286,57 @@ void BoardCreator::AppendPlacements(Board& board, int len, bool firstWord, std::
         tallest = std::max(tallest, height);
         bottomGaps += height == 0 ? 1 : 0;
     }
-    // Rows above the row over the tallest stack hold no candidate: no letter to stand a vertical
-    // word on, no support under a horizontal one.
-    const int firstRow = std::min(yCells - 1, tallest);
+    // Rows above the tallest stack hold no candidate: no letter to stand a vertical word on, and
+    // a horizontal one must cross a letter in its row (only the first word may lie on the row
+    // over the stacks, the bottom row of the empty board).
+    const int firstRow = std::min(yCells - 1, firstWord ? tallest : tallest - 1);
     const bool shifts = len <= yCells;
 
-    for (int y = firstRow; y >= 0; --y) {
-        int run = y == 0 ? -1 : 1;
-        int rightGaps = 0;
+    const uint8_t* placedVerticals = board.placedVerticals.data();
+    // A vertical word may stand in a column without one whose room above the stack takes it.
+    uint8_t* standing = board.standing.data();
+    for (int x = 0; x < xCells; ++x)
+        standing[x] = (!placedVerticals[x] && yCells - heights[x] >= len) ? 1 : 0;
+    // Rows over the bottom one: a cell holds a letter below its column's height, has support up
+    // to it, and room whenever the column is not full.
+    for (int y = firstRow; y >= 1; --y) {
+        int run = 1;
         int span = 0;
         for (int x = xCells - 1; x >= 0; --x) {
             const int height = heights[x];
             const bool hasLetter = y < height;
-            const int room = yCells - std::max(height, y);
-            if (!hasLetter) {
-                if (y == 0) ++rightGaps;
-            } else if (y == 0 && shifts) {
-                if (rightGaps > 0 && x > 0 && heights[x - 1] > 0) front.push_back({x, y, Type::ShiftRight});
-                if (bottomGaps - rightGaps > 0 && x < xCells - 1 && heights[x + 1] > 0)
-                    front.push_back({x, y, Type::ShiftLeft});
-            }
-            span = (room >= 1 && y <= height) ? span + 1 : 0;
-
-            if (firstWord || hasLetter) run = 1;
-            else if (run != -1) ++run;
-
-            if (run != -1 && run <= len && len <= span) {
+            span = (height < yCells && y <= height) ? span + 1 : 0;
+            run = (firstWord || hasLetter) ? 1 : run + 1;
+            if (run <= len && len <= span) {
                 out.push_back({x, y, Type::Horizontal});
                 ++numHorizontal;
             }
-            if (room >= len && (hasLetter || (firstWord && y == 0)) && !board.placedVerticals[static_cast<size_t>(x)])
-                front.push_back({x, y, Type::Vertical});
+            if (hasLetter && standing[x]) front.push_back({x, y, Type::Vertical});
+        }
+    }
+    if (firstRow >= 0) {
+        int run = -1;
+        int rightGaps = 0;
+        int span = 0;
+        for (int x = xCells - 1; x >= 0; --x) {
+            const int height = heights[x];
+            const bool hasLetter = height > 0;
+            const int room = yCells - height;
+            if (!hasLetter) {
+                ++rightGaps;
+            } else if (shifts) {
+                if (rightGaps > 0 && x > 0 && heights[x - 1] > 0) front.push_back({x, 0, Type::ShiftRight});
+                if (bottomGaps - rightGaps > 0 && x < xCells - 1 && heights[x + 1] > 0)
+                    front.push_back({x, 0, Type::ShiftLeft});
+            }
+            span = room >= 1 ? span + 1 : 0;
+            if (firstWord || hasLetter) run = 1;
+            else if (run != -1) ++run;
+            if (run != -1 && run <= len && len <= span) {
+                out.push_back({x, 0, Type::Horizontal});
+                ++numHorizontal;
+            }
+            if ((hasLetter || firstWord) && standing[x]) front.push_back({x, 0, Type::Vertical});
         }
     }
     // Front insertions end up in reverse order ahead of the horizontal tail.

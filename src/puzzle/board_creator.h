@@ -92,6 +92,7 @@ public:
         // verticals and shifts of one scan before they go ahead of its horizontals.
         std::vector<Placement> candidates;
         std::vector<int> heights;
+        std::vector<uint8_t> standing;
         std::vector<Placement> front;
         const std::atomic<bool>* cancel = nullptr;
         bool cancelled = false;
