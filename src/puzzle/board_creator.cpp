@@ -214,7 +214,7 @@ BoardCreator::Board BoardCreator::CreateBoard(int xCells, int yCells, Random& ra
     board.placedVerticals.assign(static_cast<size_t>(xCells), 0);
     board.pvStamp.assign(static_cast<size_t>(xCells), 0);
     board.heights.assign(static_cast<size_t>(xCells), 0);
-    board.standing.assign(static_cast<size_t>(xCells), 0);
+    board.standing.reserve(static_cast<size_t>(xCells));
     board.rand = &rand;
     return board;
 }
@@ -264,17 +264,18 @@ void BoardCreator::GetPossibleStartingPlacements(Board& board, int len, bool fir
 
 void BoardCreator::AppendPlacements(Board& board, int len, bool firstWord, std::vector<Placement>& out,
                                     int& numHorizontal) {
+    // The rules scan the board top row first, right to left, putting verticals and shifts at the
+    // front of the list and horizontals at its end. Letters stand in unbroken stacks from row 0,
+    // so column heights tell everything the scan asks: a cell holds a letter below its column's
+    // height, has support up to it, and room above when the column is not full. That lets the
+    // list be written in its final order: the front part bottom row first, left to right (the
+    // reverse of the scan), then the horizontals in scan order, each row only where it can
+    // offer something.
     using Type = Placement::Type;
     const int xCells = board.xCells;
     const int yCells = board.yCells;
-    auto& front = board.front;  // front insertions, in insertion order
-    front.clear();
     numHorizontal = 0;
-    const size_t base = out.size();
 
-    // Letters stand in unbroken stacks from row 0, so a column's height tells everything the
-    // scan asks of it: a cell holds a letter below it, has support at or below it, and the
-    // column's room at a row is what lies above both.
     int* heights = board.heights.data();
     int tallest = 0;
     int bottomGaps = 0;
@@ -286,61 +287,80 @@ void BoardCreator::AppendPlacements(Board& board, int len, bool firstWord, std::
         tallest = std::max(tallest, height);
         bottomGaps += height == 0 ? 1 : 0;
     }
-    // Rows above the tallest stack hold no candidate: no letter to stand a vertical word on, and
-    // a horizontal one must cross a letter in its row (only the first word may lie on the row
-    // over the stacks, the bottom row of the empty board).
-    const int firstRow = std::min(yCells - 1, firstWord ? tallest : tallest - 1);
-    const bool shifts = len <= yCells;
+    if (yCells == 0) return;
 
+    // Columns a vertical word may stand in: none there yet, and room above the stack for it.
     const uint8_t* placedVerticals = board.placedVerticals.data();
-    // A vertical word may stand in a column without one whose room above the stack takes it.
-    uint8_t* standing = board.standing.data();
-    for (int x = 0; x < xCells; ++x)
-        standing[x] = (!placedVerticals[x] && yCells - heights[x] >= len) ? 1 : 0;
-    // Rows over the bottom one: a cell holds a letter below its column's height, has support up
-    // to it, and room whenever the column is not full.
-    for (int y = firstRow; y >= 1; --y) {
+    auto& standing = board.standing;
+    standing.clear();
+    int tallestStanding = 0;
+    for (int x = 0; x < xCells; ++x) {
+        if (placedVerticals[x] || yCells - heights[x] < len) continue;
+        standing.push_back(x);
+        tallestStanding = std::max(tallestStanding, heights[x]);
+    }
+
+    // Bottom row, left to right: per cell the vertical, then the shifts (the scan met them the
+    // other way round).
+    const bool shifts = len <= yCells;
+    int leftGaps = 0;
+    size_t next = 0;  // next standing column
+    for (int x = 0; x < xCells; ++x) {
+        const int height = heights[x];
+        const bool standsHere = next < standing.size() && standing[next] == x;
+        if (standsHere) ++next;
+        if (height == 0) {
+            ++leftGaps;
+            if (firstWord && standsHere) out.push_back({x, 0, Type::Vertical});
+            continue;
+        }
+        if (standsHere) out.push_back({x, 0, Type::Vertical});
+        if (!shifts) continue;
+        if (leftGaps > 0 && x < xCells - 1 && heights[x + 1] > 0) out.push_back({x, 0, Type::ShiftLeft});
+        const int rightGaps = bottomGaps - leftGaps;
+        if (rightGaps > 0 && x > 0 && heights[x - 1] > 0) out.push_back({x, 0, Type::ShiftRight});
+    }
+    // Rows above, bottom up, left to right: verticals at a letter of a column they may stand in.
+    for (int y = 1; y < tallestStanding; ++y)
+        for (const int x : standing)
+            if (y < heights[x]) out.push_back({x, y, Type::Vertical});
+
+    // A horizontal word at row y > 0 lies on len neighbouring columns, none full and none lower
+    // than y: no row above the best such window's lowest column offers one. Nor does the row
+    // over the stacks, except to the first word.
+    int flatRows = 0;
+    for (int x = 0; x + len <= xCells; ++x) {
+        int lowest = yCells;
+        for (int k = x; k < x + len; ++k) lowest = heights[k] < yCells ? std::min(lowest, heights[k]) : -1;
+        flatRows = std::max(flatRows, lowest);
+    }
+    const int topRow = std::min({yCells - 1, firstWord ? tallest : tallest - 1, flatRows});
+    for (int y = topRow; y >= 1; --y) {
         int run = 1;
         int span = 0;
         for (int x = xCells - 1; x >= 0; --x) {
             const int height = heights[x];
-            const bool hasLetter = y < height;
             span = (height < yCells && y <= height) ? span + 1 : 0;
-            run = (firstWord || hasLetter) ? 1 : run + 1;
+            run = (firstWord || y < height) ? 1 : run + 1;
             if (run <= len && len <= span) {
                 out.push_back({x, y, Type::Horizontal});
                 ++numHorizontal;
             }
-            if (hasLetter && standing[x]) front.push_back({x, y, Type::Vertical});
         }
     }
-    if (firstRow >= 0) {
-        int run = -1;
-        int rightGaps = 0;
-        int span = 0;
-        for (int x = xCells - 1; x >= 0; --x) {
-            const int height = heights[x];
-            const bool hasLetter = height > 0;
-            const int room = yCells - height;
-            if (!hasLetter) {
-                ++rightGaps;
-            } else if (shifts) {
-                if (rightGaps > 0 && x > 0 && heights[x - 1] > 0) front.push_back({x, 0, Type::ShiftRight});
-                if (bottomGaps - rightGaps > 0 && x < xCells - 1 && heights[x + 1] > 0)
-                    front.push_back({x, 0, Type::ShiftLeft});
-            }
-            span = room >= 1 ? span + 1 : 0;
-            if (firstWord || hasLetter) run = 1;
-            else if (run != -1) ++run;
-            if (run != -1 && run <= len && len <= span) {
-                out.push_back({x, 0, Type::Horizontal});
-                ++numHorizontal;
-            }
-            if ((hasLetter || firstWord) && standing[x]) front.push_back({x, 0, Type::Vertical});
+    // Bottom row: only to the left of a letter (or anywhere for the first word).
+    int run = -1;
+    int span = 0;
+    for (int x = xCells - 1; x >= 0; --x) {
+        const int height = heights[x];
+        span = height < yCells ? span + 1 : 0;
+        if (firstWord || height > 0) run = 1;
+        else if (run != -1) ++run;
+        if (run != -1 && run <= len && len <= span) {
+            out.push_back({x, 0, Type::Horizontal});
+            ++numHorizontal;
         }
     }
-    // Front insertions end up in reverse order ahead of the horizontal tail.
-    out.insert(out.begin() + static_cast<std::ptrdiff_t>(base), front.rbegin(), front.rend());
 }
 
 void BoardCreator::PlaceWordAt(Board& board, std::u16string_view wordToPlace, const Placement& placement) {

@@ -89,11 +89,10 @@ public:
 
         // Search scratch, reused so that the hot path does not allocate: the candidates of every
         // depth in one stack (each depth's list above its caller's), column heights, and the
-        // verticals and shifts of one scan before they go ahead of its horizontals.
+        // columns a vertical word may stand in.
         std::vector<Placement> candidates;
         std::vector<int> heights;
-        std::vector<uint8_t> standing;
-        std::vector<Placement> front;
+        std::vector<int> standing;
         const std::atomic<bool>* cancel = nullptr;
         bool cancelled = false;
         uint64_t work = 0;                    // cells scanned so far
