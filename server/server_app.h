@@ -31,6 +31,7 @@ struct ServerOptions {
     unsigned dbConnections = 0;    // a PostgreSQL database's pool per process; 0: the default
     std::string smtp;              // SMTP relay for login codes; empty: .eml files in `outbox`
     std::filesystem::path outbox;  // empty: "outbox" beside a database file, or in the working folder
+    std::filesystem::path keyFile; // the login codes' key; empty: "server.key" beside a database file, or in the working folder
     std::filesystem::path studio;  // wall and its pictures from this folder instead of the database
     bool fullSync = true;          // sync the database on every commit (see README)
     // /metrics: on a listener of its own when metricsPort >= 0 (0 picks one), else on the main
