@@ -115,11 +115,14 @@ std::optional<BoardData> BoardCreator::Create(const Words& words, int preferredR
             break;
         }
         Board board = CreateBoard(cols, workRows, rand);
-        // Room for a plain run through the list, so that most searches allocate nothing more.
+        // Room for a plain run through a short list, so that most searches allocate nothing
+        // more; a long one grows these as it goes.
+        constexpr int64_t kReserveCap = 1 << 16;
         board.undos.reserve(usable.size());
-        board.cellUndos.reserve(static_cast<size_t>(std::min<int64_t>(4 * totalLetters, int64_t{cols} * workRows)));
-        board.pvUndos.reserve(usable.size() + static_cast<size_t>(cols));
-        board.candidates.reserve(usable.size() * (2 * static_cast<size_t>(cols) + 2));
+        board.cellUndos.reserve(static_cast<size_t>(std::min({4 * totalLetters, int64_t{cols} * workRows, kReserveCap})));
+        board.pvUndos.reserve(static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(usable.size()) + cols, kReserveCap)));
+        board.candidates.reserve(static_cast<size_t>(
+            std::min<int64_t>(static_cast<int64_t>(usable.size()) * (2 * int64_t{cols} + 2), kReserveCap)));
         board.cancel = cancel;
         board.readingOrder = readingOrder;
         // A long list needs at least one straight pass over it (a scan per word) to succeed, so
