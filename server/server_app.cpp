@@ -27,6 +27,10 @@ bool ServerApp::Setup(const ServerOptions& options) {
     if (!server_->TrustProxies(options.trustedProxies)) return false;
     if (!content_.SetFolder(options.content)) return false;
     content_.Register(*server_);
+    if (!options.web.empty()) {
+        if (!web_.SetFolder(options.web)) return false;
+        web_.Register(*server_);
+    }
     if (!options.db.empty() && !SetupRoles(options)) return false;
     RegisterOperations(*server_, storage_.get());
     if (!SetupMetrics(options)) return false;

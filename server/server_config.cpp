@@ -56,6 +56,9 @@ void AddServerOptions(CLI::App& cli, ServerOptions& options, LoggingOptions& log
     cli.add_option("--studio", options.studio, "Folder with wall.json and its pictures (else from the database)")
         ->check(CLI::ExistingDirectory)
         ->group(storage);
+    cli.add_option("--web", options.web, "Folder of the web build (scripts/web) to serve at /play/")
+        ->check(CLI::ExistingDirectory)
+        ->group(storage);
 
     const std::string mail = "Mail";
     cli.add_option("--smtp", options.smtp,

@@ -30,6 +30,11 @@ void SetActive(const Ref<Object>& object, bool active) {
     if (Object* o = object.get()) o->SetActive(active);
 }
 
+// The flow's panels open over the invite popup, which the popup manager drew last.
+void ShowOver(const Ref<Object>& panel) {
+    if (Object* o = panel.get()) ShowOnTop(*o);
+}
+
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -143,7 +148,7 @@ void InviteFriend::AfterLogin(const BackendLogin& login) {
             me->OnRewardedInvite.Invoke(difference);
             if (Text* coins = me->InviteRewardCoins.get()) coins->text = std::to_string(difference);
             me->additionCoin = difference;
-            SetActive(me->InviteRewardPop, true);
+            ShowOver(me->InviteRewardPop);
         },
         [](const BackendError& error) { Log::Error("[InviteFriend] Inventory not read: " + error.Report()); });
 }
@@ -194,7 +199,7 @@ void InviteFriend::UnlockUI() {
     }
     // Still a first launch until the player has chosen: a kill while the offer shows offers it
     // again at the next start.
-    SetActive(LoadSavedDataPop, true);
+    ShowOver(LoadSavedDataPop);
 }
 
 void InviteFriend::OnLoadSaved() {
@@ -315,7 +320,7 @@ void InviteFriend::SendRedeem(const std::string& code) {
 }
 
 void InviteFriend::ShowDisplayName() {
-    if (!KeyValueStore::Default().Load("ShowDisplayName", false)) SetActive(SetNamePop, true);
+    if (!KeyValueStore::Default().Load("ShowDisplayName", false)) ShowOver(SetNamePop);
 }
 
 void InviteFriend::SetDisplayName() {

@@ -72,8 +72,11 @@ protected:
     }
     void TearDown() override {
         server.reset();
-        if (!immutable.empty()) std::system(("chattr -i '" + immutable + "' 2>/dev/null").c_str());
-        if (!mounted.empty()) std::system(("umount '" + mounted.string() + "' 2>/dev/null").c_str());
+        // Best effort: a folder left behind is only a temporary one.
+        if (!immutable.empty() && std::system(("chattr -i '" + immutable + "' 2>/dev/null").c_str()) != 0)
+            ADD_FAILURE() << "could not clear the immutable flag of " << immutable;
+        if (!mounted.empty() && std::system(("umount '" + mounted.string() + "' 2>/dev/null").c_str()) != 0)
+            ADD_FAILURE() << "could not unmount " << mounted;
         std::error_code ec;
         fs::remove_all(folder, ec);
     }
