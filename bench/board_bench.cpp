@@ -6,6 +6,8 @@
 #include "platform/base/utf.h"
 #include "puzzle/board_creator.h"
 
+#include "board_reference.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +22,8 @@ using Tessary::Glyphfall::BoardCreator;
 using Words = BoardCreator::Words;
 
 constexpr int kLists = 1200;
+// The easy corpus at full length: the first kLists lists are those of Corpus().
+constexpr int kEasyLists = 20000;
 
 std::vector<std::u16string> ReadPool(const char* name) {
     std::ifstream in(std::string(GLYPHFALL_SOURCE_DIR) + "/bench/corpus/" + name);
@@ -31,24 +35,26 @@ std::vector<std::u16string> ReadPool(const char* name) {
 }
 
 // 2 to 12 distinct words of one language per list, alternating languages.
+std::vector<Words> MakeCorpus(int listCount) {
+    const std::vector<std::u16string> pools[2] = {ReadPool("words_fa.txt"), ReadPool("words_ar.txt")};
+    std::mt19937 rng(20240611);
+    std::vector<Words> lists;
+    for (int i = 0; i < listCount; ++i) {
+        const auto& pool = pools[i % 2];
+        if (pool.size() < 12) break;
+        const int count = std::uniform_int_distribution<int>(2, 12)(rng);
+        std::vector<size_t> picks(pool.size());
+        for (size_t k = 0; k < picks.size(); ++k) picks[k] = k;
+        std::shuffle(picks.begin(), picks.end(), rng);
+        Words words;
+        for (int k = 0; k < count; ++k) words.push_back(pool[picks[static_cast<size_t>(k)]]);
+        lists.push_back(std::move(words));
+    }
+    return lists;
+}
+
 const std::vector<Words>& Corpus() {
-    static const std::vector<Words> corpus = [] {
-        const std::vector<std::u16string> pools[2] = {ReadPool("words_fa.txt"), ReadPool("words_ar.txt")};
-        std::mt19937 rng(20240611);
-        std::vector<Words> lists;
-        for (int i = 0; i < kLists; ++i) {
-            const auto& pool = pools[i % 2];
-            if (pool.size() < 12) break;
-            const int count = std::uniform_int_distribution<int>(2, 12)(rng);
-            std::vector<size_t> picks(pool.size());
-            for (size_t k = 0; k < picks.size(); ++k) picks[k] = k;
-            std::shuffle(picks.begin(), picks.end(), rng);
-            Words words;
-            for (int k = 0; k < count; ++k) words.push_back(pool[picks[static_cast<size_t>(k)]]);
-            lists.push_back(std::move(words));
-        }
-        return lists;
-    }();
+    static const std::vector<Words> corpus = MakeCorpus(kLists);
     return corpus;
 }
 
@@ -169,5 +175,48 @@ void BM_BoardGrowth(benchmark::State& state) {
     state.counters["cells"] = cells;
 }
 BENCHMARK(BM_BoardGrowth)->ArgName("words")->RangeMultiplier(2)->Range(128, 1024)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+namespace {
+
+// Whole first-board generation (as the controller asks for it: rows = the larger of the word
+// count and the longest word, plus 2; columns = the longest word) over the easy corpus, ours
+// against the step-by-step reference. Run one of the two alone for a whole-process count
+// (valgrind --tool=callgrind build/release/bench/glyphfall_bench --benchmark_filter=EasyCorpus/ours).
+template <class Creator>
+void RunEasyCorpus(benchmark::State& state) {
+    Tessary::Log::SetQuiet(true);
+    static const std::vector<Words> corpus = MakeCorpus(kEasyLists);
+    uint64_t digest = 0;
+    int failures = 0;
+    for (auto _ : state) {
+        digest = 0xCBF29CE484222325ull;
+        failures = 0;
+        int seed = 1;
+        for (const auto& words : corpus) {
+            const int longest = Longest(words);
+            auto board = Creator::Create(words, std::max(static_cast<int>(words.size()), longest) + 2, longest, seed++);
+            if (!board) ++failures;
+            digest = Digest(digest, board);
+        }
+    }
+    state.counters["boards"] = static_cast<double>(corpus.size());
+    state.counters["failed"] = failures;
+    state.counters["us_per_board"] = benchmark::Counter(static_cast<double>(corpus.size()),
+                                                        benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
+    state.SetLabel("boards digest " + std::to_string(digest));
+}
+
+struct Ours {
+    static std::optional<Tessary::Glyphfall::BoardData> Create(const Words& words, int rows, int cols, int seed) {
+        return BoardCreator::Create(words, rows, cols, seed);
+    }
+};
+using Reference = Tessary::Glyphfall::Reference::ReferenceBoardCreator;
+
+BENCHMARK(RunEasyCorpus<Ours>)->Name("BM_BoardEasyCorpus/ours")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(RunEasyCorpus<Reference>)->Name("BM_BoardEasyCorpus/reference")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

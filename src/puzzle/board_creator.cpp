@@ -62,21 +62,26 @@ int BoardCreator::Random::Range(int lo, int hi) {
 
 std::optional<BoardData> BoardCreator::Create(const Words& words, int preferredRows, int preferredCols,
                                               int seed, const std::atomic<bool>* cancel, bool readingOrder) {
-    Words usable;
-    usable.reserve(words.size());
-    int64_t totalLetters = 0;
-    for (const auto& word : words) {
-        if (word.empty()) {
-            Log::Warning("[BoardCreator] Ignoring an empty word");
-            continue;
+    const auto unusable = [](const std::u16string& word) {
+        return word.empty() || word.find(kEmpty) != std::u16string::npos;
+    };
+    // The list is copied only when some word has to go.
+    Words filtered;
+    const bool filter = std::any_of(words.begin(), words.end(), unusable);
+    if (filter) {
+        for (const auto& word : words) {
+            if (word.empty()) {
+                Log::Warning("[BoardCreator] Ignoring an empty word");
+            } else if (unusable(word)) {
+                Log::Warning("[BoardCreator] Ignoring a word holding U+0000: \"{}\"", ToUtf8(word));
+            } else {
+                filtered.push_back(word);
+            }
         }
-        if (word.find(kEmpty) != std::u16string::npos) {
-            Log::Warning("[BoardCreator] Ignoring a word holding U+0000: \"{}\"", ToUtf8(word));
-            continue;
-        }
-        totalLetters += static_cast<int64_t>(word.size());
-        usable.push_back(word);
     }
+    const Words& usable = filter ? filtered : words;
+    int64_t totalLetters = 0;
+    for (const auto& word : usable) totalLetters += static_cast<int64_t>(word.size());
     if (preferredRows < 0 || preferredCols < 0 || preferredRows > kMaxPreferredSize ||
         preferredCols > kMaxPreferredSize) {
         Log::Warning("[BoardCreator] Preferred size rows:{} cols:{} is out of range, clamping it",
@@ -111,6 +116,14 @@ std::optional<BoardData> BoardCreator::Create(const Words& words, int preferredR
             break;
         }
         Board board = CreateBoard(cols, workRows, rand);
+        // Room for a plain run through a short list, so that most searches allocate nothing
+        // more; a long one grows these as it goes.
+        constexpr int64_t kReserveCap = 1 << 16;
+        board.undos.reserve(usable.size());
+        board.cellUndos.reserve(static_cast<size_t>(std::min({4 * totalLetters, int64_t{cols} * workRows, kReserveCap})));
+        board.pvUndos.reserve(static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(usable.size()) + cols, kReserveCap)));
+        board.candidates.reserve(static_cast<size_t>(
+            std::min<int64_t>(static_cast<int64_t>(usable.size()) * (2 * int64_t{cols} + 2), kReserveCap)));
         board.cancel = cancel;
         board.readingOrder = readingOrder;
         // A long list needs at least one straight pass over it (a scan per word) to succeed, so
@@ -204,7 +217,8 @@ BoardCreator::Board BoardCreator::CreateBoard(int xCells, int yCells, Random& ra
     board.cellStamp.assign(cells, 0);
     board.placedVerticals.assign(static_cast<size_t>(xCells), 0);
     board.pvStamp.assign(static_cast<size_t>(xCells), 0);
-    board.room.assign(static_cast<size_t>(xCells), 0);
+    board.heights.assign(static_cast<size_t>(xCells), 0);
+    board.standing.reserve(static_cast<size_t>(xCells));
     board.rand = &rand;
     return board;
 }
@@ -213,16 +227,16 @@ bool BoardCreator::PlaceWords(Board& board, const Words& words, int nextWordInde
     const auto depth = static_cast<size_t>(nextWordIndex);
     if (depth == words.size()) return true;
     if (ShouldGiveUp(board)) return false;
-    // Sized once: the recursion below must never reallocate it under `candidates`.
-    if (board.candidatesByDepth.size() < words.size()) board.candidatesByDepth.resize(words.size());
-    auto& candidates = board.candidatesByDepth[depth];
+    // This depth's candidates sit on top of the shared stack, above those of the callers; by
+    // index, since deeper levels may grow the stack.
+    auto& stack = board.candidates;
+    const size_t base = stack.size();
 
     const auto& word = words[depth];
     int numHorizontal = 0;
-    GetPossibleStartingPlacements(board, static_cast<int>(word.size()), nextWordIndex == 0, candidates,
-                                  numHorizontal);
+    AppendPlacements(board, static_cast<int>(word.size()), nextWordIndex == 0, stack, numHorizontal);
     board.work += static_cast<uint64_t>(board.xCells) * static_cast<uint64_t>(board.yCells) + 1;
-    const int n = static_cast<int>(candidates.size());
+    const int n = static_cast<int>(stack.size() - base);
     for (int i = 0; i < n; ++i) {
         int j;
         if (numHorizontal == 0) {
@@ -233,80 +247,124 @@ bool BoardCreator::PlaceWords(Board& board, const Words& words, int nextWordInde
             j = board.rand->Range(n - numHorizontal, n);
             --numHorizontal;
         }
-        std::swap(candidates[static_cast<size_t>(i)], candidates[static_cast<size_t>(j)]);
+        std::swap(stack[base + static_cast<size_t>(i)], stack[base + static_cast<size_t>(j)]);
 
         PushUndoFrame(board);
-        PlaceWordAt(board, word, candidates[static_cast<size_t>(i)]);
+        const Placement tried = stack[base + static_cast<size_t>(i)];
+        PlaceWordAt(board, word, tried);
         if (PlaceWords(board, words, nextWordIndex + 1)) return true;
         UndoChanges(board);
-        if (board.cancelled || board.outOfWork) return false;
+        if (board.cancelled || board.outOfWork) break;
     }
+    stack.resize(base);
     return false;
 }
 
 void BoardCreator::GetPossibleStartingPlacements(Board& board, int len, bool firstWord,
                                                  std::vector<Placement>& out, int& numHorizontal) {
+    out.clear();
+    AppendPlacements(board, len, firstWord, out, numHorizontal);
+}
+
+void BoardCreator::AppendPlacements(Board& board, int len, bool firstWord, std::vector<Placement>& out,
+                                    int& numHorizontal) {
+    // The rules scan the board top row first, right to left, putting verticals and shifts at the
+    // front of the list and horizontals at its end. Letters stand in unbroken stacks from row 0,
+    // so column heights tell everything the scan asks: a cell holds a letter below its column's
+    // height, has support up to it, and room above when the column is not full. That lets the
+    // list be written in its final order: the front part bottom row first, left to right (the
+    // reverse of the scan), then the horizontals in scan order, each row only where it can
+    // offer something.
     using Type = Placement::Type;
     const int xCells = board.xCells;
     const int yCells = board.yCells;
-    auto& room = board.room;
-    auto& front = board.front;  // front insertions, in insertion order
-    front.clear();
-    out.clear();
     numHorizontal = 0;
 
-    // Rows above the row over the tallest stack hold no candidate: no letter to stand a vertical
-    // word on, no support under a horizontal one. They only add to every column's room.
+    int* heights = board.heights.data();
     int tallest = 0;
+    int bottomGaps = 0;
     for (int x = 0; x < xCells; ++x) {
         const char16_t* column = board.grid.data() + static_cast<size_t>(x) * static_cast<size_t>(yCells);
-        int height = tallest;
-        if (height < yCells && column[height] != kEmpty) {
-            while (height < yCells && column[height] != kEmpty) ++height;
-            tallest = height;
-        }
+        int height = 0;
+        while (height < yCells && column[height] != kEmpty) ++height;
+        heights[x] = height;
+        tallest = std::max(tallest, height);
+        bottomGaps += height == 0 ? 1 : 0;
     }
-    const int firstRow = std::min(yCells - 1, tallest);
-    room.assign(static_cast<size_t>(xCells), yCells - 1 - firstRow);
+    if (yCells == 0) return;
 
-    for (int y = firstRow; y >= 0; --y) {
-        int bottomGaps = 0;
-        int run = 1;
-        if (y == 0) {
-            for (int x = 0; x < xCells; ++x) bottomGaps += board.Letter(x, 0) == kEmpty ? 1 : 0;
-            run = -1;
+    // Columns a vertical word may stand in: none there yet, and room above the stack for it.
+    const uint8_t* placedVerticals = board.placedVerticals.data();
+    auto& standing = board.standing;
+    standing.clear();
+    int tallestStanding = 0;
+    for (int x = 0; x < xCells; ++x) {
+        if (placedVerticals[x] || yCells - heights[x] < len) continue;
+        standing.push_back(x);
+        tallestStanding = std::max(tallestStanding, heights[x]);
+    }
+
+    // Bottom row, left to right: per cell the vertical, then the shifts (the scan met them the
+    // other way round).
+    const bool shifts = len <= yCells;
+    int leftGaps = 0;
+    size_t next = 0;  // next standing column
+    for (int x = 0; x < xCells; ++x) {
+        const int height = heights[x];
+        const bool standsHere = next < standing.size() && standing[next] == x;
+        if (standsHere) ++next;
+        if (height == 0) {
+            ++leftGaps;
+            if (firstWord && standsHere) out.push_back({x, 0, Type::Vertical});
+            continue;
         }
-        int rightGaps = 0;
+        if (standsHere) out.push_back({x, 0, Type::Vertical});
+        if (!shifts) continue;
+        if (leftGaps > 0 && x < xCells - 1 && heights[x + 1] > 0) out.push_back({x, 0, Type::ShiftLeft});
+        const int rightGaps = bottomGaps - leftGaps;
+        if (rightGaps > 0 && x > 0 && heights[x - 1] > 0) out.push_back({x, 0, Type::ShiftRight});
+    }
+    // Rows above, bottom up, left to right: verticals at a letter of a column they may stand in.
+    for (int y = 1; y < tallestStanding; ++y)
+        for (const int x : standing)
+            if (y < heights[x]) out.push_back({x, y, Type::Vertical});
+
+    // A horizontal word at row y > 0 lies on len neighbouring columns, none full and none lower
+    // than y: no row above the best such window's lowest column offers one. Nor does the row
+    // over the stacks, except to the first word.
+    int flatRows = 0;
+    for (int x = 0; x + len <= xCells; ++x) {
+        int lowest = yCells;
+        for (int k = x; k < x + len; ++k) lowest = heights[k] < yCells ? std::min(lowest, heights[k]) : -1;
+        flatRows = std::max(flatRows, lowest);
+    }
+    const int topRow = std::min({yCells - 1, firstWord ? tallest : tallest - 1, flatRows});
+    for (int y = topRow; y >= 1; --y) {
+        int run = 1;
         int span = 0;
         for (int x = xCells - 1; x >= 0; --x) {
-            const bool hasLetter = board.Letter(x, y) != kEmpty;
-            auto& columnRoom = room[static_cast<size_t>(x)];
-            if (!hasLetter) {
-                ++columnRoom;
-                if (y == 0) ++rightGaps;
-            } else if (y == 0 && len <= yCells) {
-                if (rightGaps > 0 && x > 0 && board.Letter(x - 1, 0) != kEmpty)
-                    front.push_back({x, y, Type::ShiftRight});
-                if (bottomGaps - rightGaps > 0 && x < xCells - 1 && board.Letter(x + 1, 0) != kEmpty)
-                    front.push_back({x, y, Type::ShiftLeft});
-            }
-            const bool supported = y == 0 || board.Letter(x, y - 1) != kEmpty;
-            span = (columnRoom >= 1 && supported) ? span + 1 : 0;
-
-            if (firstWord || hasLetter) run = 1;
-            else if (run != -1) ++run;
-
-            if (run != -1 && run <= len && len <= span) {
+            const int height = heights[x];
+            span = (height < yCells && y <= height) ? span + 1 : 0;
+            run = (firstWord || y < height) ? 1 : run + 1;
+            if (run <= len && len <= span) {
                 out.push_back({x, y, Type::Horizontal});
                 ++numHorizontal;
             }
-            if (!board.placedVerticals[static_cast<size_t>(x)] && columnRoom >= len &&
-                (hasLetter || (firstWord && y == 0)))
-                front.push_back({x, y, Type::Vertical});
         }
     }
-    // Front insertions end up in reverse order ahead of the horizontal tail.
-    out.insert(out.begin(), front.rbegin(), front.rend());
+    // Bottom row: only to the left of a letter (or anywhere for the first word).
+    int run = -1;
+    int span = 0;
+    for (int x = xCells - 1; x >= 0; --x) {
+        const int height = heights[x];
+        span = height < yCells ? span + 1 : 0;
+        if (firstWord || height > 0) run = 1;
+        else if (run != -1) ++run;
+        if (run != -1 && run <= len && len <= span) {
+            out.push_back({x, 0, Type::Horizontal});
+            ++numHorizontal;
+        }
+    }
 }
 
 void BoardCreator::PlaceWordAt(Board& board, std::u16string_view wordToPlace, const Placement& placement) {
@@ -325,13 +383,14 @@ void BoardCreator::PlaceWordAt(Board& board, std::u16string_view wordToPlace, co
     const bool drawnInOrder = board.rand->Range(0, 2) == 1;
     const bool inOrder = board.readingOrder ? false : drawnInOrder;
     const bool horizontal = placement.type == Type::Horizontal;
+    // Rows are added first when the word reaches above the board (never during the search).
+    if (!horizontal && y0 + len > board.yCells) GetCell(board, x0, y0 + len - 1);
     for (int i = 0; i < len; ++i) {
         const int x = horizontal ? x0 + i : x0;
         const int y = horizontal ? y0 : y0 + i;
         if (horizontal) PushLettersUp(board, x, y0, 1);
         const char16_t letter = wordToPlace[static_cast<size_t>(inOrder ? i : len - 1 - i)];
-        SetUndoForCell(board, x, y);
-        GetCell(board, x, y) = letter;
+        board.Write(board.Index(x, y), letter);
     }
     if (!horizontal) ChangePlacedVertical(board, x0, true);
 }
@@ -341,23 +400,19 @@ void BoardCreator::PushLettersUp(Board& board, int x, int y, int numSpaces) {
     // words must not cost stack depth.
     int top = y;
     while (top < board.yCells && board.Letter(x, top) != kEmpty) ++top;
-    for (int from = top - 1; from >= y; --from) {
-        const char16_t letter = board.Letter(x, from);
-        SetUndoForCell(board, x, from + numSpaces);
-        GetCell(board, x, from + numSpaces) = letter;
-    }
+    if (top == y) return;
+    if (top - 1 + numSpaces >= board.yCells) GetCell(board, x, top - 1 + numSpaces);
+    const int column = board.Index(x, 0);
+    for (int from = top - 1; from >= y; --from)
+        board.Write(column + from + numSpaces, board.grid[static_cast<size_t>(column + from)]);
 }
 
 void BoardCreator::ShiftColumnsRight(Board& board, int colX) {
     for (int x = board.xCells - 2; x >= colX; --x) {
         // Above both stacks the cells are empty on both sides; copying them would change nothing.
         for (int y = 0; y < board.yCells && (board.Letter(x, y) != kEmpty || board.Letter(x + 1, y) != kEmpty); ++y) {
-            SetUndoForCell(board, x + 1, y);
-            GetCell(board, x + 1, y) = board.Letter(x, y);
-            if (x == colX) {
-                SetUndoForCell(board, x, y);
-                GetCell(board, x, y) = kEmpty;
-            }
+            board.Write(board.Index(x + 1, y), board.Letter(x, y));
+            if (x == colX) board.Write(board.Index(x, y), kEmpty);
         }
         ChangePlacedVertical(board, x + 1, board.placedVerticals[static_cast<size_t>(x)] != 0);
     }
@@ -366,12 +421,8 @@ void BoardCreator::ShiftColumnsRight(Board& board, int colX) {
 void BoardCreator::ShiftColumnsLeft(Board& board, int colX) {
     for (int x = 1; x <= colX; ++x) {
         for (int y = 0; y < board.yCells && (board.Letter(x, y) != kEmpty || board.Letter(x - 1, y) != kEmpty); ++y) {
-            SetUndoForCell(board, x - 1, y);
-            GetCell(board, x - 1, y) = board.Letter(x, y);
-            if (x == colX) {
-                SetUndoForCell(board, x, y);
-                GetCell(board, x, y) = kEmpty;
-            }
+            board.Write(board.Index(x - 1, y), board.Letter(x, y));
+            if (x == colX) board.Write(board.Index(x, y), kEmpty);
         }
         ChangePlacedVertical(board, x - 1, board.placedVerticals[static_cast<size_t>(x)] != 0);
     }
@@ -394,13 +445,8 @@ void BoardCreator::PushUndoFrame(Board& board) {
 
 void BoardCreator::SetUndoForCell(Board& board, int x, int y) {
     if (board.undos.empty()) return;
-    const uint32_t id = board.undos.back().id;
     if (y >= board.yCells) GetCell(board, x, y);
-    const int index = board.Index(x, y);
-    auto& stamp = board.cellStamp[static_cast<size_t>(index)];
-    if (stamp == id) return;
-    stamp = id;
-    board.cellUndos.push_back({index, board.grid[static_cast<size_t>(index)]});
+    board.Record(board.Index(x, y));
 }
 
 void BoardCreator::SetUndoForPV(Board& board, int index) {
@@ -453,26 +499,29 @@ char16_t& BoardCreator::GetCell(Board& board, int x, int y) {
 }
 
 BoardData BoardCreator::CreateBoardData(const Board& board) {
-    BoardData data;
-    data.rows = board.yCells;
-    data.cols = board.xCells;
-    if (data.rows == 0) data.cols = 0;  // no row 0 to hold a letter: every column is empty
-    data.board.assign(static_cast<size_t>(data.rows), std::vector<char16_t>(static_cast<size_t>(data.cols), kEmpty));
-    for (int r = 0; r < data.rows; ++r)
-        for (int c = 0; c < data.cols; ++c) data.board[static_cast<size_t>(r)][static_cast<size_t>(c)] = board.Letter(c, r);
+    // Empty columns (empty at row 0) go, then empty top rows: chosen first, so that every row is
+    // made once at its final width.
+    std::vector<int> columns;
+    if (board.yCells > 0) {
+        columns.reserve(static_cast<size_t>(board.xCells));
+        for (int c = 0; c < board.xCells; ++c)
+            if (board.Letter(c, 0) != kEmpty) columns.push_back(c);
+    }
+    int rows = columns.empty() ? 0 : board.yCells;
+    const auto rowEmpty = [&](int r) {
+        return std::all_of(columns.begin(), columns.end(), [&](int c) { return board.Letter(c, r) == kEmpty; });
+    };
+    while (rows > 0 && rowEmpty(rows - 1)) --rows;
 
-    for (int c = data.cols - 1; c >= 0; --c) {
-        if (data.board[0][static_cast<size_t>(c)] != kEmpty) continue;
-        for (auto& row : data.board) row.erase(row.begin() + c);
-        --data.cols;
+    BoardData data;
+    data.rows = rows;
+    data.cols = rows == 0 ? 0 : static_cast<int>(columns.size());
+    data.board.resize(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        auto& row = data.board[static_cast<size_t>(r)];
+        row.reserve(columns.size());
+        for (const int c : columns) row.push_back(board.Letter(c, r));
     }
-    for (int r = data.rows - 1; r >= 0; --r) {
-        const auto& row = data.board[static_cast<size_t>(r)];
-        if (std::any_of(row.begin(), row.end(), [](char16_t letter) { return letter != kEmpty; })) break;
-        data.board.pop_back();
-        --data.rows;
-    }
-    if (data.rows == 0) data.cols = 0;
     return data;
 }
 

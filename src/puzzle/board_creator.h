@@ -87,10 +87,12 @@ public:
         std::vector<uint32_t> pvStamp;        // the same for columns
         uint32_t nextFrameId = 1;
 
-        // Search scratch, reused so that the hot path does not allocate.
-        std::vector<std::vector<Placement>> candidatesByDepth;
-        std::vector<int> room;
-        std::vector<Placement> front;
+        // Search scratch, reused so that the hot path does not allocate: the candidates of every
+        // depth in one stack (each depth's list above its caller's), column heights, and the
+        // columns a vertical word may stand in.
+        std::vector<Placement> candidates;
+        std::vector<int> heights;
+        std::vector<int> standing;
         const std::atomic<bool>* cancel = nullptr;
         bool cancelled = false;
         uint64_t work = 0;                    // cells scanned so far
@@ -98,6 +100,19 @@ public:
         bool outOfWork = false;
 
         int Index(int x, int y) const { return x * yCells + y; }
+        // Records the cell in the top frame (first change only); the cell must be on the board.
+        void Record(int index) {
+            if (undos.empty()) return;
+            const uint32_t id = undos.back().id;
+            auto& stamp = cellStamp[static_cast<size_t>(index)];
+            if (stamp == id) return;
+            stamp = id;
+            cellUndos.push_back({index, grid[static_cast<size_t>(index)]});
+        }
+        void Write(int index, char16_t letter) {
+            Record(index);
+            grid[static_cast<size_t>(index)] = letter;
+        }
         char16_t Letter(int x, int y) const { return grid[static_cast<size_t>(Index(x, y))]; }
     };
 
@@ -145,6 +160,11 @@ public:
     // Cell (x, y); rows are added on top first when y is beyond the board.
     static char16_t& GetCell(Board& board, int x, int y);
     static BoardData CreateBoardData(const Board& board);
+
+private:
+    // Appends the candidates to `out` in the order GetPossibleStartingPlacements gives them.
+    static void AppendPlacements(Board& board, int len, bool firstWord, std::vector<Placement>& out,
+                                 int& numHorizontal);
 };
 
 }  // namespace Tessary::Glyphfall

@@ -96,6 +96,29 @@ TEST_F(BoardCreatorTest, SameSeedSameBoard) {
     EXPECT_GT(differing, 10) << "the seed should matter";
 }
 
+// Saved games and shared seeds rely on a seed giving the same board release after release: the
+// boards of a fixed set of lists, first-board and tight sizes, both letter orders, pinned by a
+// digest taken before the search was last made faster.
+TEST_F(BoardCreatorTest, BoardsForASeedStayTheSame) {
+    std::mt19937 rng(23);
+    uint64_t digest = 0xCBF29CE484222325ull;
+    const auto mix = [&](uint64_t value) { digest = (digest ^ value) * 0x100000001B3ull; };
+    for (int i = 0; i < 200; ++i) {
+        const Words words = RandomList(rng, 1, 12);
+        const int longest = Longest(words);
+        const bool tight = i % 3 == 2;
+        const int rows = tight ? 1 + i % 3 : std::max(static_cast<int>(words.size()), longest) + 2;
+        const int cols = tight ? 2 + i % 4 : longest;
+        const auto board = BoardCreator::Create(words, rows, cols, 1000 + i, nullptr, i % 5 == 0);
+        ASSERT_TRUE(board.has_value()) << "list " << i;
+        mix(static_cast<uint64_t>(board->rows));
+        mix(static_cast<uint64_t>(board->cols));
+        for (const auto& row : board->board)
+            for (const char16_t letter : row) mix(letter);
+    }
+    EXPECT_EQ(digest, 5006141683839660820u);
+}
+
 TEST_F(BoardCreatorTest, EmptyListGivesAnEmptyBoardAtOnce) {
     const auto board = BoardCreator::Create({}, 6, 4, 1);
     ASSERT_TRUE(board.has_value());
