@@ -332,6 +332,21 @@ void CheckLabelDistances(const fs::path& path, const Level& level, const std::ve
     }
 }
 
+// A ZWNJ parts two letters of a Persian compound (تخم‌مرغ); anywhere else it is a slip of the
+// keyboard that the label would show as a gap in the joining.
+const char* ZwnjFault(std::u16string_view written, const std::string& language) {
+    const size_t at = written.find(LevelFileText::kZeroWidthNonJoiner);
+    if (at == std::u16string_view::npos) return nullptr;
+    if (language == "ar") return "holds a ZWNJ, which Arabic does not write";
+    for (size_t i = at; i < written.size(); ++i) {
+        if (written[i] != LevelFileText::kZeroWidthNonJoiner) continue;
+        if (i == 0 || i + 1 == written.size() || LevelFileText::IsWordBreak(written[i - 1]) ||
+            LevelFileText::IsWordBreak(written[i + 1]))
+            return "holds a ZWNJ that parts no two letters";
+    }
+    return nullptr;
+}
+
 void CheckLevel(const fs::path& path, int number, const Level& level, const std::set<std::u16string>* extraWords,
                 const LabelCheck& labels, const ContentChecks& checks, Report& report) {
     if (level.words.empty()) {
@@ -342,7 +357,11 @@ void CheckLevel(const fs::path& path, int number, const Level& level, const std:
 
     std::set<std::u16string> seen;
     for (const auto& word : level.words)
-        if (!seen.insert(word).second) report.Error(path, "\"" + ToUtf8(word) + "\" appears twice once spaces are removed");
+        if (!seen.insert(word).second)
+            report.Error(path, "\"" + ToUtf8(word) + "\" appears twice once spaces and ZWNJs are removed");
+    for (const auto& written : level.written)
+        if (const char* fault = ZwnjFault(written, checks.language))
+            report.Error(path, "\"" + ToUtf8(written) + "\" " + fault);
 
     auto picturePath = path;
     picturePath.replace_extension(".jpg");
