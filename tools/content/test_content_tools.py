@@ -126,6 +126,23 @@ class WordsFileReading(unittest.TestCase):
         self.assertTrue(any("malformed" in p for p in probs))
 
 
+class BoardOrder(unittest.TestCase):
+    def test_words_files_list_the_descriptions_words_in_board_order(self):
+        # compose_levels.py writes this order and order_boards.py records it; a words file out of
+        # step with them would pair a word with another word's object.
+        import compose_levels as cl
+        order = cl.read_board_order()
+        self.assertTrue(order)
+        downloads = os.path.join(lk.REPO, "tools", "content", "levels", "downloads")
+        for lang in ("fa", "ar"):
+            for n in range(21, 521):
+                items = lk.read_description(os.path.join(downloads, lang, f"{n}.txt"))
+                (_, _, _, written), _ = WordsFileReading.read(
+                    self, open(os.path.join(cc.content_folder(lang), f"{n}.png"), "rb").read())
+                want = [items[i].word for i in order.get(n, range(len(items)))]
+                self.assertEqual(written, want, (lang, n))
+
+
 class Variants(unittest.TestCase):
     def test_lists_hold_both_letter_forms(self):
         with tempfile.TemporaryDirectory() as d:
