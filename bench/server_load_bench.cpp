@@ -37,6 +37,7 @@
 #include "platform/json.h"
 #include "platform/log.h"
 #include "server_app.h"
+#include "studio_settings.h"
 
 namespace {
 
@@ -148,6 +149,11 @@ void StudioLoad(benchmark::State& state, bool fullSync) {
         options.db = folder / (fullSync ? "full.db" : "normal.db");
         options.fullSync = fullSync;
         options.limits.maxConnectionsPerAddress = kPlayers * 2;
+        // Every player comes from loopback: lift the new-player limit per address.
+        Tessary::Server::OpenStorage(options.db.string(), fullSync)
+            ->Run(Tessary::Server::TxKind::Write, "bench setting", [](Tessary::Server::StorageTx& tx) {
+                Tessary::Server::StudioSettings::Set(tx, "accounts_per_client_per_hour", "1000000");
+            });
         if (const char* threads = std::getenv("GLYPHFALL_LOAD_THREADS")) options.limits.threads = unsigned(std::atoi(threads));
         const Figures ceiling = Ceiling();
         Tessary::Server::ServerApp app;

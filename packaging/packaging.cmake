@@ -91,6 +91,19 @@ if(HELP2MAN AND GZIP)
   add_custom_target(glyphfall-package-docs DEPENDS ${GLYPHFALL_MAN_PAGES})
 endif()
 
+# What ships is hardened as Debian asks of its packages: checked string and memory functions,
+# stack protection, relocations read-only and resolved at start. Optimised builds only (the
+# checks need it), and only the programs and the libraries they are made of.
+if(NOT GLYPHFALL_SANITIZE AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  foreach(target glyphfall_build_info glyphfall_platform glyphfall_sdl glyphfall_game glyphfall_app
+                 glyphfall_server_core glyphfall glyphfall-server glyphfall-levels glyphfall-words)
+    target_compile_options(${target} PRIVATE -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2 -fstack-protector-strong)
+  endforeach()
+  foreach(target glyphfall glyphfall-server glyphfall-levels glyphfall-words)
+    target_link_options(${target} PRIVATE -Wl,-z,relro -Wl,-z,now)
+  endforeach()
+endif()
+
 # Installing builds only what it installs (scripts/package builds the programs first), not the
 # tests and benchmarks as well.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)

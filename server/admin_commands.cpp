@@ -101,6 +101,18 @@ std::string ShowDocument(StorageTx& tx, const char* name, const char* fallback) 
     return {};
 }
 
+// The players whose balances grew most in the last day: minting shows up here first.
+void StatsFastestGrowth(StorageTx& tx) {
+    const std::int64_t hour = SystemClock()() / 3600;
+    std::cout << "fastest growing balances (last 24 hours):\n";
+    const auto rows = tx.Query("SELECT player_id, currency, SUM(amount) AS grown FROM balance_growth WHERE hour > ?"
+                               " GROUP BY player_id, currency ORDER BY grown DESC, player_id LIMIT 10",
+                               {hour - 24});
+    if (rows.empty()) std::cout << "  none\n";
+    for (const SqlRow& row : rows)
+        std::cout << fmt::format("  {:<18} {} +{}\n", row.Text(0), row.Text(1), row.Int(2));
+}
+
 std::string Stats(StorageTx& tx) {
     const auto players = tx.QueryOne("SELECT COUNT(*) FROM players")->Int(0);
     const auto referrals = tx.QueryOne("SELECT COUNT(*) FROM referral_redemptions")->Int(0);
@@ -139,6 +151,7 @@ std::string Stats(StorageTx& tx) {
         atLeast -= reachedExactly[last];
         level = last + 1;
     }
+    StatsFastestGrowth(tx);
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "ads_role.h"
 
 #include "role_support.h"
+#include "secrets.h"
 #include "studio_role.h"
 
 namespace Tessary::Server {
@@ -75,10 +76,22 @@ HttpResponse AdsRole::Record(const HttpRequest& request) {
     const std::string event = (*body)["event"].Text();
     if (event != "impression" && event != "click" && event != "complete")
         return JsonError(400, "InvalidEvent", "The event is impression, click or complete.");
-    bool unknown = false, notPlayable = false;
+    // Counted for logged-in players only, so no one mints views by posting events.
+    const std::string* ticket = request.Header("x-ticket");
+    if (!ticket || ticket->size() != 64)
+        return JsonError(401, "NotAuthenticated", "An ad event needs the ticket from the backend's login.");
+    const std::int64_t now = SystemClock()();
+    bool unknown = false, notPlayable = false, unauthorized = false;
     const bool ok = storage_.Run(TxKind::Write, "ad event", [&](StorageTx& tx) {
-        unknown = notPlayable = false;
-        const auto row = tx.QueryOne("SELECT kind FROM ad_creatives WHERE id = ?", {creative});
+        unknown = notPlayable = unauthorized = false;
+        if (!tx.QueryOne("SELECT 1 FROM tickets WHERE hash = ? AND expires_at > ?", {Secrets::Hash("", *ticket), now})) {
+            unauthorized = true;
+            return;
+        }
+        // A NUL is in no creative's id (and PostgreSQL refuses the text outright).
+        const auto row = creative.find('\0') != std::string::npos
+                             ? std::nullopt
+                             : tx.QueryOne("SELECT kind FROM ad_creatives WHERE id = ?", {creative});
         if (!row) {
             unknown = true;
             return;
@@ -92,6 +105,7 @@ HttpResponse AdsRole::Record(const HttpRequest& request) {
                 {creative, event});
     });
     if (!ok) return StorageUnavailable(true);
+    if (unauthorized) return JsonError(401, "InvalidTicket", "The ticket is not valid.");
     if (unknown) return JsonError(404, "CreativeNotFound", "There is no such creative.");
     if (notPlayable) return JsonError(400, "InvalidEvent", "A banner is not watched to an end.");
     return HttpResponse::Json(200, "{}");

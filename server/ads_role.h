@@ -6,6 +6,7 @@
 //                         "picture","link"[,"seconds" for rewarded]}]}
 //   POST events          {"creative":"id","event":"impression"|"click"|"complete"} -> {}
 //                         ("complete": a rewarded or interstitial creative watched to its end)
+//                         (with the backend ticket in "X-Ticket": anonymous events are not counted)
 //
 // Counts are kept per creative and event; `glyphfall-server stats` shows them.
 

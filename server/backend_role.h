@@ -16,7 +16,10 @@
 // A player is made on the first login with a custom id (the game sends the device id); the
 // player id is random and doubles as the referral code. Tickets are 32 random bytes, stored
 // only as hashes, expire after the "ticket_lifetime_seconds" setting and are never logged.
-// Balances only grow through positive, bounded adds and never pass 2^31 - 1.
+// Balances only grow through positive, bounded adds ("currency_add_limit") and never pass
+// 2^31 - 1; what each player gained per hour is kept for the operator's `stats`. New players
+// are limited per client address. The writes a client may send again (currency/add, function,
+// events) honour "X-Request-Id" (request_replay.h).
 
 #include <atomic>
 #include <cstdint>
@@ -39,13 +42,15 @@ public:
     HttpResponse Handle(const HttpRequest& request);
 
 private:
-    HttpResponse Login(const JsonValue& body);
+    HttpResponse Login(const HttpRequest& request, const JsonValue& body);
     HttpResponse Inventory(const std::string& player);
-    HttpResponse AddCurrency(const std::string& player, const JsonValue& body);
-    HttpResponse RunFunction(const std::string& player, const JsonValue& body);
-    HttpResponse RedeemReferral(const std::string& player, const JsonValue& parameter, bool generateEvent);
+    HttpResponse AddCurrency(const HttpRequest& request, const std::string& player, const JsonValue& body);
+    HttpResponse RunFunction(const HttpRequest& request, const std::string& player, const JsonValue& body);
+    HttpResponse RedeemReferral(const HttpRequest& request, const std::string& player, const JsonValue& parameter,
+                                bool generateEvent);
     HttpResponse SetDisplayName(const std::string& player, const JsonValue& body);
-    HttpResponse WriteEvent(const std::string& player, std::string_view kind, const JsonValue& body);
+    HttpResponse WriteEvent(const HttpRequest& request, const std::string& player, std::string_view kind,
+                            const JsonValue& body);
 
     // The ticket's player, or the 401 answer in `error` (503 when storage fails).
     std::optional<std::string> Authenticate(const HttpRequest& request, HttpResponse& error);

@@ -87,6 +87,18 @@ std::string CanonicalAddress(std::string_view text) {
     return inet_ntop(AF_INET6, &v6, out, sizeof out) ? out : "";
 }
 
+// A body whose length two headers tell differently is how a request is smuggled past a proxy
+// that read the other one: refused, and the connection closed, since its framing is unknown.
+bool AmbiguousFraming(const HttpRequest& request) {
+    std::size_t lengths = 0;
+    bool chunked = false;
+    for (const auto& [name, value] : request.headers) {
+        lengths += name == "content-length";
+        chunked = chunked || name == "transfer-encoding";
+    }
+    return lengths > 1 || (lengths == 1 && chunked);
+}
+
 bool IsFormBody(const HttpRequest& request) {
     const std::string* type = request.Header("content-type");
     return type && Lower(*type).starts_with("application/x-www-form-urlencoded");
@@ -190,6 +202,7 @@ struct HttpServer::Impl {
         std::size_t bodyLimit = 0;
         HttpRequest request;
         Clock::time_point began;
+        std::size_t held = 0;  // body bytes counted in Impl::buffered
 
         void Reset() {
             target.clear();
@@ -290,6 +303,42 @@ struct HttpServer::Impl {
         return text;
     }
 
+    // The body bytes every connection holds together stay under the bound.
+    bool Hold(Connection& c, std::size_t bytes) {
+        std::size_t now = buffered.load();
+        do {
+            if (now + bytes > limits.maxBufferedBodyBytes) return false;
+        } while (!buffered.compare_exchange_weak(now, now + bytes));
+        c.held += bytes;
+        return true;
+    }
+    void Let(Connection& c) {
+        buffered.fetch_sub(c.held);
+        c.held = 0;
+    }
+
+    // MHD keeps a record per query parameter in the connection's pool; a query with more than
+    // the pool holds would leave the connection hanging unanswered.
+    bool TooManyParameters(std::string_view target) const {
+        const std::size_t q = target.find('?');
+        if (q == std::string_view::npos) return false;
+        const auto pairs = std::count(target.begin() + std::ptrdiff_t(q), target.end(), '&') + 1;
+        return std::size_t(pairs) > limits.maxHeaderCount * 2;
+    }
+    // Answers before MHD reads any further (nothing of this request has been sent) and closes.
+    void RefuseAtOnce(Connection& c, int status, std::string_view reason) {
+        if (c.fd == MHD_INVALID_SOCKET) return;
+        const std::string body = std::string(reason) + "\n";
+        const std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) +
+                                   "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+                                   std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        (void)!::send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::shutdown(c.fd, SHUT_RDWR);
+        c.logged = true;
+        Log::Info("[Server] {} - {} {} {} 0.0ms", c.address, Printable(c.target.substr(0, c.target.find('?'))), status,
+                  body.size());
+    }
+
     void Arm(Connection& c, int seconds) {
         c.deadline = (Clock::now() + std::chrono::seconds(seconds)).time_since_epoch().count();
     }
@@ -321,6 +370,7 @@ struct HttpServer::Impl {
             std::lock_guard lock(self.connectionsMutex);
             self.connections.erase(c);
             *socketContext = nullptr;
+            self.Let(*c);
             delete c;
         }
     }
@@ -330,13 +380,19 @@ struct HttpServer::Impl {
         return info ? static_cast<Connection*>(info->socket_context) : nullptr;
     }
 
-    static void* OnUri(void*, const char* uri, MHD_Connection* connection) {
+    static void* OnUri(void* cls, const char* uri, MHD_Connection* connection) {
+        auto& self = *static_cast<Impl*>(cls);
         Connection* c = ConnectionOf(connection);
         if (!c) return nullptr;
+        self.Let(*c);
         c->Reset();
+        // The request line is in: its headers get the header time-out, also on a kept-alive
+        // connection whose idle time-out is longer.
+        self.Arm(*c, self.limits.headerTimeoutSeconds);
         c->busy = true;
         c->began = Clock::now();
         c->target = uri ? uri : "";
+        if (self.TooManyParameters(c->target)) self.RefuseAtOnce(*c, 414, "URI Too Long");
         return c;
     }
 
@@ -350,6 +406,7 @@ struct HttpServer::Impl {
             Log::Info("[Server] {} {} {} {}", c->address, c->started ? Printable(c->request.method) : "-",
                       Printable(c->request.path), code == MHD_REQUEST_TERMINATED_TIMEOUT_REACHED ? "timed out" : "cut off");
         }
+        self.Let(*c);
         c->Reset();
         // An idle keep-alive connection has the idle time-out to send its next request.
         self.Arm(*c, self.limits.idleTimeoutSeconds);
@@ -421,6 +478,11 @@ struct HttpServer::Impl {
             for (const auto& [name, value] : request.headers) headerBytes += name.size() + value.size() + 4;
             if (request.headers.size() > self.limits.maxHeaderCount || headerBytes > self.limits.maxHeaderBytes)
                 return self.Queue(connection, *c, HttpResponse::Text(431, "request header fields too large\n"));
+            if (AmbiguousFraming(request)) {
+                HttpResponse refused = HttpResponse::Text(400, "ambiguous request length\n");
+                refused.headers.emplace_back("Connection", "close");
+                return self.Queue(connection, *c, std::move(refused));
+            }
 
             bool pathKnown = false;
             c->route = self.Find(request.method, request.path, pathKnown);
@@ -435,6 +497,14 @@ struct HttpServer::Impl {
         if (*uploadSize != 0) {
             // A chunked body has no declared length: keep reading (up to the deadline) but
             // never keep more than the bound.
+            if (!c->early && !c->bodyTooLarge && request.body.size() + *uploadSize <= c->bodyLimit &&
+                !self.Hold(*c, *uploadSize)) {
+                // Everyone's bodies together are over the bound: this one is drained, not kept.
+                if (self.busyLogged.exchange(true) == false)
+                    Log::Warning("[Server] Request bodies held at once are over {} bytes: answering 503",
+                                 self.limits.maxBufferedBodyBytes);
+                c->early = HttpResponse::Text(503, "server busy\n");
+            }
             if (!c->early && !c->bodyTooLarge && request.body.size() + *uploadSize <= c->bodyLimit) {
                 request.body.append(uploadData, *uploadSize);
             } else {
@@ -572,6 +642,8 @@ struct HttpServer::Impl {
     std::condition_variable sweeperWake;
     bool sweeperStop = false;
     std::atomic<unsigned long> cutOff{0};
+    std::atomic<std::size_t> buffered{0};
+    std::atomic<bool> busyLogged{false};
 };
 
 HttpServer::HttpServer(HttpLimits limits) {

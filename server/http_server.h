@@ -85,6 +85,9 @@ struct HttpLimits {
     std::size_t maxHeaderBytes = 16 * 1024;  // all header lines together
     std::size_t maxHeaderCount = 100;
     std::size_t maxBodyBytes = 256 * 1024;  // per request; roles may ask for less
+    // Body bytes held at once across every connection: past it a request gets 503 rather than
+    // the server taking memory without end from many clients each sending a large body.
+    std::size_t maxBufferedBodyBytes = 64 * 1024 * 1024;
     int headerTimeoutSeconds = 10;          // slow-loris bound
     int idleTimeoutSeconds = 30;            // keep-alive idle
     unsigned maxConnections = 4096;

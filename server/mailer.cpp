@@ -124,6 +124,13 @@ bool OutboxMailer::Send(const MailMessage& message) {
         return false;
     }
     Log::Info("[Mail] Message to the outbox: {}", final.filename().string());
+    // A mail outlives its code by nothing: older messages (codes that have expired) go.
+    const auto stale = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(kKeepSeconds);
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
+        std::error_code entryError;
+        if (entry.path().extension() == ".eml" && entry.last_write_time(entryError) < stale && !entryError)
+            std::filesystem::remove(entry.path(), entryError);
+    }
     return true;
 }
 

@@ -34,6 +34,8 @@ public:
 
 class OutboxMailer final : public Mailer {
 public:
+    // A login code is valid for 15 minutes; its mail is removed at a later send after that.
+    static constexpr int kKeepSeconds = 15 * 60;
     explicit OutboxMailer(std::filesystem::path folder) : folder_(std::move(folder)) {}
     bool Send(const MailMessage& message) override;
     const std::filesystem::path& folder() const { return folder_; }

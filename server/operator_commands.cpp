@@ -340,12 +340,19 @@ void AddOperatorCommands(CLI::App& app, const std::filesystem::path& db, std::fu
                     std::int64_t devices = 0, accounts = 0;
                     if (auto account = tx.QueryOne("SELECT account_id FROM devices WHERE device_id = ?", {device})) {
                         const std::string accountId = account->Text(0);
-                        tx.Exec("DELETE FROM login_codes WHERE account_id = ?", {accountId});
+                        // Codes are kept per address and asking device; claims name the account.
+                        tx.Exec("DELETE FROM login_codes WHERE email IN (SELECT email FROM accounts WHERE id = ?)"
+                                " OR device_id IN (SELECT device_id FROM devices WHERE account_id = ?)",
+                                {accountId, accountId});
+                        tx.Exec("DELETE FROM email_claims WHERE account_id = ?", {accountId});
                         devices = tx.Exec("DELETE FROM devices WHERE account_id = ?", {accountId});
                         accounts = tx.Exec("DELETE FROM accounts WHERE id = ?", {accountId});
                     }
                     const std::int64_t events = tx.Exec("DELETE FROM events WHERE player_id = ?", {playerId});
                     tx.Exec("DELETE FROM tickets WHERE player_id = ?", {playerId});
+                    // Kept answers to retried writes name the player's balances.
+                    tx.Exec("DELETE FROM request_replies WHERE caller = ? OR caller = ?", {playerId, "device:" + device});
+                    tx.Exec("DELETE FROM balance_growth WHERE player_id = ?", {playerId});
                     tx.Exec("DELETE FROM items WHERE player_id = ?", {playerId});
                     tx.Exec("DELETE FROM balances WHERE player_id = ?", {playerId});
                     // The row stays as a nameless tombstone, so referral counts (and other

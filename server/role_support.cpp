@@ -1,5 +1,9 @@
 #include "role_support.h"
 
+#include <arpa/inet.h>
+
+#include <cstring>
+
 namespace Tessary::Server {
 
 namespace {
@@ -38,6 +42,22 @@ bool OneQuery(const HttpRequest& request, std::string_view key, bool required, c
 bool OneForm(const HttpRequest& request, std::string_view key, bool required, const std::string*& value,
              HttpResponse& error) {
     return One(request.FormCount(key), request.Form(key), key, required, value, error);
+}
+
+bool OneParam(const HttpRequest& request, std::string_view key, bool required, const std::string*& value,
+              HttpResponse& error) {
+    const std::string* found = request.Query(key);
+    if (!found) found = request.Form(key);
+    return One(request.QueryCount(key) + request.FormCount(key), found, key, required, value, error);
+}
+
+std::string ClientGroup(const std::string& address) {
+    in6_addr v6{};
+    if (address.find(':') == std::string::npos || inet_pton(AF_INET6, address.c_str(), &v6) != 1) return address;
+    std::memset(&v6.s6_addr[8], 0, 8);
+    char text[INET6_ADDRSTRLEN] = {};
+    if (!inet_ntop(AF_INET6, &v6, text, sizeof text)) return address;
+    return std::string(text) + "/64";
 }
 
 HttpResponse JsonError(int status, std::string_view name, std::string_view message) {

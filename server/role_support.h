@@ -17,6 +17,14 @@ bool OneQuery(const HttpRequest& request, std::string_view key, bool required, c
               HttpResponse& error);
 bool OneForm(const HttpRequest& request, std::string_view key, bool required, const std::string*& value,
              HttpResponse& error);
+// The same for a value the client may send in the query or in a POST form (the form keeps it
+// out of every log on the way); once in both counts as repeated.
+bool OneParam(const HttpRequest& request, std::string_view key, bool required, const std::string*& value,
+              HttpResponse& error);
+
+// The subject a client's limits are counted on: its address, or its /64 for IPv6 (one
+// subscriber holds a whole /64).
+std::string ClientGroup(const std::string& address);
 
 // {"error":"Name","errorMessage":"text"} with a 4xx/5xx status.
 HttpResponse JsonError(int status, std::string_view name, std::string_view message);

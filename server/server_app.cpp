@@ -7,6 +7,7 @@
 #include "metrics.h"
 #include "operations.h"
 #include "platform/log.h"
+#include "secrets.h"
 #include "storage_pg.h"
 #include "studio_role.h"
 
@@ -26,6 +27,10 @@ bool ServerApp::Setup(const ServerOptions& options) {
     if (!server_->TrustProxies(options.trustedProxies)) return false;
     if (!content_.SetFolder(options.content)) return false;
     content_.Register(*server_);
+    if (!options.web.empty()) {
+        if (!web_.SetFolder(options.web)) return false;
+        web_.Register(*server_);
+    }
     if (!options.db.empty() && !SetupRoles(options)) return false;
     RegisterOperations(*server_, storage_.get());
     if (!SetupMetrics(options)) return false;
@@ -50,7 +55,14 @@ bool ServerApp::SetupRoles(const ServerOptions& options) {
     mailer_ = std::make_unique<MeteredMailer>(MakeMailer(options.smtp, outbox), *metrics_);
     if (options.smtp.empty()) Log::Info("[Server] Login-code mails go to {}", outbox.string());
 
-    account_ = std::make_unique<AccountRole>(*storage_, *mailer_, clock);
+    // The login codes' key lives outside the database, so a copy of the database alone does
+    // not give the codes away; processes sharing a database share it (GLYPHFALL_SERVER_KEY).
+    const auto keyFile = !options.keyFile.empty()                 ? std::filesystem::absolute(options.keyFile)
+                         : PgStorage::IsUrl(options.db.string()) ? std::filesystem::absolute("server.key")
+                                                                 : std::filesystem::absolute(options.db).parent_path() / "server.key";
+    const std::string codeKey = Secrets::ServerKey(keyFile.string());
+    if (codeKey.empty()) Log::Error("[Server] Without the server key no login code can be made or checked");
+    account_ = std::make_unique<AccountRole>(*storage_, *mailer_, clock, codeKey);
     studio_ = std::make_unique<StudioRole>(*storage_, options.studio);
     if (!studio_->Ready()) return false;
     backend_ = std::make_unique<BackendRole>(*storage_, clock);

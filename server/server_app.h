@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "content_host.h"
+#include "web_host.h"
 #include "http_server.h"
 #include "storage.h"
 
@@ -31,7 +32,9 @@ struct ServerOptions {
     unsigned dbConnections = 0;    // a PostgreSQL database's pool per process; 0: the default
     std::string smtp;              // SMTP relay for login codes; empty: .eml files in `outbox`
     std::filesystem::path outbox;  // empty: "outbox" beside a database file, or in the working folder
+    std::filesystem::path keyFile; // the login codes' key; empty: "server.key" beside a database file, or in the working folder
     std::filesystem::path studio;  // wall and its pictures from this folder instead of the database
+    std::filesystem::path web;     // the web build (scripts/web) to serve at /play/; empty: none
     bool fullSync = true;          // sync the database on every commit (see README)
     // /metrics: on a listener of its own when metricsPort >= 0 (0 picks one), else on the main
     // port when metricsToken is set (as a bearer token); otherwise not at all.
@@ -73,6 +76,7 @@ private:
     std::unique_ptr<Metrics> metrics_;  // outlives the storage and mailer that count into it
     std::unique_ptr<HttpServer> metricsServer_;
     ContentHost content_;
+    WebHost web_;
     std::unique_ptr<Storage> storage_;
     std::unique_ptr<Mailer> mailer_;
     std::unique_ptr<AccountRole> account_;

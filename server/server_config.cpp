@@ -19,6 +19,7 @@ void AddServerOptions(CLI::App& cli, ServerOptions& options, LoggingOptions& log
         "  PGPASSWORD                                     the PostgreSQL password (or ~/.pgpass, or passfile= in"
         " --db)\n"
         "  GLYPHFALL_METRICS_TOKEN                        --metrics-token\n"
+        "  GLYPHFALL_SERVER_KEY                           --key-file (the login codes' key, shared by every process)\n"
         "Signals: SIGTERM or SIGINT stops after the requests in flight; SIGHUP reopens --log-file.");
 
     const std::string listening = "Listening";
@@ -55,6 +56,9 @@ void AddServerOptions(CLI::App& cli, ServerOptions& options, LoggingOptions& log
     cli.add_option("--studio", options.studio, "Folder with wall.json and its pictures (else from the database)")
         ->check(CLI::ExistingDirectory)
         ->group(storage);
+    cli.add_option("--web", options.web, "Folder of the web build (scripts/web) to serve at /play/")
+        ->check(CLI::ExistingDirectory)
+        ->group(storage);
 
     const std::string mail = "Mail";
     cli.add_option("--smtp", options.smtp,
@@ -64,6 +68,10 @@ void AddServerOptions(CLI::App& cli, ServerOptions& options, LoggingOptions& log
     cli.add_option("--outbox", options.outbox,
                    "Folder for the login-code mails without --smtp (default: \"outbox\" beside a database file, else"
                    " in the working folder)")
+        ->group(mail);
+    cli.add_option("--key-file", options.keyFile,
+                   "The server's key for login codes, made with mode 0600 on first start (default: \"server.key\""
+                   " beside a database file, else in the working folder); GLYPHFALL_SERVER_KEY overrides it")
         ->group(mail);
 
     const std::string limits = "Limits";
@@ -75,6 +83,11 @@ void AddServerOptions(CLI::App& cli, ServerOptions& options, LoggingOptions& log
         ->group(limits);
     cli.add_option("--max-connections", options.limits.maxConnections, "Open connections in all")
         ->check(CLI::Range(1u, 1000000u))
+        ->capture_default_str()
+        ->group(limits);
+    cli.add_option("--max-buffered-body-bytes", options.limits.maxBufferedBodyBytes,
+                   "Request-body bytes held at once across every connection; past it a request gets 503")
+        ->check(CLI::Range(std::size_t{1024 * 1024}, std::size_t{1} << 40))
         ->capture_default_str()
         ->group(limits);
     cli.add_option("--drain-seconds", options.limits.drainSeconds,

@@ -376,6 +376,17 @@ void PgStorage::Release(std::unique_ptr<Connection> connection) {
     released_.notify_all();
 }
 
+void PgStorage::OutageBegins(std::string_view what, const std::string& why) {
+    if (outage_.exchange(true)) return;
+    Log::Error("[Storage] {}: cannot reach the database \"{}\": {}. Requests that need it fail until it is back.",
+               what, describe_, why);
+}
+
+void PgStorage::OutageEnds() {
+    if (outage_.load(std::memory_order_relaxed) && outage_.exchange(false))
+        Log::Info("[Storage] The database \"{}\" is reachable again", describe_);
+}
+
 bool PgStorage::Run(TxKind kind, std::string_view what, const std::function<void(StorageTx&)>& work) {
     if (!ready_ && tPreparing != this) {
         // Once in a while a request tries the database again (it may have come up since).
@@ -389,7 +400,7 @@ bool PgStorage::Run(TxKind kind, std::string_view what, const std::function<void
             prepared = ready_ || (due && Prepare());
         }
         if (!prepared) {
-            Log::Error("[Storage] {}: the database is unavailable ({})", what, Reason());
+            OutageBegins(what, Reason());
             return false;
         }
     }
@@ -426,7 +437,7 @@ PgStorage::Attempt PgStorage::RunOnce(TxKind kind, std::string_view what,
         std::string error;
         connection = Acquire(error);
         if (!connection) {
-            Log::Error("[Storage] {}: cannot reach the database \"{}\": {}", what, describe_, error);
+            OutageBegins(what, error);
             return Attempt::Failed;
         }
         const Result begun = connection->Exec(begin);
@@ -437,7 +448,7 @@ PgStorage::Attempt PgStorage::RunOnce(TxKind kind, std::string_view what,
         const bool stale = connection->pooled && !connection->Healthy();
         Release(std::move(connection));
         if (!stale) {
-            Log::Error("[Storage] {}: cannot begin: {}", what, why);
+            OutageBegins(what, "cannot begin: " + why);
             return Attempt::Failed;
         }
     }
@@ -452,6 +463,7 @@ PgStorage::Attempt PgStorage::RunOnce(TxKind kind, std::string_view what,
         if (!rollback && std::string_view(PQcmdStatus(ended.get())) != "COMMIT")
             throw StorageError("commit: the transaction was rolled back");
         Release(std::move(connection));
+        OutageEnds();
         return Attempt::Done;
     } catch (const PgError& e) {
         connection->Rollback();

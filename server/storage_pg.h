@@ -76,6 +76,10 @@ private:
     std::string describe_;
     PgOptions options_;
     std::atomic<bool> ready_{false};
+    // An outage is logged when it begins and when it ends, not once per request in between.
+    std::atomic<bool> outage_{false};
+    void OutageBegins(std::string_view what, const std::string& why);
+    void OutageEnds();
     std::atomic<int> schemaVersion_{0};
 
     std::mutex prepareMutex_;  // one request at a time tries a database that was unusable

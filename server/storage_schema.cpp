@@ -73,6 +73,30 @@ std::vector<Migration> BuildMigrations() {
                          "CREATE TABLE audit_log (seq BIGINT PRIMARY KEY, at BIGINT NOT NULL, actor TEXT NOT NULL,"
                          " command TEXT NOT NULL, detail TEXT NOT NULL)",
                      }});
+    // Proven e-mail bindings, login codes per requesting device, answers to retried writes and
+    // how fast balances grow. The old code table held one code per account, which let anyone's
+    // wrong guesses burn the owner's code; its live codes are at most 15 minutes old.
+    steps.push_back({4,
+                     "proven addresses and retried writes",
+                     {
+                         "DROP TABLE login_codes",
+                         "CREATE TABLE login_codes (email TEXT NOT NULL, device_id TEXT NOT NULL,"
+                         " code_hash TEXT NOT NULL, expires_at BIGINT NOT NULL, tries_left INTEGER NOT NULL,"
+                         " PRIMARY KEY (email, device_id))",
+                         "CREATE INDEX login_codes_expiry ON login_codes (expires_at)",
+                         // An address a device named at register.php but has not proven yet.
+                         "CREATE TABLE email_claims (email TEXT NOT NULL, account_id TEXT NOT NULL REFERENCES accounts (id),"
+                         " created_at BIGINT NOT NULL, PRIMARY KEY (email, account_id))",
+                         "CREATE TABLE request_replies (route TEXT NOT NULL, request_id TEXT NOT NULL, caller TEXT NOT NULL,"
+                         " status INTEGER NOT NULL, content_type TEXT NOT NULL, body TEXT NOT NULL, created_at BIGINT NOT NULL,"
+                         " PRIMARY KEY (route, request_id, caller))",
+                         "CREATE INDEX request_replies_age ON request_replies (created_at)",
+                         // Coins and levels added per player and hour, for the operator's abuse list.
+                         "CREATE TABLE balance_growth (player_id TEXT NOT NULL REFERENCES players (id),"
+                         " currency TEXT NOT NULL, hour BIGINT NOT NULL, amount BIGINT NOT NULL,"
+                         " PRIMARY KEY (player_id, currency, hour))",
+                         "CREATE INDEX balance_growth_hour ON balance_growth (hour)",
+                     }});
     return steps;
 }
 

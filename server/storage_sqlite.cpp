@@ -1,5 +1,7 @@
 #include "storage_sqlite.h"
 
+#include <sys/statvfs.h>
+
 #include <sqlite3.h>
 
 #include <fmt/format.h>
@@ -142,6 +144,28 @@ private:
     SqliteStorage::Connection& c;
 };
 
+bool OnReadOnlyMount(const std::filesystem::path& file) {
+    struct statvfs info{};
+    return ::statvfs(file.parent_path().c_str(), &info) == 0 && (info.f_flag & ST_RDONLY) != 0;
+}
+
+// "file:" and the path with what a URI would read otherwise escaped, read as never changing.
+std::string ImmutableUri(const std::filesystem::path& file) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char ch : file.string()) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '%' || c == '?' || c == '#' || c <= 0x20 || c >= 0x7F) {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0xF];
+        } else {
+            uri += ch;
+        }
+    }
+    return uri + "?immutable=1";
+}
+
 }  // namespace
 
 SqliteStorage::SqliteStorage(std::filesystem::path file, SqliteOptions options)
@@ -171,6 +195,8 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::filesystem::path& 
         if (ec) return unusable("cannot create its folder: " + ec.message());
     }
     if (std::filesystem::is_directory(file, ec)) return unusable("it is a folder");
+    storage->readOnlyMount_ = OnReadOnlyMount(file);
+    if (storage->readOnlyMount_ && !std::filesystem::exists(file, ec)) return unusable("it is missing on a read-only file system");
 
     std::string error;
     auto setup = storage->Acquire(error);
@@ -258,8 +284,10 @@ std::unique_ptr<SqliteStorage::Connection> SqliteStorage::Acquire(std::string& e
         return nullptr;
     };
     // Each connection is used by one thread at a time, so SQLite's own locking is not needed.
-    int rc = sqlite3_open_v2(file_.c_str(), &connection->db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = readOnlyMount_ ? sqlite3_open_v2(ImmutableUri(file_).c_str(), &connection->db,
+                                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr)
+                            : sqlite3_open_v2(file_.c_str(), &connection->db,
+                                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) return failed(rc, "open");
     sqlite3_extended_result_codes(connection->db, 1);
     sqlite3_busy_timeout(connection->db, options_.busyTimeoutMs);

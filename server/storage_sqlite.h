@@ -63,6 +63,9 @@ private:
     void RunGroup(const std::vector<Pending*>& group);
 
     std::filesystem::path file_;
+    // On a read-only file system the file is opened immutable: SQLite could make no -shm file
+    // there, and without one a database in write-ahead-log mode reads nothing.
+    bool readOnlyMount_ = false;
     SqliteOptions options_;
     bool usable_ = false;  // the file opened; migrations may still fail
     bool ready_ = false;

@@ -9,10 +9,28 @@ const std::vector<SettingInfo>& StudioSettings::Known() {
         {"title_id", "glyphfall", "backend title id the game must send at login", false, 0, 0},
         {"referral_reward", "100", "gift coins a referral code's owner gets per redeem", true, 1, 1000000},
         {"ticket_lifetime_seconds", "86400", "how long a backend access ticket stays valid", true, 60, 90 * 86400},
-        {"currency_add_limit", "1000000", "largest amount one currency add may carry", true, 1, 1000000000},
-        {"gift_failures_per_window", "10", "failed gift-code guesses allowed per client address", true, 1, 1000000},
+        {"currency_add_limit", "50000", "largest amount one currency add may carry (what the game pays in one step)",
+         true, 1, 1000000000},
+        {"gift_failures_per_window", "10", "failed gift-code guesses allowed per client address (IPv6: per /64)", true,
+         1, 1000000},
         {"gift_failure_window_seconds", "600", "window of the gift-code guess limit", true, 1, 86400},
-        {"login_codes_per_hour", "5", "login-code e-mails per address and hour", true, 1, 1000},
+        {"gift_failures_per_minute_all", "300",
+         "failed gift-code guesses per minute from everyone before every failure is answered slowly", true, 1, 1000000},
+        {"login_codes_per_hour", "5", "login-code e-mails per address, device and hour", true, 1, 1000},
+        {"login_codes_per_client_per_hour", "20", "login-code e-mails one client address (IPv6: /64) may ask for an hour",
+         true, 1, 100000},
+        {"login_guesses_per_client_per_hour", "30", "wrong login codes one client address (IPv6: /64) may try an hour",
+         true, 1, 100000},
+        {"login_guesses_per_address_per_hour", "50",
+         "wrong login codes tried for one e-mail address an hour from devices not already its own", true, 1, 100000},
+        {"accounts_per_client_per_hour", "60", "new backend players one client address (IPv6: /64) may make an hour",
+         true, 1, 1000000},
+        {"records_per_client_per_hour", "60", "new accounts one client address (IPv6: /64) may make an hour", true, 1,
+         1000000},
+        {"record_bytes_per_client_per_hour", "4194304",
+         "user-record bytes one client address (IPv6: /64) may store an hour", true, 65536, 1000000000},
+        {"request_id_lifetime_seconds", "86400", "how long the first answer to a retried write is kept", true, 60,
+         30 * 86400},
         {"mail_from", "Glyphfall <no-reply@glyphfall.invalid>", "sender of the login-code e-mails", false, 0, 0},
     };
     return known;
@@ -63,23 +81,28 @@ std::string StudioSettings::Set(StorageTx& tx, std::string_view key, std::string
     return {};
 }
 
-bool RateLimit::Exhausted(StorageTx& tx, std::string_view subject, std::int64_t now) const {
+bool RateLimit::Exhausted(StorageTx& tx, std::string_view subject, std::int64_t now, std::int64_t amount) const {
     const auto row = tx.QueryOne("SELECT hits FROM rate_limits WHERE bucket = ? AND subject = ? AND window_start > ?",
                                  {bucket_, std::string(subject), now - window_});
-    return row && row->Int(0) >= limit_;
+    return (row ? row->Int(0) : 0) + amount > limit_;
 }
 
-void RateLimit::Hit(StorageTx& tx, std::string_view subject, std::int64_t now) const {
+void RateLimit::Hit(StorageTx& tx, std::string_view subject, std::int64_t now, std::int64_t amount) const {
     const std::int64_t stale = now - window_;
     // No window is longer than a day; older counters only take room.
     tx.Exec("DELETE FROM rate_limits WHERE window_start < ?", {now - 86400});
     tx.Exec(
-        "INSERT INTO rate_limits (bucket, subject, window_start, hits) VALUES (?, ?, ?, 1)"
+        "INSERT INTO rate_limits (bucket, subject, window_start, hits) VALUES (?, ?, ?, ?)"
         " ON CONFLICT (bucket, subject) DO UPDATE SET"
-        " hits = CASE WHEN rate_limits.window_start <= ? THEN 1 ELSE rate_limits.hits + 1 END,"
+        " hits = CASE WHEN rate_limits.window_start <= ? THEN excluded.hits ELSE rate_limits.hits + excluded.hits END,"
         " window_start = CASE WHEN rate_limits.window_start <= ? THEN excluded.window_start"
         " ELSE rate_limits.window_start END",
-        {bucket_, std::string(subject), now, stale, stale});
+        {bucket_, std::string(subject), now, amount, stale, stale});
+}
+
+void RateLimit::Refund(StorageTx& tx, std::string_view subject, std::int64_t now) const {
+    tx.Exec("UPDATE rate_limits SET hits = hits - 1 WHERE bucket = ? AND subject = ? AND window_start > ? AND hits > 0",
+            {bucket_, std::string(subject), now - window_});
 }
 
 }  // namespace Tessary::Server

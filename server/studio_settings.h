@@ -37,8 +37,11 @@ class RateLimit {
 public:
     RateLimit(std::string bucket, std::int64_t limit, std::int64_t windowSeconds)
         : bucket_(std::move(bucket)), limit_(limit), window_(windowSeconds) {}
-    bool Exhausted(StorageTx& tx, std::string_view subject, std::int64_t now) const;
-    void Hit(StorageTx& tx, std::string_view subject, std::int64_t now) const;
+    // Whether `amount` more hits would pass the limit (a counter of bytes counts by more than one).
+    bool Exhausted(StorageTx& tx, std::string_view subject, std::int64_t now, std::int64_t amount = 1) const;
+    void Hit(StorageTx& tx, std::string_view subject, std::int64_t now, std::int64_t amount = 1) const;
+    // Gives back one hit of the current window (what was counted did not happen after all).
+    void Refund(StorageTx& tx, std::string_view subject, std::int64_t now) const;
 
 private:
     std::string bucket_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/application.h"
+#include "platform/backend_client.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/picture_decoder.h"
@@ -364,6 +365,9 @@ void HouseAds::Report(const Creative& creative, const char* event) {
     body.BeginObject().Key("creative").WriteString(creative.id).Key("event").WriteString(event).EndObject();
     WebRequest& request = transfers_->Add(WebRequest::PostBody(eventsUrl_, body.Take(), "application/json"));
     request.SetTimeout(15);
+    // The server counts events from logged-in players only.
+    if (const std::string ticket = BackendClient::Current().AccessTicket(); !ticket.empty())
+        request.SetHeader("X-Ticket", ticket);
     const std::string what = std::string(event) + " of \"" + creative.id + "\"";
     request.SetOnComplete([what](WebRequest& r) {
         if (!r.Succeeded())

@@ -13,6 +13,7 @@
 #include "platform/object.h"
 #include "platform/settings.h"
 #include "platform/time.h"
+#include "rewards/pending_redeem.h"
 #include "state/game_manager.h"
 #include "ui/main_screen.h"
 #include "ui/popup_manager.h"
@@ -29,6 +30,11 @@ void SetActive(const Ref<Object>& object, bool active) {
     if (Object* o = object.get()) o->SetActive(active);
 }
 
+// The flow's panels open over the invite popup, which the popup manager drew last.
+void ShowOver(const Ref<Object>& panel) {
+    if (Object* o = panel.get()) ShowOnTop(*o);
+}
+
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -37,6 +43,28 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 Routine HideAfter(Ref<Object> object, float seconds) {
     co_await WaitSeconds(seconds);
     if (Object* o = object.get()) o->SetActive(false);
+}
+}  // namespace
+
+namespace {
+// A redeem whose answer may not have come: sent again with its request id after the next login.
+constexpr const char* kReferralPendingKey = "referral_pending";
+PendingRedeem PendingReferral() { return PendingRedeem(kReferralPendingKey); }
+int GiftBalance() {
+    const GameManager* game = GameManager::InstanceOrNull();
+    return game ? game->GiftCoins() : 0;
+}
+// Into the ledger with the coins in one step ("GM" and "RP" both grow by the player's own
+// gift), and the pending redeem settled in that same step.
+void CreditGifts(int reward) {
+    GameManager* game = GameManager::InstanceOrNull();
+    if (!game) return;
+    game->StoreBalances(game->CoinsWithoutGift(), game->GiftCoins() + reward, [reward](KeyValueStore& store) {
+        store.Save(ProfileSaver::kGiftsUnpushedKey, store.Load(ProfileSaver::kGiftsUnpushedKey, 0) + reward);
+        store.Save(ProfileSaver::kPaidUnpushedKey, store.Load(ProfileSaver::kPaidUnpushedKey, 0) + reward);
+        store.Save(kReferralPendingKey, std::string());
+    });
+    game->AddGifts(0, true);
 }
 }  // namespace
 
@@ -98,6 +126,7 @@ void InviteFriend::AfterLogin(const BackendLogin& login) {
     for (const Ref<Button>& b : {copyReferral, inviteFriend})
         if (b) b->interactable = true;
     SetActive(lockedNote, false);
+    if (auto left = PendingReferral().Recover(GiftBalance, CreditGifts)) SendRedeem(left->code);
     // A new build announces itself once.
     if (KeyValueStore::Default().Load("game_client_version", std::string()) != GLYPHFALL_VERSION) {
         KeyValueStore::Default().Save("game_client_version", std::string(GLYPHFALL_VERSION));
@@ -119,7 +148,7 @@ void InviteFriend::AfterLogin(const BackendLogin& login) {
             me->OnRewardedInvite.Invoke(difference);
             if (Text* coins = me->InviteRewardCoins.get()) coins->text = std::to_string(difference);
             me->additionCoin = difference;
-            SetActive(me->InviteRewardPop, true);
+            ShowOver(me->InviteRewardPop);
         },
         [](const BackendError& error) { Log::Error("[InviteFriend] Inventory not read: " + error.Report()); });
 }
@@ -170,7 +199,7 @@ void InviteFriend::UnlockUI() {
     }
     // Still a first launch until the player has chosen: a kill while the offer shows offers it
     // again at the next start.
-    SetActive(LoadSavedDataPop, true);
+    ShowOver(LoadSavedDataPop);
 }
 
 void InviteFriend::OnLoadSaved() {
@@ -252,12 +281,18 @@ void InviteFriend::RedeemReferralCode() {
     BackendClient& backend = BackendClient::Current();
     if (!backend.IsClientLoggedIn() || !redeem || !redeem->interactable) return;
     SetActive(errorText, false);
-    const std::string code = inputReferralCode ? inputReferralCode->text() : std::string();
+    SendRedeem(inputReferralCode ? inputReferralCode->text() : std::string());
+}
+
+void InviteFriend::SendRedeem(const std::string& code) {
+    const PendingRedeem::Entry pending = PendingReferral().Begin(code);
     Ref<InviteFriend> self(this);
-    backend.ExecuteFunction(
-        "RedeemReferral", JsonValue::Object().Set("referralCode", JsonValue::String(code)), true,
+    BackendClient::Current().ExecuteFunctionOnce(
+        "RedeemReferral", JsonValue::Object().Set("referralCode", JsonValue::String(code)), true, pending.requestId,
         [self](const BackendFunctionResult& result) {
             InviteFriend* me = self.get();
+            // The server has answered: nothing is left to send again.
+            if (!me || result.hasError || !result.result.IsArray() || result.result.Size() == 0) PendingReferral().Clear();
             if (!me) return;
             if (result.hasError) {
                 Log::Error("[InviteFriend] RedeemReferral: {} -- {}", result.error, result.errorMessage);
@@ -276,13 +311,7 @@ void InviteFriend::RedeemReferralCode() {
                 me->inventory.push_back({item["itemId"].AsString(), item["displayName"].AsString()});
             GameManager* game = Game();
             const int reward = game ? game->ReferralReward : 0;
-            // Into the ledger with the coins: "GM" and "RP" both grow by the player's own gift.
-            if (game)
-                game->StoreBalances(game->CoinsWithoutGift(), game->GiftCoins() + reward, [reward](KeyValueStore& store) {
-                    store.Save(ProfileSaver::kGiftsUnpushedKey, store.Load(ProfileSaver::kGiftsUnpushedKey, 0) + reward);
-                    store.Save(ProfileSaver::kPaidUnpushedKey, store.Load(ProfileSaver::kPaidUnpushedKey, 0) + reward);
-                });
-            if (game) game->AddGifts(0, true);
+            PendingReferral().Settle(reward, GiftBalance, CreditGifts);
             me->HideRedeemGroup();
             if (PopupManager* popups = PopupManager::Exists() ? PopupManager::Instance() : nullptr)
                 popups->Show("reward_ad_granted", {std::any(reward)});
@@ -291,7 +320,7 @@ void InviteFriend::RedeemReferralCode() {
 }
 
 void InviteFriend::ShowDisplayName() {
-    if (!KeyValueStore::Default().Load("ShowDisplayName", false)) SetActive(SetNamePop, true);
+    if (!KeyValueStore::Default().Load("ShowDisplayName", false)) ShowOver(SetNamePop);
 }
 
 void InviteFriend::SetDisplayName() {

@@ -93,6 +93,7 @@ public:
 private:
     void Login();
     void AfterLogin(const BackendLogin& login);
+    void SendRedeem(const std::string& code);  // with the request id kept for it (PendingRedeem)
     void ReadBalances(const BackendInventory& read);
 
     bool loggedIn = false;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "lang/rtl_text.h"
 #include "online/backend_analytics.h"
 #include "online/config_helper.h"
 #include "online/invite_friend.h"
@@ -107,6 +108,7 @@ OnlineParts BuildOnlineServices(Object& managers, Object& popups, Object& mainSc
     codeBack.raycastTarget = false;
     Text& myCode = BuildLabelAt(codeBox, "MyReferralCode", tr("در حال اتصال…", "جارٍ الاتصال…"), UiType::kButton - 4,
                         FontWeight::Bold, {0, 0}, {530, 110});
+    static_cast<RtlText&>(myCode).localDigits = false;  // a code the friend types back as it is
     Button& copy = BuildPrimaryButton(card, "CopyButton", tr("کپی", "نسخ"), {-290, kTop - 410}, {260, 120});
     Button& share = BuildPrimaryButton(card, "ShareButton", tr("فرستادن برای دوستان", "أرسل إلى الأصدقاء"),
                                        {0, kTop - 570}, {720, 140});

@@ -36,12 +36,19 @@ std::string UserHelper::Query(const std::string& deviceId, const std::string& em
     return query;
 }
 
-std::string UserHelper::Address(const char* endpoint, const std::string& query) const {
-    return baseUrl + endpoint + query;
+UrlFields UserHelper::Fields(const std::string& deviceId, const std::string& email, const std::string& code,
+                             bool withArabic) {
+    UrlFields fields = {{"deviceid", deviceId}};
+    if (!email.empty()) fields.emplace_back("email", email);
+    if (!code.empty()) fields.emplace_back("code", code);
+    if (withArabic) fields.emplace_back("arabic", LanguageManager::IsPersian() ? "False" : "True");
+    return fields;
 }
 
+std::string UserHelper::Address(const char* endpoint) const { return baseUrl + endpoint; }
+
 Routine UserHelper::Register(std::string email) {
-    WebRequest request = WebRequest::Get(Address("register.php", Query(Application::DeviceId(), email, "", true)));
+    WebRequest request = WebRequest::Post(Address("register.php"), Fields(Application::DeviceId(), email, "", true));
     request.Send();
     co_await request;
     if (!request.Succeeded()) {
@@ -52,7 +59,7 @@ Routine UserHelper::Register(std::string email) {
 }
 
 Routine UserHelper::Login(std::string email, std::string code) {
-    WebRequest request = WebRequest::Get(Address("login.php", Query(Application::DeviceId(), email, code, true)));
+    WebRequest request = WebRequest::Post(Address("login.php"), Fields(Application::DeviceId(), email, code, true));
     request.Send();
     co_await request;
     if (!request.Succeeded()) {
@@ -70,8 +77,9 @@ Routine UserHelper::Login(std::string email, std::string code) {
 Routine UserHelper::SaveUserData() {
     // The record has no members.
     const std::string data = "{}";
-    WebRequest request =
-        WebRequest::Post(Address("saveuserdata.php", Query(Application::DeviceId(), "", "", false)), {{"data", data}});
+    UrlFields fields = Fields(Application::DeviceId(), "", "", false);
+    fields.emplace_back("data", data);
+    WebRequest request = WebRequest::Post(Address("saveuserdata.php"), fields);
     request.Send();
     co_await request;
     if (!request.Succeeded()) {
@@ -82,7 +90,7 @@ Routine UserHelper::SaveUserData() {
 }
 
 Routine UserHelper::LoadUserData() {
-    WebRequest request = WebRequest::Get(Address("loaduser.php", Query(Application::DeviceId(), "", "", false)));
+    WebRequest request = WebRequest::Post(Address("loaduser.php"), Fields(Application::DeviceId(), "", "", false));
     request.Send();
     co_await request;
     if (!request.Succeeded()) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string_view>
 
 #include "platform/log.h"
@@ -61,16 +62,27 @@ BackendClient& BackendClient::Current() {
 
 void BackendClient::Install(std::unique_ptr<BackendClient> client) { Installed() = std::move(client); }
 
+std::string BackendClient::NewRequestId() {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::random_device source;
+    std::string id;
+    while (id.size() < 32) {
+        const unsigned bits = source();
+        for (int shift = 0; shift < 32 && id.size() < 32; shift += 4) id += kHex[(bits >> shift) & 0xF];
+    }
+    return id;
+}
+
 // ---- calls and answers
 
 void BackendJsonClient::Call(const std::string& call, std::string body, bool needsLogin,
                              std::function<void(const JsonValue&)> ok,
-                             std::function<void(const BackendError&, const JsonValue&)> failed) {
+                             std::function<void(const BackendError&, const JsonValue&)> failed, std::string requestId) {
     if (needsLogin && ticket_.empty()) {
         failed({0, "NotLoggedIn", "No client is logged in.", {}}, JsonValue::NullNode());
         return;
     }
-    Send(call, std::move(body), needsLogin ? ticket_ : std::string(),
+    Send(call, std::move(body), needsLogin ? ticket_ : std::string(), requestId,
          [this, ok = std::move(ok), failed = std::move(failed)](const Answer& answer) {
              if (answer.status == 0) {
                  failed({0, "NetworkError", answer.transport.empty() ? "no answer" : answer.transport, {}},
@@ -159,11 +171,17 @@ void BackendJsonClient::AddUserVirtualCurrency(const std::string& currency, std:
          [done](const JsonValue& doc) {
              if (done) done({doc["currency"].AsString(), Int32(doc["balance"]), Int32(doc["balanceChange"])});
          },
-         Plain(failed));
+         Plain(failed), NewRequestId());
 }
 
 void BackendJsonClient::ExecuteFunction(const std::string& name, const JsonValue& parameter, bool generateEvent,
                                         Done<BackendFunctionResult> done, Failed failed) {
+    ExecuteFunctionOnce(name, parameter, generateEvent, NewRequestId(), std::move(done), std::move(failed));
+}
+
+void BackendJsonClient::ExecuteFunctionOnce(const std::string& name, const JsonValue& parameter, bool generateEvent,
+                                            const std::string& requestId, Done<BackendFunctionResult> done,
+                                            Failed failed) {
     JsonWriter body;
     body.BeginObject().Key("name").WriteString(name).Key("parameter").WriteValue(parameter);
     body.Key("generateEvent").WriteBool(generateEvent).EndObject();
@@ -180,7 +198,8 @@ void BackendJsonClient::ExecuteFunction(const std::string& name, const JsonValue
                  return;
              }
              if (failed) failed(error);
-         });
+         },
+         requestId);
 }
 
 void BackendJsonClient::UpdateDisplayName(const std::string& displayName, Done<std::string> done, Failed failed) {
@@ -207,7 +226,8 @@ void BackendJsonClient::WriteEvent(const char* kind, const std::string& name, co
     Call(std::string("events/") + kind, out.Take(), true, [](const JsonValue&) {},
          [kind, name](const BackendError& error, const JsonValue&) {
              Log::Error("[Backend] {} event {} not written: {}", kind, name, error.Report());
-         });
+         },
+         NewRequestId());
 }
 
 // ---- desktop: glyphfall-server over HTTP
@@ -227,13 +247,15 @@ std::size_t DesktopBackendClient::InFlight() const {
     return std::count_if(requests_.begin(), requests_.end(), [](const auto& r) { return !r->IsDone(); });
 }
 
-void DesktopBackendClient::Send(const std::string& call, std::string body, const std::string& ticket, Reply reply) {
+void DesktopBackendClient::Send(const std::string& call, std::string body, const std::string& ticket,
+                                const std::string& requestId, Reply reply) {
     // Finished requests are dropped here rather than inside their own completion.
     std::erase_if(requests_, [](const auto& r) { return r->IsDone(); });
     auto request = std::make_unique<WebRequest>(
         WebRequest::PostBody(baseUrl_ + call, std::move(body), "application/json; charset=utf-8"));
     request->SetHeader("Accept", "application/json");
     if (!ticket.empty()) request->SetHeader("X-Ticket", ticket);
+    if (!requestId.empty()) request->SetHeader("X-Request-Id", requestId);
     request->SetTimeout(timeout_);
     request->SetMaxBodyBytes(1024 * 1024);
     request->SetOnComplete([reply = std::move(reply)](WebRequest& done) {
@@ -253,9 +275,10 @@ void DesktopBackendClient::Send(const std::string& call, std::string body, const
 
 // ---- fake
 
-void FakeBackendClient::Send(const std::string& call, std::string body, const std::string& ticket, Reply reply) {
+void FakeBackendClient::Send(const std::string& call, std::string body, const std::string& ticket,
+                             const std::string& requestId, Reply reply) {
     auto parsed = JsonReader::Parse(body);
-    calls.push_back({call, parsed ? *parsed.document : JsonValue(), !ticket.empty(), std::move(reply), false});
+    calls.push_back({call, parsed ? *parsed.document : JsonValue(), !ticket.empty(), requestId, std::move(reply), false});
 }
 
 bool FakeBackendClient::Answer(const std::string& call, int status, const std::string& body) {

@@ -12,6 +12,8 @@
 //
 // The access ticket from login lives only in the client's memory; it goes out in the header
 // "X-Ticket" and never into a log line. Exactly one of a call's two callbacks runs, once.
+// Every write (currency add, function, events) carries a request id in "X-Request-Id": the
+// server answers a repeat of it with its first answer and counts it once.
 
 #include <cstdint>
 #include <functional>
@@ -85,10 +87,21 @@ public:
                                         Done<BackendCurrencyChange> done, Failed failed) = 0;
     virtual void ExecuteFunction(const std::string& name, const JsonValue& parameter, bool generateEvent,
                                  Done<BackendFunctionResult> done, Failed failed) = 0;
+    // The same under a request id the caller kept (NewRequestId) before sending: sent again
+    // after the game died waiting, it gets the first answer and is counted once.
+    virtual void ExecuteFunctionOnce(const std::string& name, const JsonValue& parameter, bool generateEvent,
+                                     const std::string& requestId, Done<BackendFunctionResult> done,
+                                     Failed failed) = 0;
     virtual void UpdateDisplayName(const std::string& displayName, Done<std::string> done, Failed failed) = 0;
     // Events: a failure is logged and nothing else happens.
     virtual void WritePlayerEvent(const std::string& name, const JsonValue& body) = 0;
     virtual void WriteTitleEvent(const std::string& name, const JsonValue& body) = 0;
+
+    // The ticket of the logged-in client ("" before login), for the studio's other services
+    // that count per player (ad events).
+    virtual std::string AccessTicket() const { return {}; }
+    // 32 random hex digits: an id for "X-Request-Id".
+    static std::string NewRequestId();
 
     static BackendClient& Current();
     static void Install(std::unique_ptr<BackendClient> client);  // null: the desktop default
@@ -114,20 +127,24 @@ public:
                                 Failed failed) override;
     void ExecuteFunction(const std::string& name, const JsonValue& parameter, bool generateEvent,
                          Done<BackendFunctionResult> done, Failed failed) override;
+    void ExecuteFunctionOnce(const std::string& name, const JsonValue& parameter, bool generateEvent,
+                             const std::string& requestId, Done<BackendFunctionResult> done, Failed failed) override;
     void UpdateDisplayName(const std::string& displayName, Done<std::string> done, Failed failed) override;
+    std::string AccessTicket() const override { return ticket_; }
     void WritePlayerEvent(const std::string& name, const JsonValue& body) override;
     void WriteTitleEvent(const std::string& name, const JsonValue& body) override;
 
 protected:
     // Carries one call ("login", "inventory", ...) and hands its answer to `reply` later, on
-    // the main thread. `ticket` is empty for login.
-    virtual void Send(const std::string& call, std::string body, const std::string& ticket, Reply reply) = 0;
+    // the main thread. `ticket` is empty for login; `requestId` is empty for reads.
+    virtual void Send(const std::string& call, std::string body, const std::string& ticket,
+                      const std::string& requestId, Reply reply) = 0;
 
 private:
     // Runs `call`; a 2xx answer that reads as a JSON object goes to `ok`, anything else to
     // `failed` (a call that needs a login fails at once without one).
     void Call(const std::string& call, std::string body, bool needsLogin, std::function<void(const JsonValue&)> ok,
-              std::function<void(const BackendError&, const JsonValue&)> failed);
+              std::function<void(const BackendError&, const JsonValue&)> failed, std::string requestId = {});
     // `kind` is "player" or "title"; a failure is only logged, events are never retried.
     void WriteEvent(const char* kind, const std::string& name, const JsonValue& body);
 
@@ -142,7 +159,8 @@ public:
     std::size_t InFlight() const override;
 
 protected:
-    void Send(const std::string& call, std::string body, const std::string& ticket, Reply reply) override;
+    void Send(const std::string& call, std::string body, const std::string& ticket, const std::string& requestId,
+              Reply reply) override;
 
 private:
     std::string baseUrl_;
@@ -156,6 +174,7 @@ public:
         std::string call;
         JsonValue body;
         bool withTicket = false;
+        std::string requestId;
         Reply reply;
         bool answered = false;
     };
@@ -171,7 +190,8 @@ public:
     std::vector<const Call*> Made(const std::string& call) const;
 
 protected:
-    void Send(const std::string& call, std::string body, const std::string& ticket, Reply reply) override;
+    void Send(const std::string& call, std::string body, const std::string& ticket, const std::string& requestId,
+              Reply reply) override;
 };
 
 }  // namespace Tessary

@@ -106,9 +106,12 @@ bool WriteAtomically(const fs::path& target, std::string_view data, std::string&
 
 struct UpkeepState {
     std::mutex mutex;
-    std::jthread worker;
+    std::thread worker;
     std::atomic<bool> running{false};
     std::optional<HttpCacheUpkeepReport> last;
+    ~UpkeepState() {
+        if (worker.joinable()) worker.join();
+    }
 };
 
 UpkeepState& Upkeep() {
@@ -307,7 +310,7 @@ void HttpCache::StartUpkeep(std::chrono::seconds maxAge, std::uintmax_t maxBytes
     }
     if (state.worker.joinable()) state.worker.join();
     state.running = true;
-    state.worker = std::jthread([cache = *this, maxAge, maxBytes] {
+    state.worker = std::thread([cache = *this, maxAge, maxBytes] {
         const auto report = cache.RunUpkeep(maxAge, maxBytes, fs::file_time_type::clock::now());
         Log::Info("[HttpCache] Upkeep removed {} old and {} more entries ({} bytes); {} bytes kept",
                   report.removedByAge, report.removedBySize, report.bytesRemoved, report.bytesLeft);

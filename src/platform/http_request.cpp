@@ -1,7 +1,5 @@
 #include "platform/http_request.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -9,6 +7,7 @@
 #include <optional>
 
 #include "platform/engine.h"
+#include "platform/http_date.h"
 #include "platform/log.h"
 #include "platform/picture_decoder.h"
 
@@ -67,7 +66,7 @@ bool IsFresh(const HttpCacheEntry& entry, std::int64_t now) {
     }
     const std::string expires = entry.Header("Expires");
     if (expires.empty()) return false;
-    const time_t when = curl_getdate(expires.c_str(), nullptr);
+    const time_t when = ParseHttpDate(expires);
     return when != -1 && now < static_cast<std::int64_t>(when);
 }
 

@@ -10,6 +10,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/float_chars.h"
 #include "platform/log.h"
 
 namespace Tessary {
@@ -84,7 +85,7 @@ bool IsJsonNumber(std::string_view t) {
 // The value of a valid JSON number; overflow gives an infinity, underflow zero.
 double NumberValue(std::string_view t) {
     double value = 0;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    const auto [end, ec] = FloatFromChars(t.data(), t.data() + t.size(), value);
     if (ec == std::errc::result_out_of_range) {
         const bool negative = !t.empty() && t[0] == '-';
         const auto e = t.find_first_of("eE");
@@ -477,7 +478,7 @@ JsonValue JsonValue::Bool(bool value) {
 JsonValue JsonValue::Number(double value) {
     if (!std::isfinite(value)) return {};
     char buffer[32];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto [end, ec] = FloatToChars(buffer, buffer + sizeof buffer, value);
     JsonValue v;
     v.kind = JsonKind::Number;
     v.number = value;
@@ -711,7 +712,7 @@ JsonWriter& JsonWriter::WriteNumber(double value) {
     if (!std::isfinite(value)) return WriteNull();
     BeforeValue();
     char buffer[32];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto [end, ec] = FloatToChars(buffer, buffer + sizeof buffer, value);
     if (ec == std::errc()) out.append(buffer, end);
     else out += "null";
     return *this;

@@ -16,7 +16,7 @@
 // resumes) when that component's object is deactivated or destroyed. Anything with a
 // `bool IsDone() const` can be awaited too (web requests are).
 
-#include <coroutine>
+#include "platform/std_coroutine.h"
 #include <functional>
 #include <memory>
 #include <string>

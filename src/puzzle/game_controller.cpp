@@ -6,6 +6,7 @@
 
 #include "lang/language_manager.h"
 #include "platform/animator.h"
+#include "platform/float_chars.h"
 #include "platform/graphic.h"
 #include "platform/layout.h"
 #include "platform/log.h"
@@ -357,8 +358,8 @@ bool GameController::LocationOf(const std::u16string& word, Vec2& at) {
     float a = 0, b = 0;
     const std::string first = text.substr(0, dash);
     const std::string rest = dash == std::string::npos ? std::string() : text.substr(dash + 1, second == std::string::npos ? std::string::npos : second - dash - 1);
-    const auto ra = std::from_chars(first.data(), first.data() + first.size(), a);
-    const auto rb = std::from_chars(rest.data(), rest.data() + rest.size(), b);
+    const auto ra = FloatFromChars(first.data(), first.data() + first.size(), a);
+    const auto rb = FloatFromChars(rest.data(), rest.data() + rest.size(), b);
     if (ra.ec != std::errc() || rb.ec != std::errc()) {
         Log::Warning("[GameController] Bad picture location \"{}\" for the word {}; showing it at the top centre", text,
                      ToUtf8(word));

@@ -1,8 +1,14 @@
 #pragma once
 // GiftManager: the gift-code popup's logic. The typed code goes to the account server's
-// "gift.php" (GiftApiUrl ends in "gid=", the code is appended percent-encoded), sent with
-// "Cache-Control: max-age=0, no-cache, no-store" and "Pragma: no-cache"; the answer is a small
-// JSON object whose one member is the coin amount ({"coins":50}, also {"coins":"50"}).
+// "gift.php" (GiftApiUrl, ending in "gid="), as a POST form with the fields "gid" and
+// "deviceid" so that no log or balancer on the way sees the code in a query, with
+// "Cache-Control: max-age=0, no-cache, no-store", "Pragma: no-cache" and "X-Request-Id"; the
+// answer is a small JSON object whose one member is the coin amount ({"coins":50}, also
+// {"coins":"50"}).
+//
+// The code and its request id are kept (PendingRedeem, "gift_code_pending") before the request
+// goes: if the game dies before the answer is credited, the next start sends the same request
+// again and the server answers it as the first time, so the coins come exactly once.
 //
 //   CheckGift()         the check button: untappable while the request runs
 //   OnGiftReady(n)      n coins credited (counter refreshed), "reward_ad_granted" shows n,
@@ -26,6 +32,7 @@
 #include "platform/input_field.h"
 #include "platform/ref.h"
 #include "platform/routine.h"
+#include "rewards/pending_redeem.h"
 #include "ui/popup.h"
 
 namespace Tessary::Glyphfall {
@@ -49,11 +56,16 @@ public:
     bool IsChecking() const { return checking; }
 
     static int ReadAmount(std::string_view body);
+    // Where the form goes: GiftApiUrl without its trailing "gid=".
+    static std::string PostUrl(const std::string& giftApiUrl);
+    static constexpr const char* kPendingKey = "gift_code_pending";
 
     void Start() override;
 
 private:
-    Routine CheckRoutine(std::string code);
+    Routine CheckRoutine(std::string code, bool typed);
+    Routine SendRoutine(PendingRedeem::Entry entry, bool typed);
+    void Granted(int amount);  // the popup, the field and the button after a credit
     void SetButton(bool interactable);
 
     bool checking = false;

@@ -206,7 +206,6 @@ Prefab WallItemPrefab(bool persian, float width, float height) {
         gift.transform().anchoredPosition = {-30, 0};
         gift.transform().sizeDelta = {160, 60};
         gift.alignment = TextAnchor::MiddleRight;
-        static_cast<RtlText&>(gift).localDigits = false;
         FitText(gift, TextFit::Mode::OneLine).minSize = 24;
         Button& install = BuildPrimaryButton(row, "InstallOrGetReward", persian ? "نصب" : "تثبيت",
                                              {-width / 2 + 140, -45}, {240, 90});
@@ -246,7 +245,6 @@ MoreAppsWall& BuildMoreAppsWall(Object& popups, bool persian) {
     Text& playerCoin = BuildLabel(coins, "PlayerCoin", "0", UiType::kBody, FontWeight::Bold, UiPalette::Ink());
     playerCoin.transform().anchoredPosition = {-40, 0};
     playerCoin.transform().sizeDelta = {220, 70};
-    static_cast<RtlText&>(playerCoin).localDigits = false;
     FollowBalance(playerCoin, GroupThousands);
     // A short burst over the counter when a gift is credited.
     Object& effect = coins.CreateChild("CoinEffect");

@@ -210,7 +210,7 @@ GiftBoxPresenter& BuildFlyingGiftBox(Object& gameScreen, bool persian) {
 
     auto& animator = root.AddComponent<Animator>();
     Ref<CanvasGroup> fader(&group);
-    auto place = [fader, rest, away](Object& o, float x, float alpha, float scale, bool takesTaps) {
+    auto place = [fader, rest](Object& o, float x, float alpha, float scale, bool takesTaps) {
         o.transform().anchoredPosition = {x, rest.y};
         o.transform().localScale = {scale, scale};
         if (CanvasGroup* g = fader.get()) {

@@ -179,7 +179,7 @@ SpritePtr PointingHandSprite(int width) {
 
 void PreloadTutorialPictures() {
     const int width = static_cast<int>(kHandWidth);
-    PaintAhead("pointing_hand/" + std::to_string(width), [width] { return PaintPointingHand(width); });
+    PaintAhead("pointing_hand/" + std::to_string(width), [w = width] { return PaintPointingHand(w); });
 }
 
 TutorialHelper& BuildTutorial(Object& managers, Object& gameScreen, bool persian, const TutorialTargets& targets) {

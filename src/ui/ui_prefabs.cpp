@@ -310,6 +310,8 @@ InputField& BuildTextInput(Object& parent, const std::string& name, const std::s
     input.characterLimit = 32;
     Text& text = BuildLabel(field, "Text", "", UiType::kBody, FontWeight::Bold, UiPalette::Ink());
     text.transform().sizeDelta = {size.x - 48, size.y};
+    // What was typed shows as typed: a code keeps its digits.
+    static_cast<RtlText&>(text).localDigits = false;
     Text& hint = BuildLabel(field, "Placeholder", placeholder, UiType::kCaption, FontWeight::Regular,
                             Color::FromHex("#5E5577"));
     hint.transform().sizeDelta = {size.x - 48, size.y};

@@ -49,7 +49,9 @@ protected:
     std::vector<std::string> Args(int level, int timedAfter = 0) const {
         return {"--set", "ads_url=" + Base() + "ads/inventory.json", "--set", "dev.start_on_level=" + std::to_string(level),
                 "--set", "interstitial_after_seconds=" + std::to_string(timedAfter), "--set",
-                "interstitial_close_seconds=1"};
+                "interstitial_close_seconds=1",
+                // The game logs in to the backend, whose ticket its ad events carry.
+                "--set", "backend_url=" + Base() + "backend/"};
     }
     static void RemoveAds(GameRunner& runner) {
         fs::create_directories(runner.dataDir() / "data");

@@ -16,6 +16,7 @@
 #include "platform/picture_decoder.h"
 #include "platform/input.h"
 #include "platform/settings.h"
+#include "platform/backend_client.h"
 #include "server/server_process.h"
 #include "support/engine_fixture.h"
 #include "support/fake_ads.h"
@@ -104,6 +105,7 @@ protected:
         core.reset();
         PictureDecoder::Install(nullptr);
         DeviceServices::Install(nullptr);
+        BackendClient::Install(nullptr);
         server.reset();
         if (!folder.empty()) std::filesystem::remove_all(folder);
         CloseGameStores(stores);
@@ -113,6 +115,12 @@ protected:
         folder = ServerTesting::FreshFolder("house-ads");
         server = std::make_unique<ServerTesting::ServerProcess>(ServerTesting::SqliteBackend(), folder);
         ASSERT_TRUE(server->Start()) << server->Log();
+        // The server counts ad events from a logged-in player only, as the game is.
+        BackendClient::Install(std::make_unique<DesktopBackendClient>(Base() + "backend/", "glyphfall", 15.0f));
+        bool loggedIn = false;
+        BackendClient::Current().LoginWithCustomId("ads-viewer", true, [&](const BackendLogin&) { loggedIn = true; },
+                                                   [](const BackendError& error) { ADD_FAILURE() << error.Report(); });
+        ASSERT_TRUE(StepUntilRealtime([&] { return loggedIn; }, 15));
     }
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(server->port()) + "/"; }
     // A creative whose picture is `bytes`, served by the studio role.

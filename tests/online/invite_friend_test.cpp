@@ -3,7 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "lang/rtl_text.h"
 #include "online/invite_friend.h"
+#include "online/online_popups.h"
 #include "online/profile_saver.h"
 #include "platform/backend_client.h"
 #include "platform/device_services.h"
@@ -13,6 +15,7 @@
 #include "platform/object.h"
 #include "state/game_manager.h"
 #include "support/engine_fixture.h"
+#include "ui/popup_manager.h"
 #include "support/game_stores.h"
 
 namespace Tessary::Glyphfall::Testing {
@@ -114,6 +117,42 @@ INSTANTIATE_TEST_SUITE_P(Profiles, RestoreOrRedeemTest,
                                            ProfileCase{"TwoLevels", 0, 2, 0, true},
                                            ProfileCase{"AGift", 0, 0, 1, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A referral code is read out and typed back letter by letter: the player's own and the one
+// being typed keep the digits they are made of, whatever digits the player chose for numbers.
+TEST_F(InviteFriendTest, CodesShowTheirOwnDigitsInTheInvitePopup) {
+    Game(200, 0);
+    Object& popups = Object::Create("Popups");
+    OnlineParts parts = BuildOnlineServices(Object::Create("Managers"), popups, Object::Create("MainScreen"), true);
+    ASSERT_TRUE(parts.invite.myReferralCode && parts.invite.inputReferralCode);
+    parts.invite.myReferralCode->text = "7FEA5616662B5C69";
+    parts.invite.inputReferralCode->SetText("70732B10");
+    auto shown = [](const Text* label) {
+        const auto* rtl = dynamic_cast<const RtlText*>(label);
+        return rtl ? rtl->DisplayText() : std::string("(not a right-to-left label)");
+    };
+    StringExtensions::SetDigits(DigitStyle::Persian);
+    const std::string mine = shown(parts.invite.myReferralCode.get());
+    const std::string typed = shown(parts.invite.inputReferralCode->textComponent);
+    StringExtensions::SetDigits(DigitStyle::Latin);
+    EXPECT_EQ(mine, "7FEA5616662B5C69");
+    EXPECT_EQ(typed, "70732B10");
+}
+
+// The name panel opens from the invite popup's button: it must be drawn over the popup, which
+// the popup manager put last when it showed it.
+TEST_F(InviteFriendTest, TheNamePanelOpensOverTheInvitePopup) {
+    Game(200, 0);
+    Object& popups = Object::Create("Popups");
+    OnlineParts parts = BuildOnlineServices(Object::Create("Managers"), popups, Object::Create("MainScreen"), true);
+    BuildPopupManager(Object::Create("Managers2"), {{"invite_friend", &parts.invitePopup}}, nullptr);
+    PopupManager::Instance()->Show("invite_friend");
+    Engine::Step(Engine::kHeadlessStep);
+    parts.invite.ShowDisplayName();
+    Object* panel = parts.invite.SetNamePop.get();
+    ASSERT_TRUE(panel && panel->activeSelf());
+    EXPECT_GT(panel->SiblingIndex(), parts.invitePopup.GetObject().SiblingIndex());
+}
 
 TEST_F(InviteFriendTest, RestoreTakesCoinsAndLevelButNotGifts) {
     GameManager& game = Game(200, 30);

@@ -5,11 +5,15 @@
 
 #include "lang/language_manager.h"
 #include "online/user_helper.h"
+#include "platform/application.h"
 #include "platform/engine.h"
 #include "platform/object.h"
 #include "server/server_process.h"
 #include "support/engine_fixture.h"
 #include "support/game_stores.h"
+#include "support/http_test_server.h"
+
+#include <mutex>
 
 namespace Tessary::Glyphfall::Testing {
 namespace {
@@ -85,6 +89,37 @@ TEST_F(UserHelperTest, OperationsAgainstTheAccountServer) {
     Run(helper->LoadUserData());
     EXPECT_TRUE(helper->UserDatas);
     EXPECT_EQ(loaded, 1);
+}
+
+// The whole e-mail login as the game runs it, every request a POST form with an empty query.
+TEST_F(UserHelperTest, AMailedCodeLogsInWithNothingInTheQuery) {
+    Run(helper->Register("helper@example.com"));
+    Run(helper->Login("helper@example.com", ""));
+    const std::string code = ServerTesting::LoginCodeInMail(server->NewestMail());
+    ASSERT_EQ(code.size(), 6u);
+    Run(helper->Login("helper@example.com", code));
+    EXPECT_EQ(loggedIn, 1);
+    EXPECT_TRUE(helper->UserDatas);
+
+    Testing::HttpTestServer peer;
+    std::vector<std::string> seen;
+    std::mutex lock;
+    for (const char* path : {"/register.php", "/login.php", "/saveuserdata.php", "/loaduser.php"})
+        peer->Post(path, [&](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard hold(lock);
+            seen.push_back(req.method + " " + req.target + " " + req.get_param_value("deviceid"));
+            res.set_content("{}", "application/json");
+        });
+    peer.Start();
+    helper->baseUrl = peer.Url("/");
+    Run(helper->Register("a@b.org"));
+    Run(helper->Login("a@b.org", "123456"));
+    Run(helper->SaveUserData());
+    Run(helper->LoadUserData());
+    const std::string device = Application::DeviceId();
+    std::lock_guard hold(lock);
+    EXPECT_EQ(seen, (std::vector<std::string>{"POST /register.php " + device, "POST /login.php " + device,
+                                              "POST /saveuserdata.php " + device, "POST /loaduser.php " + device}));
 }
 
 TEST_F(UserHelperTest, ServerDownRaisesNothing) {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/key_value_store.h"
 #include "rewards/rewards_fixture.h"
 #include "server/server_process.h"
 #include "support/http_test_server.h"
@@ -80,7 +81,7 @@ TEST_F(GiftCodeTest, EveryAnswerButAPositiveAmountShowsTheErrorAndTheButtonComes
     Testing::HttpTestServer peer;
     std::mutex lock;
     std::string status = "200", body;
-    peer->Get("/gift.php", [&](const httplib::Request&, httplib::Response& res) {
+    peer->Post("/gift.php", [&](const httplib::Request&, httplib::Response& res) {
         std::lock_guard hold(lock);
         res.status = std::stoi(status);
         res.set_content(body, "application/json");
@@ -131,16 +132,18 @@ TEST_F(GiftCodeTest, EveryAnswerButAPositiveAmountShowsTheErrorAndTheButtonComes
     }
 }
 
-TEST_F(GiftCodeTest, TheRequestCarriesTheCodeEncodedAndAsksNoCacheForAnAnswer) {
+TEST_F(GiftCodeTest, TheCodeGoesInAPostFormWithARequestIdAndAsksNoCacheForAnAnswer) {
     Testing::HttpTestServer peer;
     std::mutex lock;
-    std::string gid, target, cacheControl, pragma;
-    peer->Get("/gift.php", [&](const httplib::Request& req, httplib::Response& res) {
+    std::string gid, device, target, cacheControl, pragma, requestId;
+    peer->Post("/gift.php", [&](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard hold(lock);
         gid = req.get_param_value("gid");
+        device = req.get_param_value("deviceid");
         target = req.target;
         cacheControl = req.get_header_value("Cache-Control");
         pragma = req.get_header_value("Pragma");
+        requestId = req.get_header_value("X-Request-Id");
         res.set_content(R"({"coins":1})", "application/json");
     });
     peer.Start();
@@ -148,9 +151,76 @@ TEST_F(GiftCodeTest, TheRequestCarriesTheCodeEncodedAndAsksNoCacheForAnAnswer) {
     Check("کد هدیه&x=1");
     std::lock_guard hold(lock);
     EXPECT_EQ(gid, "کد هدیه&x=1");
-    EXPECT_EQ(target.find("&x=1"), std::string::npos) << target;
+    EXPECT_FALSE(device.empty());
+    // Nothing in the request line that a log on the way would keep.
+    EXPECT_EQ(target, "/gift.php");
     EXPECT_EQ(cacheControl, "max-age=0, no-cache, no-store");
     EXPECT_EQ(pragma, "no-cache");
+    EXPECT_EQ(requestId.size(), 32u) << requestId;
+    EXPECT_EQ(requestId.find_first_not_of("0123456789abcdef"), std::string::npos) << requestId;
+}
+
+// The server counted the use but its answer never reached the game (a balancer's 502 after the
+// process died, or the game itself stopped): the next start sends the same request again, the
+// server answers as the first time, and the coins come once.
+TEST_F(GiftCodeTest, ACodeWhoseAnswerWasLostIsCreditedOnceAtTheNextStart) {
+    using namespace Tessary::Server::Testing;
+    const auto folder = FreshFolder("gift-lost");
+    {
+        ServerProcess server(SqliteBackend(), folder);
+        ASSERT_TRUE(server.Start()) << server.Log();
+        ASSERT_EQ(server.Admin({"gift", "add", "ONE-USE", "--coins", "25", "--uses", "1"}).exitCode, 0);
+        // Passes the request on, then loses the answer.
+        Testing::HttpTestServer lossy;
+        lossy->Post("/account/gift.php", [&](const httplib::Request& req, httplib::Response& res) {
+            httplib::Client real("127.0.0.1", server.port());
+            httplib::Headers headers;
+            for (const char* name : {"X-Request-Id", "Cache-Control"})
+                if (req.has_header(name)) headers.emplace(name, req.get_header_value(name));
+            real.Post("/account/gift.php", headers, req.body, "application/x-www-form-urlencoded");
+            res.status = 502;
+        });
+        lossy.Start();
+        gifts->GiftApiUrl = lossy.Url("/account/gift.php?gid=");
+        Check("ONE-USE");
+        EXPECT_TRUE(ErrorShown());
+        EXPECT_EQ(game->NumCoins(), 100);
+
+        const std::string direct = "http://127.0.0.1:" + std::to_string(server.port()) + "/account/gift.php?gid=";
+        Config(R"({"gift_api_url":")" + direct + R"("})");
+        Restart("2026-12-18T09:00Z");
+        ASSERT_TRUE(StepUntilRealtime([&] { return !gifts->IsChecking(); }, 20));
+        Engine::Step(Engine::kHeadlessStep);
+        EXPECT_EQ(game->NumCoins(), 125);
+        // Nothing is left to send: another start pays nothing more.
+        Restart("2026-12-18T10:00Z");
+        ASSERT_TRUE(StepUntilRealtime([&] { return !gifts->IsChecking(); }, 20));
+        EXPECT_EQ(game->NumCoins(), 125);
+        // Typed again, the code is used up as before.
+        popupManager->Show("gift_code");
+        Check("ONE-USE");
+        EXPECT_TRUE(ErrorShown());
+        EXPECT_EQ(game->NumCoins(), 125);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+// A kill between "the answer came" and "the coins were added", or just after: the balance
+// tells which, so the next start credits what is missing and nothing twice.
+TEST_F(GiftCodeTest, AKillAroundTheCreditIsSettledFromTheBalance) {
+    struct Case {
+        int balanceAtKill;  // the coins without gifts when the game stopped
+        int expected;
+    };
+    for (const Case& c : {Case{100, 140}, Case{140, 140}}) {
+        game->SetCoins(c.balanceAtKill);
+        KeyValueStore::Default().Save(GiftManager::kPendingKey,
+                                      R"({"code":"K","id":"abc","answered":true,"amount":40,"before":100})");
+        Restart("2026-12-18T09:00Z");
+        EXPECT_EQ(game->CoinsWithoutGift(), c.expected) << c.balanceAtKill;
+        EXPECT_FALSE(PendingRedeem(GiftManager::kPendingKey).Load()) << c.balanceAtKill;
+    }
 }
 
 TEST_F(GiftCodeTest, AServerThatNeverAnswersEndsInTheErrorAndAnEmptyCodeIsNotSent) {
@@ -167,7 +237,7 @@ TEST_F(GiftCodeTest, AServerThatNeverAnswersEndsInTheErrorAndAnEmptyCodeIsNotSen
 
     std::atomic<int> requests = 0;
     Testing::HttpTestServer peer;
-    peer->Get("/gift.php", [&](const httplib::Request&, httplib::Response& res) {
+    peer->Post("/gift.php", [&](const httplib::Request&, httplib::Response& res) {
         ++requests;
         res.set_content(R"({"coins":5})", "application/json");
     });
@@ -186,7 +256,7 @@ TEST_F(GiftCodeTest, AServerThatNeverAnswersEndsInTheErrorAndAnEmptyCodeIsNotSen
 
 TEST_F(GiftCodeTest, ACheckStillRunningWhenThePopupClosesIsCredited) {
     Testing::HttpTestServer peer;
-    peer->Get("/gift.php", [&](const httplib::Request&, httplib::Response& res) {
+    peer->Post("/gift.php", [&](const httplib::Request&, httplib::Response& res) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         res.set_content(R"({"coins":40})", "application/json");
     });

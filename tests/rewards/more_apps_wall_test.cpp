@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "lang/rtl_text.h"
 #include "platform/application.h"
 #include "platform/device_services.h"
 #include "platform/engine.h"
@@ -183,6 +184,25 @@ TEST_F(MoreAppsWallTest, ClickInstallAndReturnCreditTheGiftOnce) {
     EXPECT_FALSE(Views(wall)[0]->InstallOrGetReward->GetObject().activeSelf());
     ReturnToTheGame();
     EXPECT_EQ(game.NumCoins(), 250);
+}
+
+// The wall's balance and gifts are numbers like the coin counter's, in the digits the player chose.
+TEST_F(MoreAppsWallTest, TheBalanceAndTheGiftsShowInThePlayersDigits) {
+    Settings::Global().ApplyOverride("market=cafe_bazaar");
+    Serve("[" + Entry("com.studio.duel", 1200, "https://cafebazaar.ir/app/com.studio.duel", "") + "]");
+    Game(1250);
+    StringExtensions::SetDigits(DigitStyle::Persian);
+    MoreAppsWall& wall = Open();
+    ASSERT_EQ(Views(wall).size(), 1u);
+    auto shown = [](const Ref<Text>& label) {
+        const auto* rtl = dynamic_cast<const RtlText*>(label.get());
+        return rtl ? rtl->DisplayText() : std::string("(not a right-to-left label)");
+    };
+    const std::string balance = shown(wall.PlayerCoin);
+    const std::string gift = shown(Views(wall)[0]->Gift);
+    StringExtensions::SetDigits(DigitStyle::Latin);
+    EXPECT_EQ(balance, "۱,۲۵۰");
+    EXPECT_NE(gift.find("۱۲۰۰"), std::string::npos) << gift;
 }
 
 TEST_F(MoreAppsWallTest, TheStoreButtonOpensTheStoreAppWhenThereIsOne) {

@@ -46,6 +46,13 @@ TEST_P(AccountTest, EmailLoginFromCodeRequestToUserRecord) {
     ASSERT_EQ(http.PostForm("/account/saveuserdata.php?deviceid=phone-1", "data=" + Q(R"({"coins":120,"level":7})"))
                   .body,
               "done");
+    // The first phone proves the address with a mailed code: it is bound to that phone's account.
+    ASSERT_EQ(http.Get("/account/login.php?deviceid=phone-1&email=" + Q("sara@example.com") + "&arabic=False").body,
+              "emailed");
+    ASSERT_EQ(http.Get("/account/login.php?deviceid=phone-1&email=" + Q("sara@example.com") + "&code=" +
+                       CodeFromOutbox(*server) + "&arabic=False")
+                  .body,
+              R"({"coins":120,"level":7})");
 
     // A new phone asks for a code with the address, then logs in with the mailed code.
     EXPECT_EQ(http.Get("/account/login.php?deviceid=phone-2&email=" + Q("sara@example.com") + "&arabic=False").body,
@@ -62,12 +69,36 @@ TEST_P(AccountTest, EmailLoginFromCodeRequestToUserRecord) {
     // The new phone now names the same account.
     EXPECT_EQ(http.Get("/account/loaduser.php?deviceid=phone-2").body, R"({"coins":120,"level":7})");
 
-    // Single use.
+    // Single use, and only for the phone that asked for it.
     EXPECT_EQ(http.Get("/account/login.php?deviceid=phone-3&email=" + Q("sara@example.com") + "&code=" + code +
                        "&arabic=False")
                   .body,
               "user_not_found");
+    EXPECT_EQ(http.Get("/account/login.php?deviceid=phone-2&email=" + Q("sara@example.com") + "&code=" + code +
+                       "&arabic=False")
+                  .body,
+              "user_not_found");
     EXPECT_EQ(server->Log().find(code), std::string::npos) << "the code reached the log";
+}
+
+// What the game sends: every value in a POST form, nothing in the query.
+TEST_P(AccountTest, TheAccountCallsTakeTheirValuesAsPostForms) {
+    ASSERT_EQ(server->Admin({"gift", "add", "FORMED", "--coins", "25", "--uses", "1"}).exitCode, 0);
+    Http http = Client();
+    EXPECT_EQ(http.PostForm("/account/register.php", "deviceid=pf&email=" + Q("p@f.org") + "&arabic=False").body,
+              "registered");
+    ASSERT_EQ(http.PostForm("/account/saveuserdata.php", "deviceid=pf&data=" + Q(R"({"p":1})")).body, "done");
+    EXPECT_EQ(http.PostForm("/account/login.php", "deviceid=pf&email=" + Q("p@f.org") + "&arabic=False").body, "emailed");
+    EXPECT_EQ(http.PostForm("/account/login.php",
+                            "deviceid=pf&email=" + Q("p@f.org") + "&code=" + CodeFromOutbox(*server) + "&arabic=False")
+                  .body,
+              R"({"p":1})");
+    EXPECT_EQ(http.PostForm("/account/loaduser.php", "deviceid=pf").body, R"({"p":1})");
+    EXPECT_EQ(GiftAmountAsTheGameReads(http.PostForm("/account/gift.php", "gid=FORMED&deviceid=pf").body), 25);
+    EXPECT_EQ(GiftAmountAsTheGameReads(http.PostForm("/account/gift.php", "gid=FORMED").body), 0);
+    // Once in the query and once in the form is one value too many.
+    EXPECT_EQ(http.PostForm("/account/gift.php?gid=FORMED", "gid=OTHER").status, 400);
+    EXPECT_EQ(http.PostForm("/account/loaduser.php?deviceid=pf", "deviceid=other").status, 400);
 }
 
 TEST_P(AccountTest, FiveWrongTriesSpendTheCode) {
@@ -101,17 +132,105 @@ TEST_P(AccountTest, LoginAnswersForMissingAndUnknownAddresses) {
     EXPECT_TRUE(server->NewestMail().empty());
 }
 
-TEST_P(AccountTest, AnAddressHeldByOneDeviceCannotBeBoundByAnother) {
+TEST_P(AccountTest, AnUnprovenAddressNeitherBlocksItsOwnerNorGivesAnyoneHerRecord) {
     Http http = Client();
-    ASSERT_EQ(http.Get("/account/register.php?deviceid=owner&email=o%40example.com&arabic=False").body, "registered");
+    // Someone names her address first, from his own device.
+    ASSERT_EQ(http.Get("/account/register.php?deviceid=thief&email=o%40example.com&arabic=False").body, "registered");
+    // She is not refused, and proving the mailed code from her device keeps her own record.
+    ASSERT_EQ(http.Get("/account/register.php?deviceid=owner&email=O%40Example.com&arabic=False").body, "registered");
     ASSERT_EQ(http.PostForm("/account/saveuserdata.php?deviceid=owner", "data=" + Q(R"({"mine":true})")).body, "done");
-    EXPECT_EQ(http.Get("/account/register.php?deviceid=thief&email=O%40Example.com&arabic=False").status, 409);
-    // The owner's account still answers a code login with its record.
+    ASSERT_EQ(http.Get("/account/login.php?deviceid=owner&email=o%40example.com&arabic=False").body, "emailed");
+    EXPECT_EQ(http.Get("/account/login.php?deviceid=owner&email=o%40example.com&code=" + CodeFromOutbox(*server) +
+                       "&arabic=False")
+                  .body,
+              R"({"mine":true})");
+    ASSERT_EQ(http.PostForm("/account/saveuserdata.php?deviceid=owner", "data=" + Q(R"({"mine":2})")).body, "done");
+    // Nothing she saves reaches his device.
+    EXPECT_EQ(http.Get("/account/loaduser.php?deviceid=thief").body, "{}");
+    // Now that she proved it, the address is hers: no other device binds it.
+    EXPECT_EQ(http.Get("/account/register.php?deviceid=thief&email=o%40example.com&arabic=False").status, 409);
+    // Her new phone proves the address too and joins her account.
     ASSERT_EQ(http.Get("/account/login.php?deviceid=new&email=o%40example.com&arabic=False").body, "emailed");
     EXPECT_EQ(http.Get("/account/login.php?deviceid=new&email=o%40example.com&code=" + CodeFromOutbox(*server) +
                        "&arabic=False")
                   .body,
-              R"({"mine":true})");
+              R"({"mine":2})");
+    EXPECT_EQ(http.Get("/account/loaduser.php?deviceid=thief").body, "{}");
+}
+
+TEST_P(AccountTest, AnotherDevicesCodeRequestsAndGuessesLeaveTheOwnersCodeAlone) {
+    Http http = Client();
+    ASSERT_EQ(http.Get("/account/register.php?deviceid=own&email=v%40example.com&arabic=False").status, 200);
+    ASSERT_EQ(http.Get("/account/login.php?deviceid=own&email=v%40example.com&arabic=False").body, "emailed");
+    const std::string code = CodeFromOutbox(*server);
+    ASSERT_EQ(code.size(), 6u);
+    // A stranger asks for codes until refused, then guesses wrong codes until refused.
+    int mailed = 0;
+    for (int i = 0; i < 8; ++i)
+        mailed += http.Get("/account/login.php?deviceid=attacker&email=v%40example.com&arabic=False").body == "emailed";
+    EXPECT_EQ(mailed, 5) << "the asking device's own hourly budget";
+    const std::string wrong = code == "000000" ? "000001" : "000000";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(http.Get("/account/login.php?deviceid=attacker&email=v%40example.com&code=" + wrong + "&arabic=False").body,
+                  "user_not_found");
+    // Her code still works, and her own device may still ask for a new one.
+    EXPECT_EQ(http.Get("/account/login.php?deviceid=own&email=v%40example.com&code=" + code + "&arabic=False").status,
+              200);
+    EXPECT_EQ(http.Get("/account/login.php?deviceid=own&email=v%40example.com&arabic=False").body, "emailed");
+}
+
+TEST_P(AccountTest, WrongLoginCodesAreLimitedPerClientAcrossAddressesAndDevices) {
+    ASSERT_EQ(server->Admin({"setting", "set", "login_guesses_per_client_per_hour", "6"}).exitCode, 0);
+    Http http = Client();
+    // Three targets, two devices each: more codes than the client may guess at.
+    std::vector<std::string> sent;
+    for (const char* target : {"a", "b", "c"}) {
+        const std::string email = Q(std::string(target) + "@example.com");
+        ASSERT_EQ(http.Get("/account/register.php?deviceid=" + std::string(target) + "&email=" + email + "&arabic=False").status, 200);
+        for (const char* device : {"x1", "x2"}) {
+            ASSERT_EQ(http.Get("/account/login.php?deviceid=" + std::string(device) + "&email=" + email + "&arabic=False").body,
+                      "emailed");
+            sent.push_back("deviceid=" + std::string(device) + "&email=" + email);
+        }
+    }
+    int refused = 0;
+    for (const std::string& who : sent)
+        for (const char* guess : {"111111", "222222"}) {
+            const auto answer = http.Get("/account/login.php?" + who + "&code=" + guess + "&arabic=False");
+            refused += answer.status == 429;
+        }
+    EXPECT_EQ(refused, 12 - 6) << "beyond six wrong codes, this client is refused whatever it targets";
+}
+
+TEST_P(AccountTest, LoginCodesAreHashedWithAKeyOutsideTheDatabase) {
+    const fs::path key = server->folder() / "server.key";
+    ASSERT_TRUE(fs::exists(key));
+    EXPECT_EQ(fs::status(key).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    Http http = Client();
+    ASSERT_EQ(http.Get("/account/register.php?deviceid=k&email=k%40example.com&arabic=False").status, 200);
+    ASSERT_EQ(http.Get("/account/login.php?deviceid=k&email=k%40example.com&arabic=False").body, "emailed");
+    const std::string code = CodeFromOutbox(*server);
+    // The same database with another key: the mailed code is no longer the one the row holds.
+    server->Stop();
+    setenv("GLYPHFALL_SERVER_KEY", "another-key-of-at-least-32-characters-x", 1);
+    const bool started = server->Start();
+    unsetenv("GLYPHFALL_SERVER_KEY");
+    ASSERT_TRUE(started);
+    EXPECT_EQ(Client().Get("/account/login.php?deviceid=k&email=k%40example.com&code=" + code + "&arabic=False").body,
+              "user_not_found");
+}
+
+TEST_P(AccountTest, MailsOfExpiredCodesLeaveTheOutbox) {
+    Http http = Client();
+    ASSERT_EQ(http.Get("/account/register.php?deviceid=m&email=m%40example.com&arabic=False").status, 200);
+    ASSERT_EQ(http.Get("/account/login.php?deviceid=m&email=m%40example.com&arabic=False").body, "emailed");
+    std::vector<fs::path> mails;
+    for (const auto& entry : fs::directory_iterator(server->folder() / "outbox")) mails.push_back(entry.path());
+    ASSERT_EQ(mails.size(), 1u);
+    fs::last_write_time(mails[0], fs::file_time_type::clock::now() - std::chrono::minutes(16));
+    ASSERT_EQ(http.Get("/account/login.php?deviceid=m2&email=m%40example.com&arabic=False").body, "emailed");
+    EXPECT_FALSE(fs::exists(mails[0])) << "a mail whose code has expired stays readable";
+    EXPECT_EQ(std::distance(fs::directory_iterator(server->folder() / "outbox"), fs::directory_iterator()), 1);
 }
 
 TEST_P(AccountTest, BadInputIsRefusedAndLosesNoRecord) {

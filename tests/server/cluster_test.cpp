@@ -1,7 +1,11 @@
 // The studio server as it is deployed: nginx in front of three processes over one PostgreSQL
 // cluster, all started by scripts/cluster, with players playing while a process dies, the
 // database restarts, or two processes see the same redeem at once.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -361,6 +365,8 @@ TEST_F(ClusterTest, TwoRedeemsOfOneReferralOnTwoProcessesAtOnceGrantItOnce) {
 // A crowd logging in at once on every process: each gets its ticket, none a refusal because
 // the others were logging in too.
 TEST_F(ClusterTest, ACrowdLoggingInAtOnceAllGetIn) {
+    // They all come through nginx from this machine's address.
+    ASSERT_EQ(RunBinary({"setting", "set", "accounts_per_client_per_hour", "100000", "--db", db}).exitCode, 0);
     constexpr int kPlayers = 120;
     constexpr int kRounds = 6;
     std::vector<std::vector<int>> statuses(kPlayers);
@@ -382,6 +388,104 @@ TEST_F(ClusterTest, ACrowdLoggingInAtOnceAllGetIn) {
 }
 
 // Whatever one process wrote, another honours at once: nothing lives in one process's memory.
+// Stands in for a process that takes a request, commits it (by passing it to a real process)
+// and dies before it answers: reads one request per connection, forwards it, closes unanswered.
+class DiesAfterCommit {
+public:
+    DiesAfterCommit(int port, int realPort) : realPort_(realPort) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        const int one = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, "127.0.0.1", &at.sin_addr);
+        listening_ = bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 && listen(fd_, 64) == 0;
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~DiesAfterCommit() {
+        stop_ = true;
+        thread_.join();
+        close(fd_);
+    }
+    bool listening() const { return listening_; }
+    int taken() const { return taken_; }
+
+private:
+    void Serve() {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            const int client = accept(fd_, nullptr, nullptr);
+            if (client < 0) continue;
+            std::string request;
+            char buffer[4096];
+            std::size_t end = std::string::npos;
+            while (end == std::string::npos) {
+                const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                request.append(buffer, std::size_t(n));
+                end = request.find("\r\n\r\n");
+            }
+            if (end != std::string::npos) {
+                std::istringstream line(request.substr(0, request.find("\r\n")));
+                std::string method, target;
+                line >> method >> target;
+                httplib::Client real("127.0.0.1", realPort_);
+                if (method == "GET") real.Get(target);
+                else real.Post(target, request.substr(end + 4), "application/x-www-form-urlencoded");
+                ++taken_;
+            }
+            close(client);  // committed, never answered
+        }
+    }
+
+    int fd_ = -1;
+    int realPort_;
+    bool listening_ = false;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> taken_{0};
+    std::thread thread_;
+};
+
+TEST_F(ClusterTest, AGiftCodeAProcessTookIsNeverSentToAnotherAndStaysOutOfTheErrorLog) {
+    constexpr int kCodes = 6;
+    for (int i = 0; i < kCodes; ++i)
+        ASSERT_EQ(RunBinary({"gift", "add", "SECRET-" + std::to_string(i), "--coins", "5", "--uses", "2", "--db", db})
+                      .exitCode,
+                  0);
+    ASSERT_EQ(kill(pids[0], SIGKILL), 0);
+    waitpid(pids[0], nullptr, WNOHANG);
+    std::unique_ptr<DiesAfterCommit> dying;
+    for (int attempt = 0; attempt < 50 && !(dying && dying->listening()); ++attempt) {
+        dying.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        dying = std::make_unique<DiesAfterCommit>(ports[0], ports[1]);
+    }
+    ASSERT_TRUE(dying->listening());
+    // Older game clients send a GET with the code in the query; ours a POST form.
+    httplib::Client balancer("127.0.0.1", balancerPort);
+    for (int i = 0; i < kCodes; ++i) {
+        const std::string code = "SECRET-" + std::to_string(i);
+        if (i % 2 == 0) balancer.Get("/account/gift.php?gid=" + code);
+        else balancer.Post("/account/gift.php", "gid=" + code, "application/x-www-form-urlencoded");
+    }
+    EXPECT_GE(dying->taken(), 1) << "the balancer never chose the dying process";
+    const std::string list = RunBinary({"gift", "list", "--db", db}).out;
+    for (int i = 0; i < kCodes; ++i) {
+        std::istringstream lines(list);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.find("SECRET-" + std::to_string(i) + " ") != std::string::npos) {
+                EXPECT_NE(line.find(" 1/2"), std::string::npos) << "one request spent two uses: " << line;
+            }
+        }
+    }
+    std::ifstream in(folder / "set" / "nginx" / "error.log");
+    const std::string errors((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(errors.find("SECRET-"), std::string::npos) << errors;
+}
+
 TEST_F(ClusterTest, WhatOneProcessKeepsEveryOtherProcessHonours) {
     auto at = [&](int process) { return Http(ports[std::size_t(process)]); };
 
@@ -392,14 +496,20 @@ TEST_F(ClusterTest, WhatOneProcessKeepsEveryOtherProcessHonours) {
     elsewhere.ticket = player.ticket;
     EXPECT_EQ(elsewhere.Balance("CN"), 0);
 
-    // An address bound on 1, its code mailed by 2, proven on 3.
+    // An address named on 1, its code mailed by 2 and proven on 3 (the processes share the key
+    // the codes are hashed with); then a second phone joins the account the same way.
     ASSERT_EQ(at(0).Get("/account/register.php?deviceid=phone-1&email=sara%40example.com&arabic=False").status, 200);
     ASSERT_EQ(at(0).PostForm("/account/saveuserdata.php?deviceid=phone-1", "data=%7B%22coins%22%3A5%7D").body, "done");
-    ASSERT_EQ(at(1).Get("/account/login.php?deviceid=phone-2&email=sara%40example.com&arabic=False").body, "emailed");
-    const std::string code = LoginCodeInMail(NewestMail());
-    ASSERT_EQ(code.size(), 6u);
-    EXPECT_EQ(at(2).Get("/account/login.php?deviceid=phone-2&email=sara%40example.com&code=" + code + "&arabic=False").body,
-              R"({"coins":5})");
+    for (const char* phone : {"phone-1", "phone-2"}) {
+        ASSERT_EQ(at(1).Get("/account/login.php?deviceid=" + std::string(phone) + "&email=sara%40example.com&arabic=False").body,
+                  "emailed");
+        const std::string code = LoginCodeInMail(NewestMail());
+        ASSERT_EQ(code.size(), 6u);
+        EXPECT_EQ(at(2).Get("/account/login.php?deviceid=" + std::string(phone) + "&email=sara%40example.com&code=" + code +
+                            "&arabic=False")
+                      .body,
+                  R"({"coins":5})");
+    }
 
     // Gift-code guesses counted on one process hold the guesser back on the others.
     ASSERT_EQ(RunBinary({"setting", "set", "gift_failures_per_window", "2", "--db", db}).exitCode, 0);

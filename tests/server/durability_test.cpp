@@ -72,7 +72,11 @@ protected:
     }
     void TearDown() override {
         server.reset();
-        if (!immutable.empty()) std::system(("chattr -i '" + immutable + "' 2>/dev/null").c_str());
+        // Best effort: a folder left behind is only a temporary one.
+        if (!immutable.empty() && std::system(("chattr -i '" + immutable + "' 2>/dev/null").c_str()) != 0)
+            ADD_FAILURE() << "could not clear the immutable flag of " << immutable;
+        if (!mounted.empty() && std::system(("umount '" + mounted.string() + "' 2>/dev/null").c_str()) != 0)
+            ADD_FAILURE() << "could not unmount " << mounted;
         std::error_code ec;
         fs::remove_all(folder, ec);
     }
@@ -102,6 +106,7 @@ protected:
     std::unique_ptr<ServerProcess> server;
     std::string ticket;
     std::string immutable;
+    fs::path mounted;
 };
 
 TEST_P(UnusableDatabaseTest, ADamagedFileGetsErrorsNotACrash) {
@@ -147,6 +152,35 @@ TEST_P(UnusableDatabaseTest, AReadOnlyFileServesReadsAndRefusesWrites) {
     EXPECT_EQ(inventory.status, 200) << inventory.body;
     EXPECT_EQ(server->Stop(), 0);
     EXPECT_NE(server->Log().find("read-only"), std::string::npos);
+}
+
+// The database's folder mounted read-only (a backup served for reads): SQLite could make no
+// -shm file there, which a database in write-ahead-log mode needs to read at all.
+TEST_P(UnusableDatabaseTest, ADatabaseOnAReadOnlyMountServesReads) {
+    const fs::path mount = folder / "ro";
+    fs::create_directories(folder / "copy");
+    fs::create_directories(mount);
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with("studio.db"))
+            fs::copy_file(entry.path(), folder / "copy" / entry.path().filename());
+    const std::string bind = "mount --bind '" + (folder / "copy").string() + "' '" + mount.string() + "' 2>/dev/null";
+    if (std::system(bind.c_str()) != 0) GTEST_SKIP() << "cannot mount here";
+    mounted = mount;
+    if (std::system(("mount -o remount,bind,ro '" + mount.string() + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "cannot make the mount read-only here";
+    const std::string db = (mount / "studio.db").string();
+    server = std::make_unique<ServerProcess>(StorageBackend{"ro", [](const fs::path& f) { return (f / "ro" / "studio.db").string(); }},
+                                             folder);
+    ASSERT_TRUE(server->Start({"--outbox", (folder / "outbox").string(), "--key-file", (folder / "key").string()}))
+        << server->Log();
+    Http http = server->Client();
+    for (const auto& e : Writes()) EXPECT_EQ(e.send(http).status, e.status) << e.what;
+    EXPECT_EQ(http.Get("/account/config.json").status, 200) << server->Log();
+    const auto inventory = http.PostJson("/backend/inventory", "{}", ticket);
+    EXPECT_EQ(inventory.status, 200) << inventory.body;
+    EXPECT_EQ(server->Stop(), 0);
+    EXPECT_NE(server->Log().find("read-only"), std::string::npos);
+    EXPECT_EQ(db, server->db());
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, DurabilityTest, AllBackends(), BackendName);

@@ -123,6 +123,10 @@ TEST_F(HttpLimitsTest, ASlowSenderIsCutOffWhileOthersAreServed) {
     const Case cases[] = {
         {"headers", "GET /hello HTTP/1.1\r\nHost: t\r\nX-Slow: "},
         {"body", "POST /large HTTP/1.1\r\nHost: t\r\nContent-Length: 100\r\n\r\n"},
+        // After an answered request the connection waits with the idle time-out; the next
+        // request's headers still get only the header time-out.
+        {"headers on a kept-alive connection",
+         "GET /hello HTTP/1.1\r\nHost: t\r\n\r\nGET /hello HTTP/1.1\r\nHost: t\r\nX-Slow: "},
     };
     for (const auto& c : cases) {
         RawClient slow(server->port());
@@ -162,6 +166,21 @@ TEST_F(HttpLimitsTest, TooManyOrTooLargeHeadersAreRefused) {
         }
         EXPECT_EQ(Hello(), 200) << c.name;
     }
+}
+
+// Hundreds of query parameters used to leave the connection hanging (no room for their
+// records): answered 414 at once, and the server serves on.
+TEST_F(HttpLimitsTest, AQueryOfManyParametersIsAnsweredAtOnce) {
+    std::string query;
+    for (int i = 0; i < 700; ++i) query += (i ? "&" : "") + std::string("a=1");
+    RawClient client(server->port());
+    ASSERT_TRUE(client.Send("GET /hello?" + query + " HTTP/1.1\r\nHost: t\r\n\r\n"));
+    EXPECT_EQ(StatusOf(client.Receive(1500ms)), "HTTP/1.1 414");
+    EXPECT_TRUE(client.ClosedWithin(1000ms));
+    RawClient few(server->port());
+    ASSERT_TRUE(few.Send("GET /hello?a=1&b=2 HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n"));
+    EXPECT_EQ(StatusOf(few.Receive()), "HTTP/1.1 200");
+    EXPECT_EQ(Hello(), 200);
 }
 
 TEST_F(HttpLimitsTest, ABodyOverTheRouteBoundIsRefusedWith413) {
@@ -214,6 +233,27 @@ TEST_F(HttpLimitsTest, ABodyOverTheRouteBoundIsRefusedWith413) {
     EXPECT_EQ(Hello(), 200);
 }
 
+// Two lengths for one body is how a request is smuggled past a proxy that reads the other one:
+// refused, the connection closed, and nothing hidden in the body is taken as a request.
+TEST_F(HttpLimitsTest, ARequestWithTwoLengthsIsRefusedAndTheConnectionClosed) {
+    const std::string hidden = "GET /hello HTTP/1.1\r\nHost: t\r\n\r\n";
+    const std::vector<std::string> framings = {
+        "Content-Length: 3\r\nContent-Length: " + std::to_string(3 + hidden.size()) + "\r\n",
+        "Content-Length: " + std::to_string(3 + hidden.size()) + "\r\nContent-Length: 3\r\n",
+        "Content-Length: 3\r\nContent-Length: 3\r\n",
+        "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n",
+    };
+    for (const std::string& framing : framings) {
+        RawClient client(server->port());
+        ASSERT_TRUE(client.Send("POST /small HTTP/1.1\r\nHost: t\r\n" + framing + "\r\nabc" + hidden));
+        const std::string answer = client.Receive(1000ms);
+        EXPECT_EQ(StatusOf(answer), "HTTP/1.1 400") << framing << answer;
+        EXPECT_EQ(answer.find("hello"), std::string::npos) << framing << answer;
+        EXPECT_TRUE(client.ClosedWithin(2000ms)) << framing;
+    }
+    EXPECT_EQ(Hello(), 200);
+}
+
 TEST_F(HttpLimitsTest, OneAddressCannotTakeEveryConnection) {
     std::vector<std::unique_ptr<RawClient>> held;
     for (int i = 0; i < 4; ++i) {
@@ -247,6 +287,32 @@ TEST_F(HttpLimitsTest, OneAddressCannotTakeEveryConnection) {
 
 namespace Tessary::Server {
 namespace {
+
+// Many clients each sending a large body at once: what they hold together is bounded, the
+// one over it gets 503, and the room comes back once the others are answered.
+TEST(HttpBodyBuffer, BodiesHeldAtOnceStayUnderTheBound) {
+    Log::Capture capture;
+    HttpLimits limits;
+    limits.maxBodyBytes = 64 * 1024;
+    limits.maxBufferedBodyBytes = 100 * 1024;
+    limits.threads = 2;
+    HttpServer server(limits);
+    server.Route("POST", "/large", [](const HttpRequest& r) { return HttpResponse::Text(200, std::to_string(r.body.size())); });
+    ASSERT_TRUE(server.Start("127.0.0.1", 0));
+    const std::string head = "POST /large HTTP/1.1\r\nHost: t\r\nContent-Length: 61440\r\n\r\n";
+    const std::string part(30 * 1024, 'x');
+    RawClient first(server.port()), second(server.port());
+    ASSERT_TRUE(first.Send(head + part + part.substr(0, 20 * 1024)));
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(second.Send(head + part + part));
+    EXPECT_EQ(StatusOf(second.Receive(2000ms)), "HTTP/1.1 503");
+    ASSERT_TRUE(first.Send(part.substr(0, 10 * 1024)));
+    EXPECT_EQ(StatusOf(first.Receive(2000ms)), "HTTP/1.1 200");
+    RawClient third(server.port());
+    ASSERT_TRUE(third.Send(head + part + part));
+    EXPECT_EQ(StatusOf(third.Receive(2000ms)), "HTTP/1.1 200");
+    server.Stop();
+}
 
 TEST(HttpConnectionCap, ConnectionsOverTheCapWaitForAFreeOne) {
     Log::Capture capture;

@@ -35,6 +35,12 @@ protected:
 TEST_P(OperatorTest, APlayerIsShownAdjustedAndForgottenWhileTheCountsStay) {
     Http http = Client();
     ASSERT_EQ(http.Get("/account/register.php?deviceid=phone-1&email=sara%40example.com&arabic=False").status, 200);
+    // An address is bound once its mailed code is proven.
+    ASSERT_EQ(http.Get("/account/login.php?deviceid=phone-1&email=sara%40example.com&arabic=False").body, "emailed");
+    ASSERT_EQ(http.Get("/account/login.php?deviceid=phone-1&email=sara%40example.com&arabic=False&code=" +
+                       LoginCodeInMail(server->NewestMail()))
+                  .status,
+              200);
     const Player sara = Login("phone-1");
     const Player friendOfSara = Login("phone-2");
     ASSERT_EQ(http.PostJson("/backend/currency/add", R"({"currency":"CN","amount":10})", sara.ticket).status, 200);

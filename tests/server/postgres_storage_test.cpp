@@ -127,6 +127,7 @@ TEST_F(PostgresTest, ADatabaseThatAppearsLaterIsUsedWithoutARestart) {
     EXPECT_EQ(early.status, 503);
     EXPECT_EQ(Json(early.body)["error"].AsString(), "ServiceUnavailable");
     EXPECT_EQ(server.Client().Get("/account/gift.php?gid=ANY").status, 503);
+    for (int i = 0; i < 20; ++i) server.Client().PostJson("/backend/login", kLogin);
 
     ASSERT_EQ(PostgresRun("CREATE DATABASE " + database), "");
     int status = 0;
@@ -135,6 +136,14 @@ TEST_F(PostgresTest, ADatabaseThatAppearsLaterIsUsedWithoutARestart) {
         if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_EQ(status, 200) << server.Log();
+    // The outage is one line, and its end another: not one per request in between.
+    const std::string log = server.Log();
+    std::size_t lines = 0;
+    for (auto at = log.find("cannot reach the database"); at != std::string::npos;
+         at = log.find("cannot reach the database", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << log;
+    EXPECT_NE(log.find("is reachable again"), std::string::npos) << log;
     server.Stop();
     EXPECT_EQ(PostgresRun("DROP DATABASE " + database + " WITH (FORCE)"), "");
 }

@@ -113,6 +113,13 @@ public:
     HttpAnswer PostForm(const std::string& pathAndQuery, const std::string& formBody) {
         return Of(client_.Post(pathAndQuery, formBody, "application/x-www-form-urlencoded"));
     }
+    // A POST with headers of the test's choosing (X-Request-Id, X-Ticket).
+    HttpAnswer PostWith(const std::string& path, const std::string& body, const std::string& contentType,
+                        const std::vector<std::pair<std::string, std::string>>& headers) {
+        httplib::Headers all;
+        for (const auto& [name, value] : headers) all.emplace(name, value);
+        return Of(client_.Post(path, all, body, contentType));
+    }
     HttpAnswer PostJson(const std::string& path, const std::string& json, const std::string& ticket = {}) {
         httplib::Headers headers;
         if (!ticket.empty()) headers.emplace("X-Ticket", ticket);
@@ -150,6 +157,8 @@ public:
         if (db_.find("://") != std::string::npos) {
             args.push_back("--outbox");
             args.push_back((folder_ / "outbox").string());
+            args.push_back("--key-file");
+            args.push_back((folder_ / "server.key").string());
         }
         args.insert(args.end(), extra.begin(), extra.end());
         int pipeFds[2];

@@ -75,6 +75,15 @@ TEST_P(StudioAdsTest, HouseAdsListCreativesAndCountWhatWasSeen) {
     EXPECT_EQ(inventory["creatives"][1]["seconds"].AsInt(), 15);
     EXPECT_EQ(inventory["creatives"][1]["link"].AsString(), "https://example.com/r");
 
+    // Only a logged-in player's events count: none without a ticket, nor with a made-up one.
+    const std::string ticket =
+        Json(http.PostJson("/backend/login", R"({"titleId":"glyphfall","customId":"viewer","createAccount":true})").body)
+            ["ticket"]
+                .AsString();
+    ASSERT_EQ(ticket.size(), 64u);
+    for (const std::string& forged : {std::string(), std::string(64, 'a'), std::string("short")})
+        EXPECT_EQ(http.PostJson("/ads/events", R"({"creative":"r1","event":"complete"})", forged).status, 401) << forged;
+
     struct Case {
         std::string body;
         int status;
@@ -85,9 +94,10 @@ TEST_P(StudioAdsTest, HouseAdsListCreativesAndCountWhatWasSeen) {
                                            {R"({"creative":"r1","event":"complete"})", 200},
                                            {R"({"creative":"b1","event":"complete"})", 400},
                                            {R"({"creative":"zz","event":"click"})", 404},
+                                           {std::string(R"({"creative":"b1\u0000","event":"click"})"), 404},
                                            {R"({"creative":"b1","event":"buy"})", 400},
                                            {R"(nonsense)", 400}})
-        EXPECT_EQ(http.PostJson("/ads/events", c.body).status, c.status) << c.body;
+        EXPECT_EQ(http.PostJson("/ads/events", c.body, ticket).status, c.status) << c.body;
 
     const std::string stats = server->Admin({"stats"}).out;
     EXPECT_NE(stats.find("banner        impressions       1  clicks       1  completed       0"), std::string::npos)
