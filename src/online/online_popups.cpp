@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "state/game_manager.h"
 #include "ui/popup_manager.h"
+#include "ui/screen_manager.h"
 #include "ui/ui_prefabs.h"
 #include "ui/balance_text.h"
 
@@ -29,6 +30,20 @@ struct Panel {
     Button& primary;
     Button& close;
 };
+// The back key on a panel that shows acts as its close button, before the invite popup under it.
+class PanelBackKey : public Component {
+public:
+    Ref<Button> close;
+    void Awake() override {
+        ScreenManager::AddBackTaker(*this, ScreenManager::kPanelOrder, [this] {
+            Button* button = close.get();
+            if (!button) return false;
+            button->onClick.Invoke();
+            return true;
+        });
+    }
+};
+
 Panel BuildPanel(Object& parent, const std::string& name, const std::string& title, const std::string& body,
                  const std::string& buttonName, const std::string& button, float height) {
     PopupParts parts = BuildPopupFrame(parent, name, height, title);
@@ -40,6 +55,7 @@ Panel BuildPanel(Object& parent, const std::string& name, const std::string& tit
     parts.close.onClick.AddListener([root = Ref<Object>(&parts.root)] {
         if (root) root->SetActive(false);
     });
+    parts.root.AddComponent<PanelBackKey>().close = &parts.close;
     return {parts.root, card, primary, parts.close};
 }
 

@@ -192,6 +192,13 @@ TEST_F(OnlineE2E, ARestoreIsOfferedUntilChosenAndKeptWhole) {
     ASSERT_EQ(shown.exitCode, 0) << shown.stdoutText;
     ASSERT_TRUE(shown.LastState()["invite"]["restore_offer"].AsBool()) << shown.stdoutText;
 
+    // The back key puts the offer away as its close button does, and nothing else: no exit panel
+    // over it, and the choice is still to come at the next start.
+    const GameRun back = player.Run(offer + "key back\nframes 30\nstate\nquit\n", Args());
+    ASSERT_EQ(back.exitCode, 0) << back.stdoutText;
+    EXPECT_FALSE(back.LastState()["invite"]["restore_offer"].AsBool(true)) << back.stdoutText;
+    EXPECT_FALSE(back.LastState()["exit_panel"].AsBool(true)) << back.stdoutText;
+
     player.SetEnvironment("GLYPHFALL_KILL_AT", "store-committed");
     const GameRun killed = player.Run(offer + "press LoadSavedButton\nwait 0.5\nstate\nquit\n", Args());
     player.ClearEnvironment();
