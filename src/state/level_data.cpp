@@ -23,7 +23,7 @@ std::vector<std::u16string>& LevelData::Words() {
     normalised.reserve(words.size());
     for (const auto& word : words) {
         std::u16string entry = word;
-        LevelFileText::RemoveSpaces(entry);
+        LevelFileText::RemoveWordBreaks(entry);
         for (size_t at = entry.find(u"\u0627\u064B"); at != std::u16string::npos; at = entry.find(u"\u0627\u064B", at + 1))
             entry.erase(at + 1, 1);
         normalised.push_back(std::move(entry));
@@ -103,11 +103,11 @@ void LevelData::LoadLevelFile() {
         }
         words.push_back(word);
         locations.push_back(location);
-        if (word.find(u' ') != std::u16string::npos) {
+        if (LevelFileText::HasWordBreak(word)) {
             std::u16string key = word;
-            LevelFileText::RemoveSpaces(key);
+            LevelFileText::RemoveWordBreaks(key);
             if (!WordsHaveSpace.emplace(key, word).second) {
-                Log::Error("[LevelData] Line {} of level file \"{}\": \"{}\" has the same spaceless form as an earlier word; reading stops here",
+                Log::Error("[LevelData] Line {} of level file \"{}\": \"{}\" has the same letters as an earlier word written apart; reading stops here",
                            lineNumber, name, ToUtf8(word));
                 return;
             }

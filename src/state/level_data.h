@@ -2,11 +2,11 @@
 // Levels and packs of levels.
 //
 //   LevelData   one level: number, words (normalised), picture locations, written forms of
-//               spaced words, picture; the built-in file is read lazily on the first Words()
+//               words written apart, picture; the built-in file is read lazily on the first Words()
 //   PackInfo    a group of consecutive levels for the level list
 //
-// Words seen by the rest of the game have no spaces and no short-vowel marks; WordsHaveSpace
-// maps a spaceless word back to its written form for the answer label.
+// Words seen by the rest of the game have no spaces, no ZWNJ and no short-vowel marks;
+// WordsHaveSpace maps such a word back to its written form for the answer label.
 
 #include "state/level_file_reader.h"
 
@@ -33,8 +33,8 @@ public:
     explicit LevelData(int levelNumber);
 
     int LevelNumber() const { return levelNumber; }
-    // Reads the built-in file on first use (levels 1–20), then normalises every entry: no spaces,
-    // alef + fathatan as alef. The result is `words` itself: appending to it adds words.
+    // Reads the built-in file on first use (levels 1–20), then normalises every entry: no spaces
+    // or ZWNJ, alef + fathatan as alef. The result is `words` itself: appending to it adds words.
     std::vector<std::u16string>& Words();
     std::vector<std::u16string>& OriginalWords() { return words; }  // the list the last Words() made
     std::vector<std::string>& Locations() { return locations; }
@@ -58,7 +58,7 @@ public:
     bool isLevelFileLoaded = false;
     int numLettersInLevel = -1;
     int maxWordLength = -1;
-    std::map<std::u16string, std::u16string> WordsHaveSpace;  // spaceless word → written form
+    std::map<std::u16string, std::u16string> WordsHaveSpace;  // word without breaks → written form
     std::vector<std::u16string> words;
     std::vector<std::string> locations;       // "A-B": A down from the picture's top, B across
     Picture image;

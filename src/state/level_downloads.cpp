@@ -63,9 +63,9 @@ LevelDownloads::Words LevelDownloads::ReadWords(std::u16string_view text) {
         // Nothing to find on the board.
         if (word.empty()) continue;
         if (std::find(out.words.begin(), out.words.end(), word) != out.words.end()) continue;
-        if (word.find(u' ') != std::u16string::npos) {
+        if (LevelFileText::HasWordBreak(word)) {
             std::u16string key = word;
-            LevelFileText::RemoveSpaces(key);
+            LevelFileText::RemoveWordBreaks(key);
             out.spaced.emplace(std::move(key), word);
         }
         out.words.push_back(std::move(word));

@@ -47,7 +47,7 @@ public:
     struct Words {
         std::vector<std::u16string> words;      // as written, marks removed
         std::vector<std::string> locations;     // same index as words
-        std::map<std::u16string, std::u16string> spaced;  // spaceless → written
+        std::map<std::u16string, std::u16string> spaced;  // without breaks → written
     };
 
     LevelDownloads();  // url from the settings, for the current language

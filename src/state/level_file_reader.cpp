@@ -90,7 +90,11 @@ void RemoveMarks(std::u16string& word) {
     std::erase_if(word, [](char16_t c) { return c >= 0x064B && c <= 0x0652; });
 }
 
-void RemoveSpaces(std::u16string& word) { std::erase(word, u' '); }
+bool IsWordBreak(char16_t c) { return c == u' ' || c == kZeroWidthNonJoiner; }
+
+bool HasWordBreak(std::u16string_view word) { return std::any_of(word.begin(), word.end(), IsWordBreak); }
+
+void RemoveWordBreaks(std::u16string& word) { std::erase_if(word, IsWordBreak); }
 
 }  // namespace LevelFileText
 

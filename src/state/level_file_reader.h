@@ -2,7 +2,8 @@
 // Built-in level files: the text asset and the text rules its lines follow.
 //
 //   LevelFile        a level file's name (file name without extension) and bytes
-//   LevelFileText    white space, the "***" separator, upper case and the short-vowel marks
+//   LevelFileText    white space, the "***" separator, upper case, the short-vowel marks and the
+//                    breaks inside a written word (space, ZWNJ)
 
 #include <filesystem>
 #include <memory>
@@ -36,7 +37,13 @@ std::vector<std::u16string_view> Split(std::u16string_view line);
 std::u16string ToUpper(std::u16string_view text);
 // Removes U+064B fathatan … U+0652 sukun.
 void RemoveMarks(std::u16string& word);
-void RemoveSpaces(std::u16string& word);
+// A word's parts may be written apart: with a space (آب انبار) or, in Persian, a zero-width
+// non-joiner (تخم‌مرغ). Neither is a letter: the board and the selection hold neither, and the
+// written form is kept for the answer label.
+inline constexpr char16_t kZeroWidthNonJoiner = u'\u200C';
+bool IsWordBreak(char16_t c);
+bool HasWordBreak(std::u16string_view word);
+void RemoveWordBreaks(std::u16string& word);
 
 }  // namespace LevelFileText
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/base/log.h"
 #include "support/puzzle_fixture.h"
 #include "puzzle/hint_text.h"
@@ -306,6 +308,29 @@ TEST_F(GameControllerTest, PersianShowsArabicYehAndKafAsPersianLettersAndJudgesT
         WaitForBoard();
     }
     Glyphfall::LanguageManager::CurrentLanguage = Glyphfall::GameLanguage::None;
+}
+
+TEST_F(GameControllerTest, AWordWrittenApartIsPlayedByItsLettersAndLabelledAsWritten) {
+    // Read from a level file as a built-in level is: a ZWNJ compound, a spaced word, a plain one.
+    level = std::make_unique<Glyphfall::LevelData>(
+        Glyphfall::LevelFile::FromText("5", "100-200***تخم\u200Cمرغ\n300-512***آب انبار\n500-700***ماه\n"), 5, nullptr);
+    auto& s = Play(*level);
+    ASSERT_TRUE(s.boardData);
+    for (const auto& row : s.boardData->board)
+        for (char16_t c : row) EXPECT_FALSE(c == u'\u200C' || c == u' ') << "a break became a tile";
+
+    std::map<std::u16string, std::string> labels;  // found word → its label's text
+    while (!controller->activeLevelComplete) {
+        ASSERT_FALSE(controller->selectableWords.empty());
+        const SelectableWord w = controller->selectableWords.front();
+        DragWord(w);
+        ASSERT_TRUE(s.foundLevelWords.contains(w.word) || controller->activeLevelComplete);
+        labels[w.word] = controller->AnswerWordsAdded.back()->GetComponentInChildren<Text>(true)->text;
+        if (!controller->activeLevelComplete) WaitForBoard();
+        ASSERT_LE(labels.size(), 3u);
+    }
+    EXPECT_EQ(labels, (std::map<std::u16string, std::string>{
+                          {u"تخممرغ", "تخم\u200Cمرغ"}, {u"آبانبار", "آب انبار"}, {u"ماه", "ماه"}}));
 }
 
 TEST(GameControllerText, HintWordKeepsTheFirstLetter) {

@@ -50,6 +50,37 @@ TEST(LevelDataTest, LinePiecesMarksAndCase) {
     EXPECT_EQ(level.Locations(), (std::vector<std::string>{"1-2", "3-4", "5-6", "7-8"}));
 }
 
+TEST(LevelDataTest, WordsWrittenApartAreStoredWithoutTheBreakAndKeepTheirWrittenForm) {
+    // A Persian compound joined by a ZWNJ is one run of letters on the board, as a spaced word is.
+    struct Row {
+        const char* name;
+        const char* line;
+        std::u16string word;
+        std::u16string written;  // empty: no written form kept
+    };
+    const Row rows[] = {
+        {"zwnj", "1-1***تخم\u200Cمرغ\n", u"تخممرغ", u"تخم\u200Cمرغ"},
+        {"zwnj and marks", "1-1***لاکِ\u200Cپشت\n", u"لاکپشت", u"لاک\u200Cپشت"},
+        {"zwnj and space", "1-1***آتش\u200Cفشان خاموش\n", u"آتشفشانخاموش", u"آتش\u200Cفشان خاموش"},
+        {"space", "1-1***آب انبار\n", u"آبانبار", u"آب انبار"},
+        {"plain", "1-1***کتاب\n", u"کتاب", u""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Log::Capture capture;
+        auto level = LevelFromText(row.line);
+        EXPECT_EQ(level.Words(), Words{row.word});
+        EXPECT_TRUE(level.IsWordInLevel(row.word));
+        if (row.written.empty()) {
+            EXPECT_TRUE(level.wordshavespace().empty());
+        } else {
+            EXPECT_EQ(level.wordshavespace(), (std::map<std::u16string, std::u16string>{{row.word, row.written}}));
+            EXPECT_FALSE(level.IsWordInLevel(row.written));
+        }
+        EXPECT_TRUE(capture.Lines().empty());
+    }
+}
+
 TEST(LevelDataTest, DuplicateDroppedWithItsLocationAndOneWarning) {
     Log::Capture capture;
     // The second spelling carries marks: still the same word once they are gone.
@@ -89,7 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"Binary", "\x89PNG\r\n\x1a\n\x00\x01***\xff\xfe\n", {}},
                       // Both spaced forms collapse to one key: the second word stays, reading stops.
                       StopCase{"SameSpacelessForm", "1-1***آب انبار\n2-2***آبان بار\n3-3***قلم\n",
-                               {u"آبانبار", u"آبانبار"}}),
+                               {u"آبانبار", u"آبانبار"}},
+                      StopCase{"SameLettersWithSpaceAndZwnj", "1-1***تخم مرغ\n2-2***تخم\u200Cمرغ\n3-3***قلم\n",
+                               {u"تخممرغ", u"تخممرغ"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LevelDataTest, EmptyFileGivesNoWordsWithAWarning) {

@@ -118,6 +118,26 @@ TEST(LevelDownloadsReadWords, LinesLocationsAndDuplicates) {
     }
 }
 
+TEST(LevelDownloadsReadWords, WordsWrittenApartKeepTheirWrittenFormAndReachTheBoardWithoutBreaks) {
+    // A space, a ZWNJ (تخم‌مرغ), both, and a plain word.
+    const auto read = LevelDownloads::ReadWords(
+        u"1-1***\u0622\u0628 \u0627\u0646\u0628\u0627\u0631\r\n"
+        u"2-2***\u062A\u062E\u0645\u200C\u0645\u0631\u063A\r\n"
+        u"3-3***\u0633\u06CC\u0628\u200C\u0632\u0645\u06CC\u0646\u06CC \u0633\u0631\u062E\r\n"
+        u"4-4***\u0645\u0627\u0647\r\n");
+    EXPECT_EQ(read.spaced, (std::map<std::u16string, std::u16string>{
+                               {u"\u0622\u0628\u0627\u0646\u0628\u0627\u0631", u"\u0622\u0628 \u0627\u0646\u0628\u0627\u0631"},
+                               {u"\u062A\u062E\u0645\u0645\u0631\u063A", u"\u062A\u062E\u0645\u200C\u0645\u0631\u063A"},
+                               {u"\u0633\u06CC\u0628\u0632\u0645\u06CC\u0646\u06CC\u0633\u0631\u062E",
+                                u"\u0633\u06CC\u0628\u200C\u0632\u0645\u06CC\u0646\u06CC \u0633\u0631\u062E"}}));
+    // Appended to a level as the download does: the next read of the words drops the breaks.
+    LevelData level(30);
+    auto& words = level.Words();  // each read makes a new list
+    words.insert(words.end(), read.words.begin(), read.words.end());
+    for (const auto& entry : read.spaced) EXPECT_TRUE(level.IsWordInLevel(entry.first));
+    EXPECT_EQ(level.Words().size(), 4u);
+}
+
 TEST(LevelDownloadsReadWords, TheFirstWrittenFormOfASpacelessKeyStays) {
     const auto read = LevelDownloads::ReadWords(u"1-1***\u0622\u0628 \u0627\u0646\u0628\u0627\u0631\r\n2-2***\u0622\u0628\u0627\u0646 \u0628\u0627\u0631\r\n");
     EXPECT_EQ(read.words.size(), 2u);

@@ -192,6 +192,33 @@ TEST_F(LevelsToolTest, ValidateReportsEachContentFault) {
     EXPECT_TRUE(has("5.png: error", "line 2 has no \"***\"")) << run.out;
 }
 
+TEST_F(LevelsToolTest, ValidateTakesAZwnjBetweenTwoLettersAndReportsAStrayOne) {
+    // Built-in files and words files alike; the list holds the words as the board spells them.
+    Write("1.txt", "120-300***تخم\u200Cمرغ\n410-195***لاک\u200Cپشت\n");
+    Write("21.png", "100-200***آتش\u200Cفشان\r\n300-400***\u200Cماه\r\n500-600***گل \u200Cسرخ\r\n");
+    Write("22.png", "100-200***ماه\u200C\r\n300-400***تخم\u200Cمرغ\r\n");
+    const auto list = Write("words.txt", "تخممرغ\nلاکپشت\nآتشفشان\nماه\nگلسرخ\n");
+    const auto run = RunTool("validate '" + dir.string() + "' --lang fa --words '" + list.string() + "'");
+    EXPECT_EQ(run.status, 1);
+    const auto errors = [&](const std::string& file) {
+        std::vector<std::string> out;
+        for (const auto& line : Split(run.out, '\n'))
+            if (line.find(file + ": error") != std::string::npos) out.push_back(line);
+        return out;
+    };
+    EXPECT_TRUE(errors("1.txt").empty()) << run.out;
+    EXPECT_EQ(errors("21.png").size(), 2u) << run.out;
+    EXPECT_NE(run.out.find("\"\u200Cماه\" holds a ZWNJ that parts no two letters"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"گل \u200Cسرخ\" holds a ZWNJ that parts no two letters"), std::string::npos) << run.out;
+    EXPECT_EQ(errors("22.png").size(), 1u) << run.out;
+    EXPECT_EQ(run.out.find("is not in the extra-word list"), std::string::npos) << run.out;
+
+    // Arabic writes none.
+    const auto arabic = RunTool("validate '" + dir.string() + "' --lang ar --words '" + list.string() + "'");
+    EXPECT_NE(arabic.out.find("\"تخم\u200Cمرغ\" holds a ZWNJ, which Arabic does not write"), std::string::npos)
+        << arabic.out;
+}
+
 TEST_F(LevelsToolTest, ValidateReportsLabelBoxesThatLeaveThePictureOrOverlap) {
     // Measured with the game's font, in both languages for a folder named neither fa nor ar.
     Write("1.txt", "40-20***قلم\n300-500***كتاب\n310-560***باب\n600-512***بيت\n");

@@ -66,7 +66,8 @@ TO_FA = str.maketrans({"\u064A": "\u06CC", "\u0643": "\u06A9"})
 
 def clean(word: str) -> str | None:
     w = "".join(ch for ch in word.strip() if ch not in DROP)
-    w = lk.stored_form(w) if " " not in w else None
+    # A ZWNJ form is kept (without it) only where the caller chose to; stored_form would drop it.
+    w = lk.stored_form(w) if not lk.has_break(w) else None
     if not w or not LETTER.match(w) or not MIN_LEN <= len(w) <= 9:
         return None
     return w

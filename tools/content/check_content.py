@@ -4,7 +4,8 @@
 Reads assets/levels/{fa,ar}/N.txt, content/arorvalen.json and the
 downloadable levels of each language (content/arpic/N.png for Persian,
 content/ar/arpic/N.png for Arabic) with the game's own rules (separator
-"***", LF or CR line splitting, mark removal, spaceless storage) and checks
+"***", LF or CR line splitting, mark removal, storage without spaces and
+ZWNJs) and checks
 what the rules cannot: picture sizes, label room (measured by
 glyphfall-levels with the game's font) and each label's distance from its
 object (levels/downloads/objects.txt), letters of the right language (an
@@ -95,12 +96,12 @@ def read_level_file(path: str):
             word = word.replace(m, "")
         words.append(word)
         locs.append(loc)
-        if " " in word:
-            key = word.replace(" ", "")
+        if lk.has_break(word):
+            key = lk.without_breaks(word)
             if key in spaced:
-                fail(f"{path}: two spaced words share {key}")
+                fail(f"{path}: two words written apart share {key}")
             spaced[key] = word
-    stored = [w.replace(" ", "").replace("\u0627\u064b", "\u0627") for w in words]
+    stored = [lk.without_breaks(w).replace("\u0627\u064b", "\u0627") for w in words]
     return stored, locs, spaced, words
 
 
@@ -124,11 +125,11 @@ def read_words_file(path: str):
         if word in words:
             fail(f"{path}: duplicate {word}")
             continue
-        if " " in word:
-            spaced.setdefault(word.replace(" ", ""), word)
+        if lk.has_break(word):
+            spaced.setdefault(lk.without_breaks(word), word)
         words.append(word)
         locs.append(loc)
-    stored = [w.replace(" ", "").replace("\u0627\u064b", "\u0627") for w in words]
+    stored = [lk.without_breaks(w).replace("\u0627\u064b", "\u0627") for w in words]
     return stored, locs, spaced, words
 
 
@@ -168,6 +169,18 @@ def word_problems(word: str, lang: str, rejected: dict[str, dict[str, str]], loa
     return out
 
 
+def zwnj_problems(written: str, lang: str) -> list[str]:
+    """A ZWNJ parts two Persian letters of one word; anywhere else it is a typing slip."""
+    if lk.ZWNJ not in written:
+        return []
+    if lang != "fa":
+        return [f"{written} holds a ZWNJ, which Arabic does not write"]
+    for i, c in enumerate(written):
+        if c == lk.ZWNJ and not (0 < i < len(written) - 1 and written[i - 1].isalpha() and written[i + 1].isalpha()):
+            return [f"{written} holds a ZWNJ that parts no two letters"]
+    return []
+
+
 def check_level(path: str, jpg: str, lang: str, stored, locs, written, extra: set[str],
                 rejected=None, loans=frozenset(), max_letters: int = 7, objects=None) -> None:
     if len(stored) != len(locs) or not stored:
@@ -186,8 +199,8 @@ def check_level(path: str, jpg: str, lang: str, stored, locs, written, extra: se
         items.append(lk.Item(emoji="", word=wr, a=a, b=b))
         for p in word_problems(word, lang, rejected or {}, loans, max_letters):
             fail(f"{path}: {p}")
-        if "\u200c" in wr:
-            fail(f"{path}: {word} holds a ZWNJ")
+        for p in zwnj_problems(wr, lang):
+            fail(f"{path}: {p}")
         if word not in extra:
             fail(f"{path}: {word} missing from the word list")
     # Label boxes as the game measures them (glyphfall-levels validate checks the same).

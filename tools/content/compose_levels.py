@@ -13,6 +13,8 @@ words file content/arpic/N.png (CR LF lines) beside it and the Arabic one in
 content/ar/arpic/N.png, whose N.jpg is a link to the same picture. The
 objects' boxes and the seed go to levels/downloads/objects.txt, which
 glyphfall-levels validate --objects reads to check each label's distance.
+The words files list a level's words in the order levels/downloads/board_order.txt
+gives (order_boards.py finds it), the objects' list too.
 Needs rsvg-convert (librsvg2-bin) and ImageMagick's convert. The Twemoji
 SVGs are read from assets/art/twemoji/ (fetch_twemoji.sh adds new ones).
 
@@ -128,6 +130,20 @@ def read_objects() -> dict[int, list[str]]:
     return out
 
 
+BOARD_ORDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "levels", "downloads", "board_order.txt")
+
+
+def read_board_order() -> dict[int, list[int]]:
+    out: dict[int, list[int]] = {}
+    if os.path.exists(BOARD_ORDER):
+        with open(BOARD_ORDER, encoding="utf-8") as f:
+            for line in f:
+                if line.strip() and not line.startswith("#"):
+                    p = [int(v) for v in line.split()]
+                    out[p[0]] = p[1:]
+    return out
+
+
 def write_objects(mine: dict[int, list[str]]) -> None:
     """Puts this run's levels into the objects file; runs over other ranges may write it
     at the same time, so the file is read again under a lock."""
@@ -179,11 +195,15 @@ def compose_downloads(n: int, picture: bool, objects: dict[int, list[str]]) -> N
         if os.path.exists(link):
             os.unlink(link)
         os.symlink(os.path.join("..", "..", "arpic", f"{n}.jpg"), link)
+    # The words files list the words in the order that keeps the first boards' tiles large
+    # (order_boards.py); the picture keeps the description's order.
+    order = read_board_order().get(n, list(range(len(items["fa"]))))
     for lang, folder in (("fa", fa_dir), ("ar", ar_dir)):
+        lines = lk.level_lines(items[lang])
         with open(os.path.join(folder, f"{n}.png"), "wb") as f:
-            f.write("".join(l + "\r\n" for l in lk.level_lines(items[lang])).encode("utf-8"))
-    objects[n] = [f"{n} {i} {seed} {it.ex} {it.ey} {it.ex + it.size} {it.ey + it.size}"
-                  for i, it in enumerate(items["fa"])]
+            f.write("".join(lines[i] + "\r\n" for i in order).encode("utf-8"))
+    objects[n] = [f"{n} {j} {seed} {it.ex} {it.ey} {it.ex + it.size} {it.ey + it.size}"
+                  for j, it in enumerate(items["fa"][i] for i in order)]
     print(f"downloads {n}: {len(items['fa'])} words")
 
 

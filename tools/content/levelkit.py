@@ -7,7 +7,7 @@ A level description is a small text file, one object per line:
 
 first the Twemoji file name (code points joined by '-', as in the npm
 package), then the word exactly as the player should read it on the
-picture (spaces allowed). Lines starting with '#' are comments.
+picture (spaces and ZWNJs allowed). Lines starting with '#' are comments.
 """
 
 from __future__ import annotations
@@ -47,7 +47,7 @@ MARKS = "".join(chr(c) for c in range(0x064B, 0x0653))
 @dataclass
 class Item:
     emoji: str      # Twemoji file stem, e.g. "1f43b-200d-2744-fe0f"
-    word: str       # written form, may contain spaces
+    word: str       # written form, may contain spaces and ZWNJs
     a: int = 0      # label centre, from the top
     b: int = 0      # label centre, from the left
     lw: float = LABEL_W  # label box, as the game measures it
@@ -70,12 +70,28 @@ def read_description(path: str) -> list[Item]:
     return items
 
 
+# What may part a written word (آب انبار, تخم‌مرغ): a space or a zero-width non-joiner. The
+# game shows it on the label and keeps only the letters for the board.
+ZWNJ = "\u200c"
+WORD_BREAKS = (" ", ZWNJ)
+
+
+def without_breaks(word: str) -> str:
+    for c in WORD_BREAKS:
+        word = word.replace(c, "")
+    return word
+
+
+def has_break(word: str) -> bool:
+    return any(c in word for c in WORD_BREAKS)
+
+
 def stored_form(word: str) -> str:
-    """What the game keeps of a level word: marks and spaces gone."""
+    """What the game keeps of a level word: marks, spaces and ZWNJs gone."""
     w = word.strip().upper()
     for m in MARKS:
         w = w.replace(m, "")
-    w = w.replace(" ", "")
+    w = without_breaks(w)
     return w.replace("\u0627\u064b", "\u0627")
 
 

@@ -19,6 +19,9 @@ class StoredForm(unittest.TestCase):
         self.assertEqual(lk.stored_form("كِتَابٌ"), "كتاب")
         # Fathatan is one of the stripped marks, so alef + fathatan ends as alef.
         self.assertEqual(lk.stored_form("شكرًا"), "شكرا")
+        # A Persian compound's ZWNJ is no letter either.
+        self.assertEqual(lk.stored_form("تخم\u200cمرغ"), "تخممرغ")
+        self.assertEqual(lk.stored_form("آتش\u200cفشان خاموش"), "آتشفشانخاموش")
 
     def test_clean_refuses_what_a_board_cannot_show(self):
         self.assertIsNone(bw.clean("می\u200cروم"))
@@ -99,6 +102,20 @@ class WordsFileReading(unittest.TestCase):
         self.assertEqual(locs, ["120-300", "410-95", "500-10"])
         self.assertEqual(spaced, {"قوسقزح": "قوس قزح"})
 
+    def test_zwnj_word_is_stored_without_it_and_kept_as_written(self):
+        (stored, _, spaced, written), probs = self.read("1-1***تخم\u200cمرغ\r\n2-2***لاک\u200cپشت\r\n".encode())
+        self.assertEqual(probs, [])
+        self.assertEqual(stored, ["تخممرغ", "لاکپشت"])
+        self.assertEqual(spaced, {"تخممرغ": "تخم\u200cمرغ", "لاکپشت": "لاک\u200cپشت"})
+        self.assertEqual(written, ["تخم\u200cمرغ", "لاک\u200cپشت"])
+
+    def test_a_zwnj_must_part_two_persian_letters(self):
+        cases = [("تخم\u200cمرغ", "fa", False), ("آتش\u200cفشان خاموش", "fa", False),
+                 ("\u200cتخممرغ", "fa", True), ("تخممرغ\u200c", "fa", True), ("تخم\u200c\u200cمرغ", "fa", True),
+                 ("تخم \u200cمرغ", "fa", True), ("بيض\u200cة", "ar", True), ("آب انبار", "fa", False)]
+        for written, lang, bad in cases:
+            self.assertEqual(bool(cc.zwnj_problems(written, lang)), bad, (written, lang))
+
     def test_lf_only_file_is_reported(self):
         _, probs = self.read("120-300***قلب\n410-95***موز\n".encode())
         self.assertTrue(any("CR LF" in p for p in probs))
@@ -107,6 +124,23 @@ class WordsFileReading(unittest.TestCase):
         (stored, _, _, _), probs = self.read("1-2***قلب\r\n1-2**موز\r\n3-4***عسل\r\n".encode())
         self.assertEqual(stored, ["قلب"])
         self.assertTrue(any("malformed" in p for p in probs))
+
+
+class BoardOrder(unittest.TestCase):
+    def test_words_files_list_the_descriptions_words_in_board_order(self):
+        # compose_levels.py writes this order and order_boards.py records it; a words file out of
+        # step with them would pair a word with another word's object.
+        import compose_levels as cl
+        order = cl.read_board_order()
+        self.assertTrue(order)
+        downloads = os.path.join(lk.REPO, "tools", "content", "levels", "downloads")
+        for lang in ("fa", "ar"):
+            for n in range(21, 521):
+                items = lk.read_description(os.path.join(downloads, lang, f"{n}.txt"))
+                (_, _, _, written), _ = WordsFileReading.read(
+                    self, open(os.path.join(cc.content_folder(lang), f"{n}.png"), "rb").read())
+                want = [items[i].word for i in order.get(n, range(len(items)))]
+                self.assertEqual(written, want, (lang, n))
 
 
 class Variants(unittest.TestCase):

@@ -6,6 +6,7 @@
 #include "platform/base/utf.h"
 #include "puzzle/answer_label.h"
 #include "puzzle/game_controller.h"
+#include "puzzle/level_file_reader.h"
 
 #include <algorithm>
 #include <ostream>
@@ -34,7 +35,7 @@ LabelMeasure::Size LabelMeasure::BoxOf(const std::u16string& written, bool persi
     LanguageManager::CurrentLanguage = persian ? GameLanguage::Persian : GameLanguage::Arabic;
     // The hint shows the stored word's first letter and a blank per further letter.
     std::u16string stored = written;
-    std::erase(stored, u' ');
+    LevelFileText::RemoveWordBreaks(stored);
     const Vec2 answer = AnswerLabel::BoxFor(written);
     const Vec2 hint = AnswerLabel::BoxFor(GameController::GetHintWord(stored));
     return {std::max(answer.x, hint.x), std::max(answer.y, hint.y)};

@@ -97,7 +97,7 @@ bool ParseLocation(std::string_view text, Location& out) {
 struct Level {
     std::vector<std::u16string> words;        // as the game sees them
     std::vector<std::string> locations;
-    std::vector<std::u16string> written;      // as an answer label shows them (spaces kept)
+    std::vector<std::u16string> written;      // as an answer label shows them (spaces, ZWNJ kept)
 };
 
 // A built-in level file, through the game's own reader; its log lines become the report.
@@ -162,7 +162,7 @@ Level ReadWordsFile(const fs::path& path, Report& report) {
         level.locations.push_back(ToUtf8(LevelFileText::Trim(pieces[0])));
     }
     level.written = level.words;
-    for (auto& word : level.words) LevelFileText::RemoveSpaces(word);
+    for (auto& word : level.words) LevelFileText::RemoveWordBreaks(word);
     return level;
 }
 
@@ -188,7 +188,7 @@ std::set<std::u16string> ReadExtraWords(const fs::path& path) {
         std::u16string word(LevelFileText::Trim(line));
         if (word.empty()) continue;
         words.insert(word);
-        LevelFileText::RemoveSpaces(word);
+        LevelFileText::RemoveWordBreaks(word);
         words.insert(word);
     }
     return words;
@@ -223,7 +223,7 @@ struct ContentChecks {
 constexpr std::u16string_view kPersianOnly = u"\u067E\u0686\u0698\u06AF\u06CC\u06A9";  // پ چ ژ گ ی ک
 constexpr std::u16string_view kArabicOnly = u"\u0643\u064A\u0629\u0649";              // ك ي ة ى
 
-// One word a line, '#' comments; words in their stored form (spaces and marks removed).
+// One word a line, '#' comments; words in their stored form (spaces, ZWNJ and marks removed).
 std::set<std::u16string> ReadWordLines(const fs::path& path, const std::string& language, bool withLanguage) {
     std::set<std::u16string> words;
     const auto bytes = ReadBytes(path);
@@ -245,7 +245,7 @@ std::set<std::u16string> ReadWordLines(const fs::path& path, const std::string& 
         }
         std::u16string w(LevelFileText::Trim(ToUtf16(word)));
         LevelFileText::RemoveMarks(w);
-        LevelFileText::RemoveSpaces(w);
+        LevelFileText::RemoveWordBreaks(w);
         std::erase(w, u'\r');
         if (!w.empty()) words.insert(w);
     }
@@ -332,6 +332,21 @@ void CheckLabelDistances(const fs::path& path, const Level& level, const std::ve
     }
 }
 
+// A ZWNJ parts two letters of a Persian compound (تخم‌مرغ); anywhere else it is a slip of the
+// keyboard that the label would show as a gap in the joining.
+const char* ZwnjFault(std::u16string_view written, const std::string& language) {
+    const size_t at = written.find(LevelFileText::kZeroWidthNonJoiner);
+    if (at == std::u16string_view::npos) return nullptr;
+    if (language == "ar") return "holds a ZWNJ, which Arabic does not write";
+    for (size_t i = at; i < written.size(); ++i) {
+        if (written[i] != LevelFileText::kZeroWidthNonJoiner) continue;
+        if (i == 0 || i + 1 == written.size() || LevelFileText::IsWordBreak(written[i - 1]) ||
+            LevelFileText::IsWordBreak(written[i + 1]))
+            return "holds a ZWNJ that parts no two letters";
+    }
+    return nullptr;
+}
+
 void CheckLevel(const fs::path& path, int number, const Level& level, const std::set<std::u16string>* extraWords,
                 const LabelCheck& labels, const ContentChecks& checks, Report& report) {
     if (level.words.empty()) {
@@ -342,7 +357,11 @@ void CheckLevel(const fs::path& path, int number, const Level& level, const std:
 
     std::set<std::u16string> seen;
     for (const auto& word : level.words)
-        if (!seen.insert(word).second) report.Error(path, "\"" + ToUtf8(word) + "\" appears twice once spaces are removed");
+        if (!seen.insert(word).second)
+            report.Error(path, "\"" + ToUtf8(word) + "\" appears twice once spaces and ZWNJs are removed");
+    for (const auto& written : level.written)
+        if (const char* fault = ZwnjFault(written, checks.language))
+            report.Error(path, "\"" + ToUtf8(written) + "\" " + fault);
 
     auto picturePath = path;
     picturePath.replace_extension(".jpg");
