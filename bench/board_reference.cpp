@@ -1,6 +1,6 @@
 #include "board_reference.h"
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 #include <chrono>
 

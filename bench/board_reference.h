@@ -6,7 +6,7 @@
 // BoardCreator::Random in the same order, so for the same seed it makes the same boards.
 
 #include "puzzle/board_creator.h"
-#include "puzzle/board_data.h"
+#include "state/board_data.h"
 
 #include <memory>
 #include <optional>

@@ -6,7 +6,7 @@
 #include "platform/base/utf.h"
 #include "puzzle/answer_label.h"
 #include "puzzle/game_controller.h"
-#include "puzzle/level_file_reader.h"
+#include "state/level_file_reader.h"
 
 #include <algorithm>
 #include <ostream>
