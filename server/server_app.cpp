@@ -98,8 +98,10 @@ std::string ServerApp::BaseUrl() const {
 }
 
 bool ServerApp::Run() {
-    if (!server_ || !server_->IsRunning()) return false;
     std::unique_lock lock(mutex_);
+    // A stop asked for while starting has already stopped the server: that is no failure.
+    if (stopRequested_) return true;
+    if (!server_ || !server_->IsRunning()) return false;
     stopped_.wait(lock, [this] { return stopRequested_; });
     return true;
 }

@@ -193,7 +193,7 @@ TEST_F(OperationsTest, ReadyzAnswers503WithTheReasonWhileHealthzStaysLive) {
         if (c.ready != 200) {
             EXPECT_NE(ready.body.find("database"), std::string::npos) << ready.body;
         }
-        EXPECT_EQ(process.Stop(), 0) << c.what;
+        EXPECT_EQ(process.Stop(), 0) << c.what << "\n" << process.Log();
     }
 }
 
