@@ -187,15 +187,14 @@ int AdminCommands::Run() const {
     return action_();
 }
 
-AdminCommands::AdminCommands(CLI::App& app, const std::filesystem::path& db) : db_(db) {
-    // Options a subcommand does not know go to the main command, so "--db FILE" (and --config)
-    // may stand anywhere on the line.
-    app.fallthrough();
-    auto dbOption = [](CLI::App* command) {
-        command->footer("The database: --db FILE or --db postgresql://..., before or after the command.");
-    };
+namespace {
 
-    // gift
+void AddDbFooter(CLI::App* command) {
+    command->footer("The database: --db FILE or --db postgresql://..., before or after the command.");
+}
+
+// gift add, gift list
+void AddGiftCommands(CLI::App& app, const std::filesystem::path& db, std::function<int()>& action) {
     auto* gift = app.add_subcommand("gift", "Gift codes the game redeems for coins")->require_subcommand(1);
     {
         auto* add = gift->add_subcommand("add", "Make a gift code");
@@ -209,18 +208,18 @@ AdminCommands::AdminCommands(CLI::App& app, const std::filesystem::path& db) : d
             ->capture_default_str()
             ->check(CLI::Range(std::int64_t{1}, std::int64_t{1000000000}));
         add->add_option("--expires", *expires, "Last moment it works: 2027-01-31, 2027-01-31T12:00:00Z, 30d, 12h");
-        dbOption(add);
-        add->callback([=, this] {
-            action_ = [=, this] {
+        AddDbFooter(add);
+        add->callback([=, &db, &action] {
+            action = [=, &db] {
                 const bool goodCode = !code->empty() && code->size() <= 64 &&
                                       std::all_of(code->begin(), code->end(), [](char c) {
                                           return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7F;
                                       });
                 if (!goodCode) return Fail("a code is 1 to 64 visible ASCII characters");
                 std::optional<std::int64_t> until;
-                if (!expires->empty() && !(until = ParseExpiry(*expires, Now())))
+                if (!expires->empty() && !(until = AdminCommands::ParseExpiry(*expires, Now())))
                     return Fail("cannot read the expiry \"" + *expires + "\"");
-                return OnDb(db_.string(), [&](StorageTx& tx) -> std::string {
+                return OnDb(db.string(), [&](StorageTx& tx) -> std::string {
                     if (tx.Exec("INSERT INTO gift_codes (code, coins, uses, used, expires_at, created_at)"
                                 " VALUES (?, ?, ?, 0, NULLIF(?, 0), ?) ON CONFLICT (code) DO NOTHING",
                                 {*code, *coins, *uses, until.value_or(0), Now()}) == 0)
@@ -234,10 +233,10 @@ AdminCommands::AdminCommands(CLI::App& app, const std::filesystem::path& db) : d
             };
         });
         auto* list = gift->add_subcommand("list", "List the gift codes");
-        dbOption(list);
-        list->callback([this] {
-            action_ = [this] {
-                return OnDb(db_.string(), [](StorageTx& tx) -> std::string {
+        AddDbFooter(list);
+        list->callback([&db, &action] {
+            action = [&db] {
+                return OnDb(db.string(), [](StorageTx& tx) -> std::string {
                     for (const SqlRow& row :
                          tx.Query("SELECT code, coins, used, uses, expires_at FROM gift_codes ORDER BY created_at, code"))
                         std::cout << fmt::format("{}  {} coins  used {}/{}  {}\n", row.Text(0), row.Int(1), row.Int(2),
@@ -247,8 +246,10 @@ AdminCommands::AdminCommands(CLI::App& app, const std::filesystem::path& db) : d
             };
         });
     }
+}
 
-    // config and wall documents
+// config set|show, wall set|show
+void AddDocumentCommands(CLI::App& app, const std::filesystem::path& db, std::function<int()>& action) {
     struct DocumentKind {
         const char* command;
         const char* about;
@@ -264,16 +265,16 @@ AdminCommands::AdminCommands(CLI::App& app, const std::filesystem::path& db) : d
         auto* set = command->add_subcommand("set", "Replace the document (a file, or the JSON itself)");
         auto source = std::make_shared<std::string>();
         set->add_option("DOCUMENT", *source, "File name or JSON text")->required();
-        dbOption(set);
-        set->callback([=, this] {
-            action_ = [=, this] {
+        AddDbFooter(set);
+        set->callback([=, &db, &action] {
+            action = [=, &db] {
                 std::string text, error;
                 if (!ReadDocument(*source, text, error)) return Fail(error);
                 if (const std::string why = kind.check(text); !why.empty())
                     return Fail(std::string(kind.name) + " refused: " + why);
                 // Stored compact, as the reader saw it.
                 const std::string compact = JsonReader::Parse(text).document->ToString();
-                return OnDb(db_.string(), [&](StorageTx& tx) {
+                return OnDb(db.string(), [&](StorageTx& tx) {
                     const auto row = tx.QueryOne("SELECT body FROM documents WHERE name = ?", {std::string(kind.name)});
                     const std::string detail = std::string(kind.name) + " replaced: " +
                                                DescribeDocumentChange(row ? row->Text(0) : kind.fallback, compact);
@@ -284,15 +285,17 @@ AdminCommands::AdminCommands(CLI::App& app, const std::filesystem::path& db) : d
             };
         });
         auto* show = command->add_subcommand("show", "Print the document");
-        dbOption(show);
-        show->callback([=, this] {
-            action_ = [=, this] {
-                return OnDb(db_.string(), [&](StorageTx& tx) { return ShowDocument(tx, kind.name, kind.fallback); });
+        AddDbFooter(show);
+        show->callback([=, &db, &action] {
+            action = [=, &db] {
+                return OnDb(db.string(), [&](StorageTx& tx) { return ShowDocument(tx, kind.name, kind.fallback); });
             };
         });
     }
+}
 
-    // media
+// media add
+void AddMediaCommands(CLI::App& app, const std::filesystem::path& db, std::function<int()>& action) {
     auto* media = app.add_subcommand("media", "Pictures served under /studio/")->require_subcommand(1);
     {
         auto* add = media->add_subcommand("add", "Store (or replace) a picture");
@@ -300,9 +303,9 @@ AdminCommands::AdminCommands(CLI::App& app, const std::filesystem::path& db) : d
         auto file = std::make_shared<std::string>();
         add->add_option("NAME", *name, "Name in the address, e.g. icon-1.png")->required();
         add->add_option("FILE", *file, "The picture")->required()->check(CLI::ExistingFile);
-        dbOption(add);
-        add->callback([=, this] {
-            action_ = [=, this] {
+        AddDbFooter(add);
+        add->callback([=, &db, &action] {
+            action = [=, &db] {
                 if (!StudioRole::GoodMediaName(*name)) return Fail("a name holds letters, digits, '-', '_' and '.'");
                 std::error_code ec;
                 if (std::filesystem::file_size(*file, ec) > kMaxMediaBytes || ec)
@@ -311,7 +314,7 @@ AdminCommands::AdminCommands(CLI::App& app, const std::filesystem::path& db) : d
                 std::ostringstream bytes;
                 bytes << in.rdbuf();
                 const std::string type = ContentHost::ContentType(*file);
-                return OnDb(db_.string(), [&](StorageTx& tx) -> std::string {
+                return OnDb(db.string(), [&](StorageTx& tx) -> std::string {
                     tx.Exec("INSERT INTO media (name, content_type, bytes, updated_at) VALUES (?, ?, ?, ?)"
                             " ON CONFLICT (name) DO UPDATE SET content_type = excluded.content_type,"
                             " bytes = excluded.bytes, updated_at = excluded.updated_at",
@@ -324,8 +327,10 @@ AdminCommands::AdminCommands(CLI::App& app, const std::filesystem::path& db) : d
             };
         });
     }
+}
 
-    // ads
+// ads add, ads list
+void AddAdsCommands(CLI::App& app, const std::filesystem::path& db, std::function<int()>& action) {
     auto* ads = app.add_subcommand("ads", "The house-ad inventory")->require_subcommand(1);
     {
         auto* add = ads->add_subcommand("add", "Add (or replace) a creative");
@@ -335,11 +340,11 @@ AdminCommands::AdminCommands(CLI::App& app, const std::filesystem::path& db) : d
         add->add_option("--picture", creative->picture, "Address of its picture")->required();
         add->add_option("--link", creative->link, "Address it opens")->required();
         add->add_option("--seconds", creative->seconds, "Length of a rewarded creative");
-        dbOption(add);
-        add->callback([=, this] {
-            action_ = [=, this] {
+        AddDbFooter(add);
+        add->callback([=, &db, &action] {
+            action = [=, &db] {
                 if (const std::string why = AdsRole::Check(*creative); !why.empty()) return Fail(why);
-                return OnDb(db_.string(), [&](StorageTx& tx) -> std::string {
+                return OnDb(db.string(), [&](StorageTx& tx) -> std::string {
                     const std::int64_t seconds = creative->kind == "rewarded" ? creative->seconds : 0;
                     tx.Exec("INSERT INTO ad_creatives (id, kind, picture, link, seconds, created_at)"
                             " VALUES (?, ?, ?, ?, NULLIF(?, 0), ?) ON CONFLICT (id) DO UPDATE SET kind = excluded.kind,"
@@ -355,10 +360,10 @@ AdminCommands::AdminCommands(CLI::App& app, const std::filesystem::path& db) : d
             };
         });
         auto* list = ads->add_subcommand("list", "List the creatives with their counts");
-        dbOption(list);
-        list->callback([this] {
-            action_ = [this] {
-                return OnDb(db_.string(), [](StorageTx& tx) -> std::string {
+        AddDbFooter(list);
+        list->callback([&db, &action] {
+            action = [&db] {
+                return OnDb(db.string(), [](StorageTx& tx) -> std::string {
                     for (const SqlRow& row : tx.Query(
                              "SELECT c.id, c.kind, c.seconds, c.picture, c.link,"
                              " COALESCE(SUM(CASE WHEN a.event = 'impression' THEN a.count END), 0),"
@@ -375,8 +380,10 @@ AdminCommands::AdminCommands(CLI::App& app, const std::filesystem::path& db) : d
             };
         });
     }
+}
 
-    // settings
+// setting set, setting show
+void AddSettingCommands(CLI::App& app, const std::filesystem::path& db, std::function<int()>& action) {
     auto* setting = app.add_subcommand("setting", "The studio's tunable values")->require_subcommand(1);
     {
         auto* set = setting->add_subcommand("set", "Change a value");
@@ -384,10 +391,10 @@ AdminCommands::AdminCommands(CLI::App& app, const std::filesystem::path& db) : d
         auto value = std::make_shared<std::string>();
         set->add_option("KEY", *key, "Its name (see setting show)")->required();
         set->add_option("VALUE", *value, "The new value")->required();
-        dbOption(set);
-        set->callback([=, this] {
-            action_ = [=, this] {
-                return OnDb(db_.string(), [&](StorageTx& tx) {
+        AddDbFooter(set);
+        set->callback([=, &db, &action] {
+            action = [=, &db] {
+                return OnDb(db.string(), [&](StorageTx& tx) {
                     const std::string before = StudioSettings::Text(tx, *key);
                     const std::string why = StudioSettings::Set(tx, *key, *value);
                     if (!why.empty()) return *key + ": " + why;
@@ -399,10 +406,10 @@ AdminCommands::AdminCommands(CLI::App& app, const std::filesystem::path& db) : d
             };
         });
         auto* show = setting->add_subcommand("show", "Print every value");
-        dbOption(show);
-        show->callback([this] {
-            action_ = [this] {
-                return OnDb(db_.string(), [](StorageTx& tx) -> std::string {
+        AddDbFooter(show);
+        show->callback([&db, &action] {
+            action = [&db] {
+                return OnDb(db.string(), [](StorageTx& tx) -> std::string {
                     for (const SettingInfo& info : StudioSettings::Known())
                         std::cout << fmt::format("{} = {}    ({})\n", info.key, StudioSettings::Text(tx, info.key),
                                                  info.about);
@@ -411,11 +418,27 @@ AdminCommands::AdminCommands(CLI::App& app, const std::filesystem::path& db) : d
             };
         });
     }
+}
 
+// stats
+void AddStatsCommand(CLI::App& app, const std::filesystem::path& db, std::function<int()>& action) {
     auto* stats = app.add_subcommand("stats", "Level funnel, players, redeemed referrals and ad views");
-    dbOption(stats);
-    stats->callback([this] { action_ = [this] { return OnDb(db_.string(), Stats); }; });
+    AddDbFooter(stats);
+    stats->callback([&db, &action] { action = [&db] { return OnDb(db.string(), Stats); }; });
+}
 
+}  // namespace
+
+AdminCommands::AdminCommands(CLI::App& app, const std::filesystem::path& db) : db_(db) {
+    // Options a subcommand does not know go to the main command, so "--db FILE" (and --config)
+    // may stand anywhere on the line.
+    app.fallthrough();
+    AddGiftCommands(app, db_, action_);
+    AddDocumentCommands(app, db_, action_);
+    AddMediaCommands(app, db_, action_);
+    AddAdsCommands(app, db_, action_);
+    AddSettingCommands(app, db_, action_);
+    AddStatsCommand(app, db_, action_);
     AddOperatorCommands(app, db_, action_);
 }
 

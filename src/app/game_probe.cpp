@@ -239,12 +239,7 @@ JsonValue RewardsJson() {
     return rewards;
 }
 
-}  // namespace
-
-std::string GameStateJson() {
-    JsonValue state = JsonValue::Object();
-    auto* screens = ScreenManager::Exists() ? ScreenManager::Instance() : nullptr;
-    state.Set("screen", JsonValue::String(screens ? screens->CurrentScreenId() : ""));
+JsonValue PopupsJson() {
     JsonValue popups = JsonValue::Array();
     if (auto* pm = PopupManager::Exists() ? PopupManager::Instance() : nullptr)
         for (const auto& p : pm->activePopups)
@@ -254,18 +249,18 @@ std::string GameStateJson() {
                         popups.Push(JsonValue::String(info.popupId));
                         break;
                     }
-    state.Set("popups", std::move(popups));
-    // The exit confirmation is a panel of its own, outside the popup manager.
+    return popups;
+}
+
+// The exit confirmation is a panel of its own, outside the popup manager.
+bool ExitPanelShown() {
     bool exitPanel = false;
     if (auto* exit = Scene::Current().FindObjectOfType<ExitHelper>())
         if (Object* panel = exit->ExitPop.get()) exitPanel = panel->activeInHierarchy();
-    state.Set("exit_panel", JsonValue::Bool(exitPanel));
-    state.Set("language", JsonValue::String(LanguageManager::IsPersian() ? "fa" : "ar"));
-    InviteFriend* invite = InviteFriend::InstanceOrNull();
-    const bool loggedIn = invite && invite->LoggedIn();
-    state.Set("logged_in", JsonValue::Bool(loggedIn));
-    state.Set("backend_calls", JsonValue::Number(static_cast<int>(BackendClient::Current().InFlight())));
-    state.Set("referral_code", loggedIn ? JsonValue::String(invite->PlayerId()) : JsonValue::Null());
+    return exitPanel;
+}
+
+JsonValue InviteFlowJson(InviteFriend* invite) {
     auto shown = [](const Ref<Object>& o) { return JsonValue::Bool(o && o->activeInHierarchy()); };
     JsonValue flow = JsonValue::Object();
     if (invite) {
@@ -275,8 +270,10 @@ std::string GameStateJson() {
                                            invite->redeemGroup && invite->redeemGroup->activeSelf()))
             .Set("error", JsonValue::Bool(invite->errorText && invite->errorText->activeSelf()));
     }
-    state.Set("invite", std::move(flow));
-    // The store and social pages asked for, and the prompts that open outside the popup manager.
+    return flow;
+}
+
+JsonValue PagesJson() {
     JsonValue pages = JsonValue::Array();
     for (const PageRequest& r : DeviceServices::Current().PageRequests()) {
         JsonValue page = JsonValue::Object();
@@ -288,20 +285,11 @@ std::string GameStateJson() {
         page.Set("opened", JsonValue::String(r.opened));
         pages.Push(std::move(page));
     }
-    state.Set("pages", std::move(pages));
-    auto* ratePrompt = Scene::Current().FindObjectOfType<RateHelper>(true);
-    auto* followPopup = Scene::Current().FindObjectOfType<InstagramPopUp>(true);
-    state.Set("rate_prompt", JsonValue::Bool(ratePrompt && ratePrompt->GetObject().activeInHierarchy()));
-    state.Set("follow_popup", JsonValue::Bool(followPopup && followPopup->GetObject().activeInHierarchy()));
-    state.Set("comfort", ComfortJson());
-    state.Set("wall", WallJson());
-    state.Set("shares", SharesJson());
-    state.Set("invite_friend_shared", JsonValue::Bool(KeyValueStore::Default().KeyExists("InviteFriend")));
-    state.Set("ads", AdsJson());
-    // The tutorial step showing (-1: none) and where its hand's fingertip is while it shows.
-    const TutorialHelper* tutorial = Scene::Current().FindObjectOfType<TutorialHelper>();
-    const int step = tutorial ? tutorial->ShownStep() : -1;
-    state.Set("tutorial", JsonValue::Number(step));
+    return pages;
+}
+
+// Where the tutorial hand's fingertip is while step `step` shows; null otherwise.
+JsonValue TutorialHandJson(const TutorialHelper* tutorial, int step) {
     JsonValue hand = JsonValue::Null();
     if (step >= 0)
         if (Object* o = tutorial->Steps[static_cast<size_t>(step)]->Find("Hand"))
@@ -309,24 +297,18 @@ std::string GameStateJson() {
                 const Vec2 tip = Canvas::WorldToScreen(o->transform().position());
                 hand = JsonValue::Array().Push(JsonValue::Number(tip.x)).Push(JsonValue::Number(tip.y));
             }
-    state.Set("tutorial_hand", std::move(hand));
-    state.Set("rewards", RewardsJson());
+    return hand;
+}
 
-    GameManager* gm = Manager();
-    GameController* c = Controller();
-    const bool playing = gm && gm->ActiveLevelData && OnGameScreen();
-    state.Set("level", playing ? JsonValue::Number(gm->ActiveLevelData->LevelNumber()) : JsonValue::Null());
-    state.Set("last_completed", JsonValue::Number(gm ? gm->LastCompletedLevel() : 0));
-    state.Set("catalogue_loaded", JsonValue::Bool(gm && gm->IsLevelLoaded));
-    Animator* busy = gm ? gm->BusyIndicator.get() : nullptr;
-    state.Set("busy", JsonValue::Bool(busy && busy->GetObject().activeInHierarchy()));
-    state.Set("coins", JsonValue::Number(gm ? gm->NumCoins() : 0));
-    state.Set("gift_coins", JsonValue::Number(gm ? gm->GiftCoins() : 0));
+JsonValue HintsJson(const GameManager* gm) {
     JsonValue hints = JsonValue::Object();
     if (gm)
         for (const auto& [id, amount] : gm->HintAmounts) hints.Set(id, JsonValue::Number(amount));
-    state.Set("hints", std::move(hints));
+    return hints;
+}
 
+// The level in play: its words, those found, the board rows and what may still be chosen.
+void SetBoardState(JsonValue& state, GameManager* gm, GameController* c, bool playing) {
     JsonValue words = JsonValue::Array(), found = JsonValue::Array(), board = JsonValue::Array(),
               selectable = JsonValue::Array();
     if (playing) {
@@ -348,6 +330,54 @@ std::string GameStateJson() {
     state.Set("found_words", std::move(found));
     state.Set("board", std::move(board));
     state.Set("selectable", std::move(selectable));
+}
+
+}  // namespace
+
+std::string GameStateJson() {
+    JsonValue state = JsonValue::Object();
+    auto* screens = ScreenManager::Exists() ? ScreenManager::Instance() : nullptr;
+    state.Set("screen", JsonValue::String(screens ? screens->CurrentScreenId() : ""));
+    state.Set("popups", PopupsJson());
+    state.Set("exit_panel", JsonValue::Bool(ExitPanelShown()));
+    state.Set("language", JsonValue::String(LanguageManager::IsPersian() ? "fa" : "ar"));
+    InviteFriend* invite = InviteFriend::InstanceOrNull();
+    const bool loggedIn = invite && invite->LoggedIn();
+    state.Set("logged_in", JsonValue::Bool(loggedIn));
+    state.Set("backend_calls", JsonValue::Number(static_cast<int>(BackendClient::Current().InFlight())));
+    state.Set("referral_code", loggedIn ? JsonValue::String(invite->PlayerId()) : JsonValue::Null());
+    state.Set("invite", InviteFlowJson(invite));
+    // The store and social pages asked for, and the prompts that open outside the popup manager.
+    state.Set("pages", PagesJson());
+    auto* ratePrompt = Scene::Current().FindObjectOfType<RateHelper>(true);
+    auto* followPopup = Scene::Current().FindObjectOfType<InstagramPopUp>(true);
+    state.Set("rate_prompt", JsonValue::Bool(ratePrompt && ratePrompt->GetObject().activeInHierarchy()));
+    state.Set("follow_popup", JsonValue::Bool(followPopup && followPopup->GetObject().activeInHierarchy()));
+    state.Set("comfort", ComfortJson());
+    state.Set("wall", WallJson());
+    state.Set("shares", SharesJson());
+    state.Set("invite_friend_shared", JsonValue::Bool(KeyValueStore::Default().KeyExists("InviteFriend")));
+    state.Set("ads", AdsJson());
+    // The tutorial step showing (-1: none) and where its hand's fingertip is while it shows.
+    const TutorialHelper* tutorial = Scene::Current().FindObjectOfType<TutorialHelper>();
+    const int step = tutorial ? tutorial->ShownStep() : -1;
+    state.Set("tutorial", JsonValue::Number(step));
+    state.Set("tutorial_hand", TutorialHandJson(tutorial, step));
+    state.Set("rewards", RewardsJson());
+
+    GameManager* gm = Manager();
+    GameController* c = Controller();
+    const bool playing = gm && gm->ActiveLevelData && OnGameScreen();
+    state.Set("level", playing ? JsonValue::Number(gm->ActiveLevelData->LevelNumber()) : JsonValue::Null());
+    state.Set("last_completed", JsonValue::Number(gm ? gm->LastCompletedLevel() : 0));
+    state.Set("catalogue_loaded", JsonValue::Bool(gm && gm->IsLevelLoaded));
+    Animator* busy = gm ? gm->BusyIndicator.get() : nullptr;
+    state.Set("busy", JsonValue::Bool(busy && busy->GetObject().activeInHierarchy()));
+    state.Set("coins", JsonValue::Number(gm ? gm->NumCoins() : 0));
+    state.Set("gift_coins", JsonValue::Number(gm ? gm->GiftCoins() : 0));
+    state.Set("hints", HintsJson(gm));
+
+    SetBoardState(state, gm, c, playing);
     state.Set("extra_progress", JsonValue::Number(gm ? gm->NumExtraWordLettersFound() : 0));
     return state.ToString();
 }

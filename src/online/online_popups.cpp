@@ -74,6 +74,27 @@ WelcomePopup& BuildWelcomePopup(Object& popups, const Tr& tr) {
     return popup;
 }
 
+// Once per run: a language switch reloads the scene, the record and the funnel stay.
+void EnsureRunServices(const Settings& settings) {
+    if (!ConfigHelper::Exists()) {
+        Object& config = Object::Create("ConfigHelper");
+        config.DontDestroyOnLoad();
+        config.SetActive(false);
+        config.AddComponent<ConfigHelper>().ServerName = settings.GetString("config_url", "");
+        config.SetActive(true);
+    }
+    if (!BackendAnalytics::Instance()) Object::Create("BackendAnalytics").AddComponent<BackendAnalytics>();
+}
+
+// The main screen's invite entry.
+void BuildInviteEntry(Object& mainScreen, const Tr& tr) {
+    Button& entry = BuildIconButton(mainScreen, "InviteButton", "gift_box", tr("دعوت", "دعوة"), {0, -560},
+                                    UiMetrics::kRoundButton, CaptionPlace::Below);
+    entry.onClick.AddListener([] {
+        if (PopupManager* popupManager = PopupManager::Instance()) popupManager->Show("invite_friend");
+    });
+}
+
 }  // namespace
 
 void InvitePopup::OnShowing(const PopupData&) {
@@ -93,15 +114,7 @@ OnlineParts BuildOnlineServices(Object& managers, Object& popups, Object& mainSc
     const Tr tr{persian};
     const Settings& settings = Settings::Global();
 
-    // Once per run: a language switch reloads the scene, the record and the funnel stay.
-    if (!ConfigHelper::Exists()) {
-        Object& config = Object::Create("ConfigHelper");
-        config.DontDestroyOnLoad();
-        config.SetActive(false);
-        config.AddComponent<ConfigHelper>().ServerName = settings.GetString("config_url", "");
-        config.SetActive(true);
-    }
-    if (!BackendAnalytics::Instance()) Object::Create("BackendAnalytics").AddComponent<BackendAnalytics>();
+    EnsureRunServices(settings);
     managers.CreateChild("UserHelper").AddComponent<UserHelper>();
 
     WelcomePopup& welcome = BuildWelcomePopup(popups, tr);
@@ -214,12 +227,7 @@ OnlineParts BuildOnlineServices(Object& managers, Object& popups, Object& mainSc
     });
     popup.coinCaption = tr("سکه‌های تو: ", "عملاتك: ");
 
-    // The main screen's invite entry.
-    Button& entry = BuildIconButton(mainScreen, "InviteButton", "gift_box", tr("دعوت", "دعوة"), {0, -560},
-                                    UiMetrics::kRoundButton, CaptionPlace::Below);
-    entry.onClick.AddListener([] {
-        if (PopupManager* popupManager = PopupManager::Instance()) popupManager->Show("invite_friend");
-    });
+    BuildInviteEntry(mainScreen, tr);
     return {invite, popup, welcome};
 }
 

@@ -89,6 +89,51 @@ void AddRadial(Shape& s, const Rect& r, float amount, int origin, bool clockwise
     AddFan(s, r.Center(), rim, false);
 }
 
+// The part of `r` a filled image shows; false when it shows nothing.
+bool AddFilledShape(Shape& shape, const Image& image, const Rect& r) {
+    const float f = std::max(image.fillAmount, 0.0f);
+    if (f <= 0) return false;
+    switch (image.fillMethod) {
+        case Image::FillMethod::Horizontal:
+            if (image.fillOrigin == static_cast<int>(Image::OriginHorizontal::Right))
+                AddQuad(shape, {r.x + r.width * (1 - f), r.y}, r.Max());
+            else
+                AddQuad(shape, r.Min(), {r.x + r.width * f, r.y + r.height});
+            break;
+        case Image::FillMethod::Vertical:
+            if (image.fillOrigin == static_cast<int>(Image::OriginVertical::Top))
+                AddQuad(shape, {r.x, r.y + r.height * (1 - f)}, r.Max());
+            else
+                AddQuad(shape, r.Min(), {r.x + r.width, r.y + r.height * f});
+            break;
+        case Image::FillMethod::Radial360:
+            AddRadial(shape, r, f, image.fillOrigin, image.fillClockwise);
+            break;
+    }
+    return true;
+}
+
+// Nine patches: the corners keep their size, the edges and the middle stretch.
+void AddSlicedShape(Shape& shape, std::vector<Vec2>& uvs, const SpriteBorder& b, const Rect& r, Vec2 texSize) {
+    // Borders keep their size in canvas units, shrinking only when the rectangle is smaller.
+    const float sx = std::min(1.0f, r.width / std::max(b.left + b.right, 1e-3f));
+    const float sy = std::min(1.0f, r.height / std::max(b.bottom + b.top, 1e-3f));
+    const float xs[4] = {r.x, r.x + b.left * sx, r.x + r.width - b.right * sx, r.x + r.width};
+    const float ys[4] = {r.y, r.y + b.bottom * sy, r.y + r.height - b.top * sy, r.y + r.height};
+    const float us[4] = {0, b.left / texSize.x, 1 - b.right / texSize.x, 1};
+    const float vs[4] = {1, 1 - b.bottom / texSize.y, b.top / texSize.y, 0};
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            shape.points.push_back({xs[i], ys[j]});
+            uvs.push_back({us[i], vs[j]});
+        }
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const int a = j * 4 + i, bq = a + 1, c = a + 5, d = a + 4;
+            shape.indices.insert(shape.indices.end(), {a, bq, c, a, c, d});
+        }
+}
+
 }  // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const TtfFontMetrics* fonts) : renderer_(renderer), fonts_(fonts) {
@@ -256,47 +301,12 @@ void SceneRenderer::DrawImage(const Image& image, float alpha) {
     bool uvFromRect = true;  // most shapes map the texture over the whole rectangle
     std::vector<Vec2> uvs;
     if (image.type == Image::Type::Filled && image.fillAmount < 1) {
-        const float f = std::max(image.fillAmount, 0.0f);
-        if (f <= 0) return;
-        switch (image.fillMethod) {
-            case Image::FillMethod::Horizontal:
-                if (image.fillOrigin == static_cast<int>(Image::OriginHorizontal::Right))
-                    AddQuad(shape, {r.x + r.width * (1 - f), r.y}, r.Max());
-                else
-                    AddQuad(shape, r.Min(), {r.x + r.width * f, r.y + r.height});
-                break;
-            case Image::FillMethod::Vertical:
-                if (image.fillOrigin == static_cast<int>(Image::OriginVertical::Top))
-                    AddQuad(shape, {r.x, r.y + r.height * (1 - f)}, r.Max());
-                else
-                    AddQuad(shape, r.Min(), {r.x + r.width, r.y + r.height * f});
-                break;
-            case Image::FillMethod::Radial360:
-                AddRadial(shape, r, f, image.fillOrigin, image.fillClockwise);
-                break;
-        }
+        if (!AddFilledShape(shape, image, r)) return;
     } else if (image.type == Image::Type::Sliced && picture &&
                (image.sprite->border.left + image.sprite->border.right + image.sprite->border.top +
                 image.sprite->border.bottom) > 0) {
-        const SpriteBorder& b = image.sprite->border;
-        // Borders keep their size in canvas units, shrinking only when the rectangle is smaller.
-        const float sx = std::min(1.0f, r.width / std::max(b.left + b.right, 1e-3f));
-        const float sy = std::min(1.0f, r.height / std::max(b.bottom + b.top, 1e-3f));
-        const float xs[4] = {r.x, r.x + b.left * sx, r.x + r.width - b.right * sx, r.x + r.width};
-        const float ys[4] = {r.y, r.y + b.bottom * sy, r.y + r.height - b.top * sy, r.y + r.height};
-        const float us[4] = {0, b.left / texSize.x, 1 - b.right / texSize.x, 1};
-        const float vs[4] = {1, 1 - b.bottom / texSize.y, b.top / texSize.y, 0};
         uvFromRect = false;
-        for (int j = 0; j < 4; ++j)
-            for (int i = 0; i < 4; ++i) {
-                shape.points.push_back({xs[i], ys[j]});
-                uvs.push_back({us[i], vs[j]});
-            }
-        for (int j = 0; j < 3; ++j)
-            for (int i = 0; i < 3; ++i) {
-                const int a = j * 4 + i, bq = a + 1, c = a + 5, d = a + 4;
-                shape.indices.insert(shape.indices.end(), {a, bq, c, a, c, d});
-            }
+        AddSlicedShape(shape, uvs, image.sprite->border, r, texSize);
     } else {
         if (picture && image.preserveAspect && texSize.x > 0 && texSize.y > 0) {
             const float s = std::min(r.width / texSize.x, r.height / texSize.y);
